@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+// Follows the desktop's light or dark preference over the session bus. Interface thread only.
+namespace desktop_theme {
+
+// True when the desktop prefers dark: the portal's colour scheme (1 dark, 2 light), otherwise
+// the toolkit's own settings. Blocks for at most 500 ms.
+bool prefers_dark();
+
+// Calls `on_change` on the main loop each time the portal reports a new colour scheme. Without a
+// session bus nothing is stored and `on_change` never runs.
+void watch(std::function<void()> on_change);
+
+}  // namespace desktop_theme

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// One choice of interface language.
+struct LanguageInfo {
+    std::string code;         // two lower-case letters
+    std::string native_name;  // the language's own name
+    bool rtl = false;         // written right to left
+};
+
+// The process-wide translation service. set_language runs on the interface thread only; every
+// other member may be called from any thread, and a reader sees a language switch either wholly
+// before or wholly after it.
+class I18n {
+public:
+    struct NumberFormat {
+        const char* decimal;  // decimal mark, UTF-8
+        const char* group;    // group mark, UTF-8, may be empty
+    };
+
+    // The single instance, created on first use in the system language.
+    static I18n& instance();
+
+    // "auto" (or "") follows the desktop's language; an unknown code runs in English but is kept
+    // as the setting.
+    void set_language(const std::string& code);
+
+    // The setting as passed in: "auto" or a code.
+    std::string language() const;
+    // The effective code, always one of the 22.
+    std::string effective_language() const;
+    // The effective language is written right to left.
+    bool is_rtl() const;
+
+    // The translation of `key`, or `key` itself when it has none. The text lives for the whole
+    // run. Does not allocate.
+    const char* tr(const char* key) const;
+
+    // The translation of `key` used as a printf format for the further arguments (all "%s").
+    std::string trf(const char* key, ...) const;
+
+    // "sans-serif" for every language.
+    const char* ui_font_family() const;
+    // "monospace".
+    static const char* mono_font_family();
+    // The decimal and group marks of the effective language.
+    NumberFormat number_format() const;
+    // The strftime pattern of the effective language.
+    const char* date_format() const;
+
+    // The 22 languages, in table order.
+    static std::vector<LanguageInfo> available();
+
+    // A code from the desktop's language names (GLib's g_get_language_names), or "en".
+    static std::string detect_system_language();
+
+private:
+    I18n();
+    std::string m_setting = "auto";
+    std::atomic<int> m_lang_index{0};  // the effective language; code and direction follow from it
+};

@@ -1,0 +1,107 @@
+#include "paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "strutil.h"
+
+namespace {
+
+constexpr const char* kMedia[] = {"/media/", "/mnt/", "/run/media/"};
+
+bool reachable_directly(const std::string& p) {
+    const std::string h = real_home();
+    if (!h.empty() && (p == h || su::starts_with(p, h + "/"))) return true;
+    for (const char* prefix : kMedia) {
+        if (su::starts_with(p, prefix)) return true;
+    }
+    return p == "/media" || p == "/mnt" || p == "/run/media";
+}
+
+}  // namespace
+
+const char* env_or_null(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+std::string real_home() {
+    if (const char* v = env_or_null("SNAP_REAL_HOME")) return v;
+    if (const char* v = env_or_null("HOME")) return v;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+std::string config_dir() {
+    std::string base;
+    if (const char* v = env_or_null("XDG_CONFIG_HOME")) {
+        base = v;
+    } else if (const char* h = env_or_null("HOME")) {
+        base = std::string(h) + "/.config";
+    } else {
+        return ".";
+    }
+    const std::string dir = base + "/Dustwren";
+    ::mkdir(base.c_str(), 0700);
+    ::mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+bool running_in_snap() {
+    static const bool flag = env_or_null("SNAP") && env_or_null("SNAP_NAME");
+    return flag;
+}
+
+bool running_in_flatpak() {
+    static const bool flag = [] {
+        struct stat st;
+        return ::stat("/.flatpak-info", &st) == 0;
+    }();
+    return flag;
+}
+
+bool hostfs_available() {
+    static const bool flag = [] {
+        if (!running_in_snap()) return false;
+        DIR* d = ::opendir(HOSTFS);
+        if (!d) return false;
+        ::closedir(d);
+        return true;
+    }();
+    return flag;
+}
+
+std::string to_scan_path(const std::string& display_path) {
+    if (!hostfs_available()) return display_path;
+    if (display_path.empty() || display_path[0] != '/') return display_path;
+    if (reachable_directly(display_path)) return display_path;
+    const std::string hostfs = HOSTFS;
+    if (display_path == hostfs || su::starts_with(display_path, hostfs + "/")) return display_path;
+    return hostfs + display_path;
+}
+
+std::string to_display_path(const std::string& scan_path) {
+    if (!su::starts_with(scan_path, HOSTFS)) return scan_path;
+    std::string rest = scan_path.substr(sizeof(HOSTFS) - 1);
+    // A sibling such as /var/lib/snapd/hostfsx is not under the host view.
+    if (!rest.empty() && rest[0] != '/') return scan_path;
+    return rest.empty() ? "/" : rest;
+}
+
+bool is_writable_location(const std::string& display_path) {
+    if (!running_in_snap()) return true;
+    return reachable_directly(display_path);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+// Small helpers shared by the unit tests: temporary trees, child processes with their own
+// environment, and dropping root privileges for permission cases.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace test_support {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir() {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/dustwren-test-XXXXXX";
+        char* made = mkdtemp(tmpl.data());
+        if (made) m_path = made;
+    }
+    ~TempDir() {
+        if (m_path.empty()) return;
+        std::error_code ec;
+        // Permission cases leave folders without bits; give them back before removing.
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 m_path, std::filesystem::directory_options::skip_permission_denied, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
+        }
+        ::chmod(m_path.c_str(), 0700);
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& rel) const { return m_path + "/" + rel; }
+
+private:
+    std::string m_path;
+};
+
+// Creates the parent folders and writes `content` into the file at `path`.
+inline void write_file(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+}
+
+// The whole content of a file, or empty text when it cannot be read.
+inline std::string read_file(const std::string& path) {
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+// Runs `body` in a forked child and returns its exit status (or 128 + signal). Use it for
+// process-wide state that is computed once (sandbox flags, protected tables, GLib's language
+// names): the child sets its environment first. The body returns 0 for success; print the reason
+// of a failure to stderr before returning non-zero.
+inline int in_child(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0) return 127;
+    if (pid == 0) {
+        int rc = body();
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 127;
+}
+
+// Becomes the unprivileged user "nobody" (group "nogroup") for permission cases; tests run as
+// root, where mode bits do not stop anything. Call only in a child. False when it fails.
+inline bool drop_privileges() {
+    struct passwd* pw = ::getpwnam("nobody");
+    if (!pw) return false;
+    gid_t gid = pw->pw_gid;
+    if (struct group* gr = ::getgrnam("nogroup")) gid = gr->gr_gid;
+    if (::setgroups(0, nullptr) != 0 && ::geteuid() == 0) return false;
+    if (::setgid(gid) != 0 || ::setuid(pw->pw_uid) != 0) return false;
+    return ::geteuid() != 0;
+}
+
+// Hands `path` and everything below it to "nobody", so that a child that dropped privileges can
+// create and delete there.
+inline void give_to_nobody(const std::string& path) {
+    struct passwd* pw = ::getpwnam("nobody");
+    if (!pw) return;
+    for (auto& e : std::filesystem::recursive_directory_iterator(path)) {
+        ::lchown(e.path().c_str(), pw->pw_uid, pw->pw_gid);
+    }
+    ::lchown(path.c_str(), pw->pw_uid, pw->pw_gid);
+}
+
+}  // namespace test_support
+
+// Fails the enclosing child body with a message when `cond` is false.
+#define CHILD_CHECK(cond)                                                                  \
+    do {                                                                                   \
+        if (!(cond)) {                                                                     \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            return 1;                                                                      \
+        }                                                                                  \
+    } while (0)
