@@ -11,11 +11,11 @@ struct LanguageInfo {
     bool rtl = false;         // written right to left
 };
 
-// The process-wide translation service. set_language runs on the interface thread only; every
-// other member may be called from any thread, and a reader sees a language switch either wholly
-// before or wholly after it.
+// The process-wide translation service. set_language and language run on the interface thread
+// only; every other member may be called from any thread, and a reader sees a language switch
+// either wholly before or wholly after it.
 class I18n {
-public:
+  public:
     struct NumberFormat {
         const char* decimal;  // decimal mark, UTF-8
         const char* group;    // group mark, UTF-8, may be empty
@@ -28,7 +28,7 @@ public:
     // as the setting.
     void set_language(const std::string& code);
 
-    // The setting as passed in: "auto" or a code.
+    // The setting as passed in: "auto" or a code. Interface thread only.
     std::string language() const;
     // The effective code, always one of the 22.
     std::string effective_language() const;
@@ -57,8 +57,8 @@ public:
     // A code from the desktop's language names (GLib's g_get_language_names), or "en".
     static std::string detect_system_language();
 
-private:
+  private:
     I18n();
-    std::string m_setting = "auto";
+    std::string m_setting = "auto";    // interface thread only
     std::atomic<int> m_lang_index{0};  // the effective language; code and direction follow from it
 };
