@@ -17,6 +17,11 @@ std::string bytes_short(int64_t value);
 std::string count(int64_t value);
 
 // An age phrase for a time in seconds since the epoch ("just now", "3 d ago"); empty for 0.
+// Measured against the wall clock.
 std::string relative(int64_t unix_time);
+
+// The same measured against `now` (seconds since the epoch) instead of the wall clock, so that
+// the boundaries between phrases can be checked exactly.
+std::string relative(int64_t unix_time, int64_t now);
 
 }  // namespace fmt
