@@ -54,17 +54,17 @@ enum class ListingKind : int32_t {
 
 // One kind of leftover. A plain value, copied freely.
 struct CategoryDef {
-    std::string id;                                // stable lower-camel-case id, unique
-    GroupKind group = GroupKind::Ides;             // the sidebar area
-    std::string title;                             // English title, a translation key
-    std::string subtitle;                          // English one-liner, a translation key
-    Glyph glyph = Glyph::Box;                      // icon
-    std::string path;                              // display path of the folder looked at
+    std::string id;                     // stable lower-camel-case id, unique
+    GroupKind group = GroupKind::Ides;  // the sidebar area
+    std::string title;                  // English title, a translation key
+    std::string subtitle;               // English one-liner, a translation key
+    Glyph glyph = Glyph::Box;           // icon
+    std::string path;                   // display path of the folder looked at
     ListingKind listing = ListingKind::ChildDirectories;
-    std::vector<std::string> names;                // Recursive only: the names that are items
-    int32_t max_depth = 5;                         // Recursive only: deepest level searched
-    SafetyLevel safety = SafetyLevel::Safe;        // level of every item of the category
-    bool keep_newest = false;                      // the newest item is marked to keep
+    std::vector<std::string> names;          // Recursive only: the names that are items
+    int32_t max_depth = 5;                   // Recursive only: deepest level searched
+    SafetyLevel safety = SafetyLevel::Safe;  // level of every item of the category
+    bool keep_newest = false;                // the newest item is marked to keep
 };
 
 namespace catalog {

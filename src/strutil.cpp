@@ -9,7 +9,8 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 std::string basename_of(std::string_view path) {
     if (path == "/") return "/";
     size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
+    while (end > 1 && path[end - 1] == '/')
+        --end;
     const size_t slash = end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
     if (slash == std::string_view::npos) return std::string(path.substr(0, end));
     return std::string(path.substr(slash + 1, end - slash - 1));
@@ -18,7 +19,8 @@ std::string basename_of(std::string_view path) {
 std::string parent_of(std::string_view path) {
     if (path.empty() || path == "/") return {};
     size_t end = path.size() - 1;
-    while (path[end] == '/' && end > 1) --end;
+    while (path[end] == '/' && end > 1)
+        --end;
     if (end == 1 && path[end] == '/') end = 0;
     const size_t slash = path.rfind('/', end);
     if (slash == std::string_view::npos) return {};

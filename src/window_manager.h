@@ -16,7 +16,7 @@ struct WindowGeometry {
 
 // Stores the window's geometry in config_dir()/geometry.json. Interface thread only.
 class WindowManager {
-public:
+  public:
     static WindowManager& instance();
 
     // config_dir() + "/geometry.json" (creating the folder).
@@ -29,6 +29,6 @@ public:
     // Reads the file tolerantly, key by key; `valid` false when it cannot be opened.
     WindowGeometry load() const;
 
-private:
+  private:
     WindowManager() = default;
 };
