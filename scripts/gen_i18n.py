@@ -7,6 +7,7 @@ key and no other conversion. Anything else stops the build with a message naming
 key and the fault. Keys come out in strcmp (byte) order, as the binary search needs them.
 """
 import argparse
+import os
 import re
 import sys
 
@@ -63,7 +64,8 @@ def parse_po(path):
         line = raw.strip()
         where = f"{path}:{n}"
         if line.startswith("#,"):
-            fuzzy = "fuzzy" in line
+            # An entry may carry several flag lines ("#, fuzzy" and then "#, c-format").
+            fuzzy = fuzzy or "fuzzy" in line[2:].replace(" ", "").split(",")
             continue
         if not line or line.startswith("#"):
             continue
@@ -199,10 +201,22 @@ def main():
                 return 0
     except FileNotFoundError:
         pass
-    import os
-    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write(text)
+    # Written beside the target and renamed, so an interrupted run never leaves half a table
+    # that looks newer than its sources.
+    out_dir = os.path.dirname(os.path.abspath(args.out))
+    os.makedirs(out_dir, exist_ok=True)
+    tmp = f"{args.out}.tmp{os.getpid()}"
+    try:
+        with open(tmp, "w", encoding="utf-8") as f:
+            f.write(text)
+        os.replace(tmp, args.out)
+    except OSError as e:
+        print(f"gen_i18n: cannot write {args.out}: {e}", file=sys.stderr)
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        return 1
     return 0
 
 

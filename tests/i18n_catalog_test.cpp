@@ -1,0 +1,176 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "i18n_data.h"
+
+namespace {
+
+using i18n_data::KEY_COUNT;
+using i18n_data::KEYS;
+using i18n_data::LANG_COUNT;
+using i18n_data::LANGS;
+
+// How often "%s" occurs, and how many "%" there are in all (every "%" must start a "%s").
+struct Conversions {
+    int s = 0;
+    int percent = 0;
+    bool operator==(const Conversions&) const = default;
+};
+
+Conversions conversions_of(const char* text) {
+    Conversions c;
+    for (const char* p = text; *p; ++p) {
+        if (*p != '%') continue;
+        ++c.percent;
+        if (p[1] == 's') ++c.s;
+    }
+    return c;
+}
+
+const i18n_data::LangEntry* row_of(const char* code) {
+    for (const i18n_data::LangEntry& l : LANGS) {
+        if (std::strcmp(l.code, code) == 0) return &l;
+    }
+    return nullptr;
+}
+
+const char* value_of(const char* code, const char* key) {
+    const i18n_data::LangEntry* lang = row_of(code);
+    if (!lang) return nullptr;
+    for (int k = 0; k < KEY_COUNT; ++k) {
+        if (std::strcmp(KEYS[k], key) == 0) return lang->values[k];
+    }
+    return nullptr;
+}
+
+TEST(i18n_catalog_test, keys_are_strictly_ascending_in_byte_order) {
+    for (int k = 0; k < KEY_COUNT; ++k) {
+        ASSERT_NE(KEYS[k], nullptr) << k;
+        ASSERT_NE(KEYS[k][0], '\0') << k;
+        if (k > 0) {
+            EXPECT_LT(std::strcmp(KEYS[k - 1], KEYS[k]), 0) << KEYS[k - 1] << " / " << KEYS[k];
+        }
+        const Conversions c = conversions_of(KEYS[k]);
+        EXPECT_EQ(c.s, c.percent) << "key with a conversion other than %s: " << KEYS[k];
+    }
+    EXPECT_STREQ(KEYS[0], "%s (system default)");
+    EXPECT_STREQ(KEYS[37], "Choose \u2026");
+    EXPECT_STREQ(KEYS[186], "s");
+    EXPECT_STREQ(KEYS[KEY_COUNT - 1], "your file manager can do it");
+}
+
+TEST(i18n_catalog_test, language_rows_are_complete_and_keep_the_placeholders) {
+    const char* order[] = {"ar", "cs", "da", "de", "el", "en", "es", "fi", "fr", "he", "hu",
+                           "it", "ja", "ko", "nl", "pl", "pt", "ro", "ru", "sv", "tr", "zh"};
+    static_assert(sizeof(order) / sizeof(order[0]) == LANG_COUNT);
+    for (int i = 0; i < LANG_COUNT; ++i) {
+        const i18n_data::LangEntry& lang = LANGS[i];
+        EXPECT_STREQ(lang.code, order[i]);
+        EXPECT_EQ(lang.rtl, std::strcmp(lang.code, "ar") == 0 || std::strcmp(lang.code, "he") == 0);
+        ASSERT_NE(lang.values, nullptr) << lang.code;
+        for (int k = 0; k < KEY_COUNT; ++k) {
+            const char* v = lang.values[k];
+            ASSERT_NE(v, nullptr) << lang.code << " " << KEYS[k];
+            EXPECT_NE(v[0], '\0') << lang.code << " has an empty value for " << KEYS[k];
+            EXPECT_EQ(conversions_of(v), conversions_of(KEYS[k]))
+                << lang.code << ": " << KEYS[k] << " -> " << v;
+        }
+    }
+}
+
+TEST(i18n_catalog_test, english_is_the_keys_and_every_other_language_is_translated) {
+    const i18n_data::LangEntry* en = row_of("en");
+    ASSERT_NE(en, nullptr);
+    for (int k = 0; k < KEY_COUNT; ++k)
+        EXPECT_STREQ(en->values[k], KEYS[k]);
+
+    // A few texts stay English where that is the local word ("Android", "Snap %s"); a language
+    // whose catalogue is missing falls back to English wholesale.
+    for (const i18n_data::LangEntry& lang : LANGS) {
+        if (std::strcmp(lang.code, "en") == 0) continue;
+        int translated = 0;
+        for (int k = 0; k < KEY_COUNT; ++k)
+            translated += std::strcmp(lang.values[k], KEYS[k]) != 0;
+        EXPECT_GE(translated, KEY_COUNT / 2)
+            << lang.code << " translates only " << translated << " of " << KEY_COUNT << " texts";
+    }
+}
+
+TEST(i18n_catalog_test, known_rows_hold_their_exact_translations) {
+    struct Row {
+        const char* key;
+        const char* de;
+        const char* ja;
+        const char* ar;
+    };
+    const Row rows[] = {
+        {"Delete permanently?", "Endgültig löschen?", "完全に削除しますか？", "حذف نهائي؟"},
+        {"%s item(s) selected", "%s Element(e) ausgewählt", "%s 項目を選択", "تم تحديد %s عنصر"},
+        {"just now", "gerade eben", "たった今", "الآن"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_STREQ(value_of("de", r.key), r.de) << r.key;
+        EXPECT_STREQ(value_of("ja", r.key), r.ja) << r.key;
+        EXPECT_STREQ(value_of("ar", r.key), r.ar) << r.key;
+    }
+}
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
+};
+struct CairoDeleter {
+    void operator()(cairo_t* cr) const noexcept { cairo_destroy(cr); }
+};
+struct GObjectDeleter {
+    void operator()(gpointer obj) const noexcept { g_object_unref(obj); }
+};
+struct FontDescDeleter {
+    void operator()(PangoFontDescription* d) const noexcept { pango_font_description_free(d); }
+};
+
+// Every text must be drawable in the interface font: a glyph the fonts lack shows as a box.
+TEST(i18n_catalog_test, every_text_lays_out_without_unknown_glyphs) {
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64));
+    std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface.get()));
+    PangoFontMap* map = pango_cairo_font_map_get_default();  // owned by Pango
+    std::unique_ptr<PangoContext, GObjectDeleter> context(pango_font_map_create_context(map));
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context.get(), options);
+    cairo_font_options_destroy(options);
+    pango_cairo_update_context(cr.get(), context.get());
+    std::unique_ptr<PangoFontDescription, FontDescDeleter> font(
+        pango_font_description_from_string("sans-serif 13"));
+
+    {
+        // The check itself can see a missing glyph: a private-use character no font draws.
+        std::unique_ptr<PangoLayout, GObjectDeleter> probe(pango_layout_new(context.get()));
+        pango_layout_set_font_description(probe.get(), font.get());
+        pango_layout_set_text(probe.get(), "a\U0010FFFD", -1);
+        ASSERT_GT(pango_layout_get_unknown_glyphs_count(probe.get()), 0);
+    }
+    for (const i18n_data::LangEntry& lang : LANGS) {
+        pango_context_set_language(context.get(), pango_language_from_string(lang.code));
+        pango_context_set_base_dir(context.get(),
+                                   lang.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+        std::unique_ptr<PangoLayout, GObjectDeleter> layout(pango_layout_new(context.get()));
+        pango_layout_set_font_description(layout.get(), font.get());
+        const auto check = [&](const char* text) {
+            pango_layout_set_text(layout.get(), text, -1);
+            EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout.get()), 0)
+                << lang.code << ": " << text;
+        };
+        check(lang.native_name);
+        for (int k = 0; k < KEY_COUNT; ++k)
+            check(lang.values[k]);
+    }
+}
+
+}  // namespace
