@@ -16,11 +16,13 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace test_support {
 
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
 class TempDir {
-public:
+  public:
     TempDir() {
         const char* base = std::getenv("TMPDIR");
         std::string tmpl = std::string(base && *base ? base : "/tmp") + "/dustwren-test-XXXXXX";
@@ -45,8 +47,32 @@ public:
     const std::string& path() const { return m_path; }
     std::string operator/(const std::string& rel) const { return m_path + "/" + rel; }
 
-private:
+  private:
     std::string m_path;
+};
+
+// Makes `root` the file-system root of this process until destruction, so a test can lay out
+// marker files such as /.flatpak-info without touching the real root. Only in a fresh process or
+// a child; tests run as root.
+class ChrootScope {
+  public:
+    explicit ChrootScope(const std::string& root)
+        : m_old_root(::open("/", O_RDONLY | O_DIRECTORY)) {
+        m_ok = m_old_root >= 0 && ::chroot(root.c_str()) == 0 && ::chdir("/") == 0;
+    }
+    ~ChrootScope() {
+        if (m_old_root < 0) return;
+        if (m_ok && ::fchdir(m_old_root) == 0 && ::chroot(".") == 0) {
+        }
+        ::close(m_old_root);
+    }
+    ChrootScope(const ChrootScope&) = delete;
+    ChrootScope& operator=(const ChrootScope&) = delete;
+    bool ok() const { return m_ok; }
+
+  private:
+    int m_old_root;
+    bool m_ok = false;
 };
 
 // Creates the parent folders and writes `content` into the file at `path`.
@@ -65,7 +91,8 @@ inline std::string read_file(const std::string& path) {
     if (!f) return out;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
     std::fclose(f);
     return out;
 }
@@ -90,6 +117,44 @@ inline int in_child(const std::function<int()>& body) {
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 127;
 }
+
+// True inside the fresh process that rerun_in_fresh_process() started.
+inline bool in_fresh_process() {
+    return std::getenv("DUSTWREN_TEST_FRESH") != nullptr;
+}
+
+// Runs the current test again in a new process (this test program, filtered to the test) and
+// returns its exit status. Values that a process computes once (the sandbox flags, say) start
+// unset there, which a forked child cannot guarantee once the parent has computed them.
+inline int rerun_in_fresh_process() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0) return 127;
+    if (pid == 0) {
+        ::setenv("DUSTWREN_TEST_FRESH", "1", 1);
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+        ::execv(self, argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Opens a test whose body must run in a fresh process: outside it, reruns the test there and
+// expects success.
+#define IN_FRESH_PROCESS()                                        \
+    do {                                                          \
+        if (!test_support::in_fresh_process()) {                  \
+            EXPECT_EQ(0, test_support::rerun_in_fresh_process()); \
+            return;                                               \
+        }                                                         \
+    } while (0)
 
 // Becomes the unprivileged user "nobody" (group "nogroup") for permission cases; tests run as
 // root, where mode bits do not stop anything. Call only in a child. False when it fails.
@@ -117,10 +182,10 @@ inline void give_to_nobody(const std::string& path) {
 }  // namespace test_support
 
 // Fails the enclosing child body with a message when `cond` is false.
-#define CHILD_CHECK(cond)                                                                  \
-    do {                                                                                   \
-        if (!(cond)) {                                                                     \
+#define CHILD_CHECK(cond)                                                                 \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            return 1;                                                                      \
-        }                                                                                  \
+            return 1;                                                                     \
+        }                                                                                 \
     } while (0)

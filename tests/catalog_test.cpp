@@ -1,0 +1,334 @@
+#include "catalog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "test_support.h"
+
+using test_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Expected {
+    const char* id;
+    const char* rel;  // folder below the fixture home ("" for the projects root itself)
+};
+
+// Every category in catalogue order, with the folder it looks at when the XDG variables are unset
+// and the SDK lies at ~/Android/Sdk.
+const Expected kAll[] = {
+    {"jetbrainsCaches", ".cache/JetBrains"},
+    {"eclipseP2", ".p2/pool/plugins"},
+    {"eclipseConfig", ".eclipse"},
+    {"eclipseHistory", "eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history"},
+    {"vscodeCachedData", ".config/Code/CachedData"},
+    {"vscodeCache", ".config/Code/Cache"},
+    {"vscodeCodeCache", ".config/Code/CachedProfilesData"},
+    {"vscodeExtensions", ".vscode/extensions"},
+    {"androidStudioCaches", ".cache/Google"},
+    {"androidBuildTools", "Android/Sdk/build-tools"},
+    {"androidPlatforms", "Android/Sdk/platforms"},
+    {"androidSystemImages", "Android/Sdk/system-images"},
+    {"androidSources", "Android/Sdk/sources"},
+    {"androidNdk", "Android/Sdk/ndk"},
+    {"androidCmake", "Android/Sdk/cmake"},
+    {"androidEmulatorCache", "Android/Sdk/.temp"},
+    {"avds", ".android/avd"},
+    {"androidCache", ".android/cache"},
+    {"androidBuildCache", ".android/build-cache"},
+    {"gradleCaches", ".gradle/caches"},
+    {"gradleDists", ".gradle/wrapper/dists"},
+    {"gradleDaemon", ".gradle/daemon"},
+    {"mavenRepo", ".m2/repository"},
+    {"ivyCache", ".ivy2/cache"},
+    {"coursierCache", ".cache/coursier"},
+    {"sbtBoot", ".sbt/boot"},
+    {"npmCache", ".npm/_cacache"},
+    {"yarnCache", ".cache/yarn"},
+    {"pnpmStore", ".local/share/pnpm/store"},
+    {"nodeGyp", ".cache/node-gyp"},
+    {"electronCache", ".cache/electron"},
+    {"playwright", ".cache/ms-playwright"},
+    {"puppeteer", ".cache/puppeteer"},
+    {"cypress", ".cache/Cypress"},
+    {"bowerCache", ".cache/bower"},
+    {"pipCache", ".cache/pip"},
+    {"poetryCache", ".cache/pypoetry"},
+    {"uvCache", ".cache/uv"},
+    {"condaPkgs", ".conda/pkgs"},
+    {"cargoRegistry", ".cargo/registry"},
+    {"cargoGit", ".cargo/git"},
+    {"rustupToolchains", ".rustup/toolchains"},
+    {"goModCache", "go/pkg/mod"},
+    {"goBuildCache", ".cache/go-build"},
+    {"ccache", ".cache/ccache"},
+    {"ccacheLegacy", ".ccache"},
+    {"nugetPackages", ".nuget/packages"},
+    {"composerCache", ".cache/composer"},
+    {"nodeModules", ""},
+    {"buildDirs", ""},
+    {"pycache", ""},
+    {"venvs", ""},
+    {"gradleProject", ""},
+    {"npmLogs", ".npm/_logs"},
+    {"vscodeLogs", ".config/Code/logs"},
+    {"jetbrainsLogs", ".local/share/JetBrains"},
+    {"crashReports", ".android/crashes"},
+};
+
+void clean_env(const std::string& home) {
+    for (const char* v : {"SNAP", "SNAP_NAME", "SNAP_REAL_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                          "XDG_CONFIG_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
+        unsetenv(v);
+    }
+    setenv("HOME", home.c_str(), 1);
+    catalog::set_projects_root("");
+}
+
+const CategoryDef* find(const std::string& id) {
+    for (const CategoryDef& d : catalog::all()) {
+        if (d.id == id) return &d;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ids() {
+    std::vector<std::string> out;
+    for (const CategoryDef& d : catalog::all())
+        out.push_back(d.id);
+    return out;
+}
+
+TEST(catalog_test, every_category_appears_in_order_when_its_folder_exists) {
+    TempDir home;
+    for (const Expected& e : kAll)
+        fs::create_directories(home / e.rel);
+    clean_env(home.path());
+
+    const auto& all = catalog::all();
+    ASSERT_EQ(all.size(), 57u);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string want = *kAll[i].rel ? home / kAll[i].rel : home.path();
+        EXPECT_EQ(all[i].id, kAll[i].id) << "position " << i;
+        EXPECT_EQ(all[i].path, want) << all[i].id;
+        EXPECT_EQ(all[i].names.empty(), all[i].listing != ListingKind::Recursive) << all[i].id;
+        if (all[i].listing == ListingKind::Recursive) {
+            EXPECT_EQ(all[i].group, GroupKind::Projects);
+        }
+        EXPECT_EQ(all[i].max_depth, 5);
+    }
+
+    // A few rows in full: listing, safety and keep-newest come from the table.
+    const CategoryDef* ndk = find("androidNdk");
+    ASSERT_TRUE(ndk);
+    EXPECT_EQ(ndk->listing, ListingKind::ChildDirectories);
+    EXPECT_EQ(ndk->safety, SafetyLevel::Caution);
+    EXPECT_TRUE(ndk->keep_newest);
+    EXPECT_EQ(ndk->glyph, Glyph::Layers);
+    EXPECT_EQ(ndk->title, "NDK");
+    const CategoryDef* avds = find("avds");
+    EXPECT_EQ(avds->listing, ListingKind::ChildItems);
+    EXPECT_EQ(avds->safety, SafetyLevel::Risky);
+    const CategoryDef* npm = find("npmCache");
+    EXPECT_EQ(npm->listing, ListingKind::SelfFolder);
+    EXPECT_EQ(npm->subtitle, "~/.npm/_cacache");
+    const CategoryDef* build = find("buildDirs");
+    EXPECT_EQ(build->names, (std::vector<std::string>{"build", "out", "target"}));
+    EXPECT_EQ(find("venvs")->safety, SafetyLevel::Caution);
+    EXPECT_EQ(find("vscodeCache")->title, "VS Code — Cache");
+}
+
+TEST(catalog_test, only_existing_folders_take_part_links_included) {
+    TempDir home;
+    TempDir elsewhere;
+    fs::create_directories(home / ".gradle/caches");
+    fs::create_directories(home / ".cache");
+    fs::create_directories(elsewhere / "pipcache");
+    fs::create_symlink(elsewhere / "pipcache", home / ".cache/pip");  // a link to a folder counts
+    test_support::write_file(home / ".cache/yarn", "a file, not a folder");
+    fs::create_symlink(home / "missing", home / ".cache/uv");  // dangling
+    clean_env(home.path());
+
+    const std::vector<std::string> expected = {"gradleCaches", "pipCache", "nodeModules",
+                                               "buildDirs",    "pycache",  "venvs",
+                                               "gradleProject"};
+    EXPECT_EQ(ids(), expected);
+}
+
+TEST(catalog_test, xdg_variables_are_honoured_only_when_absolute) {
+    TempDir home;
+    TempDir data;
+    fs::create_directories(home / ".cache/JetBrains");
+    fs::create_directories(data / "cache/JetBrains");
+    clean_env(home.path());
+
+    setenv("XDG_CACHE_HOME", (data / "cache").c_str(), 1);
+    catalog::set_projects_root(home / "projects-a");  // another root forces a rebuild
+    ASSERT_TRUE(find("jetbrainsCaches"));
+    EXPECT_EQ(find("jetbrainsCaches")->path, data / "cache/JetBrains");
+
+    setenv("XDG_CACHE_HOME", "relative/cache", 1);
+    catalog::set_projects_root(home / "projects-b");
+    ASSERT_TRUE(find("jetbrainsCaches"));
+    EXPECT_EQ(find("jetbrainsCaches")->path, home / ".cache/JetBrains");
+}
+
+// The sandbox flags are computed once per process, so each case runs in a fresh one.
+TEST(catalog_test, xdg_variables_are_ignored_inside_a_flatpak) {
+    IN_FRESH_PROCESS();
+    TempDir root;
+    fs::create_directories(root / "home/ann/.cache/JetBrains");
+    fs::create_directories(root / "data/cache/JetBrains");
+    test_support::write_file(root / ".flatpak-info", "[Application]\n");
+    test_support::ChrootScope jail(root.path());
+    ASSERT_TRUE(jail.ok());
+    clean_env("/home/ann");
+    setenv("XDG_CACHE_HOME", "/data/cache", 1);
+    const CategoryDef* jb = find("jetbrainsCaches");
+    ASSERT_TRUE(jb);
+    EXPECT_EQ(jb->path, "/home/ann/.cache/JetBrains");
+}
+
+TEST(catalog_test, xdg_variables_are_ignored_inside_a_snap) {
+    IN_FRESH_PROCESS();
+    TempDir root;
+    fs::create_directories(root / "home/ann/.cache/JetBrains");
+    fs::create_directories(root / "data/cache/JetBrains");
+    test_support::ChrootScope jail(root.path());
+    ASSERT_TRUE(jail.ok());
+    clean_env("/home/ann");
+    setenv("SNAP", "/snap/dustwren/1", 1);
+    setenv("SNAP_NAME", "dustwren", 1);
+    setenv("XDG_CACHE_HOME", "/data/cache", 1);
+    const CategoryDef* jb = find("jetbrainsCaches");
+    ASSERT_TRUE(jb);
+    EXPECT_EQ(jb->path, "/home/ann/.cache/JetBrains");
+}
+
+TEST(catalog_test, android_sdk_search_order_and_refusals) {
+    TempDir home;
+    TempDir sdk;
+    fs::create_directories(sdk / "platforms");
+    fs::create_directories(home / "Android/sdk/platforms");
+    fs::create_directories(home / ".android-sdk/platforms");
+    test_support::write_file(home / "not-a-dir", "x");
+    clean_env(home.path());
+    int round = 0;
+    auto platforms = [&] {
+        catalog::set_projects_root(home / ("root-" + std::to_string(++round)));
+        const CategoryDef* d = find("androidPlatforms");
+        return d ? d->path : std::string("(none)");
+    };
+
+    setenv("ANDROID_HOME", sdk.path().c_str(), 1);
+    EXPECT_EQ(platforms(), sdk / "platforms");
+    setenv("ANDROID_HOME", (home / "not-a-dir").c_str(), 1);  // a file is refused
+    setenv("ANDROID_SDK_ROOT", sdk.path().c_str(), 1);
+    EXPECT_EQ(platforms(), sdk / "platforms");
+    unsetenv("ANDROID_SDK_ROOT");
+    EXPECT_EQ(platforms(), home / "Android/sdk/platforms");  // Android/Sdk is missing
+    fs::create_directories(home / "Android/Sdk/platforms");
+    EXPECT_EQ(platforms(), home / "Android/Sdk/platforms");
+    setenv("ANDROID_HOME", "", 1);  // empty counts as unset
+    EXPECT_EQ(platforms(), home / "Android/Sdk/platforms");
+    fs::remove_all(home / "Android");
+    EXPECT_EQ(platforms(), home / ".android-sdk/platforms");
+    fs::remove_all(home / ".android-sdk");
+    EXPECT_EQ(platforms(), "(none)");
+}
+
+TEST(catalog_test, sdk_without_ndk_has_the_other_sdk_categories) {
+    TempDir home;
+    for (const char* sub :
+         {"build-tools", "platforms", "system-images", "sources", "cmake", ".temp"})
+        fs::create_directories(home / (std::string("Android/Sdk/") + sub));
+    fs::create_directories(home / ".android/avd");
+    clean_env(home.path());
+    const std::vector<std::string> expected = {"androidBuildTools",
+                                               "androidPlatforms",
+                                               "androidSystemImages",
+                                               "androidSources",
+                                               "androidCmake",
+                                               "androidEmulatorCache",
+                                               "avds",
+                                               "nodeModules",
+                                               "buildDirs",
+                                               "pycache",
+                                               "venvs",
+                                               "gradleProject"};
+    EXPECT_EQ(ids(), expected);
+}
+
+TEST(catalog_test, projects_root_rebuilds_lazily_and_only_for_another_root) {
+    TempDir home;
+    TempDir work;
+    clean_env(home.path());
+    EXPECT_EQ(catalog::projects_root(), home.path());
+    ASSERT_TRUE(find("nodeModules"));
+    EXPECT_EQ(find("nodeModules")->path, home.path());
+
+    // The same root again does not rebuild: a folder made meanwhile is not noticed.
+    fs::create_directories(home / ".cache/pip");
+    catalog::set_projects_root(home.path());
+    EXPECT_FALSE(find("pipCache"));
+
+    catalog::set_projects_root(work.path());
+    EXPECT_EQ(catalog::projects_root(), work.path());
+    for (const char* id : {"nodeModules", "buildDirs", "pycache", "venvs", "gradleProject"}) {
+        ASSERT_TRUE(find(id)) << id;
+        EXPECT_EQ(find(id)->path, work.path()) << id;
+    }
+    EXPECT_TRUE(find("pipCache"));  // rebuilt for the new root
+
+    catalog::set_projects_root(work / "does-not-exist");
+    EXPECT_FALSE(find("nodeModules"));
+
+    catalog::set_projects_root("");
+    EXPECT_EQ(catalog::projects_root(), home.path());
+}
+
+TEST(catalog_test, search_name_lists) {
+    const std::vector<std::string> claimed = {
+        "node_modules", "build",       "out",  "target", "__pycache__", ".pytest_cache",
+        ".mypy_cache",  ".ruff_cache", "venv", ".venv",  ".gradle"};
+    EXPECT_EQ(catalog::recursive_claimed(), claimed);
+    const auto& skip = catalog::recursive_skip();
+    ASSERT_EQ(skip.size(), 24u);
+    EXPECT_EQ(skip.front(), ".cache");
+    EXPECT_EQ(skip.back(), "Downloads");
+    EXPECT_NE(std::find(skip.begin(), skip.end(), "go"), skip.end());
+}
+
+TEST(catalog_test, lookups_and_their_fallbacks) {
+    EXPECT_STREQ(catalog::group_title(GroupKind::Ides), "IDEs & editors");
+    EXPECT_STREQ(catalog::group_title(GroupKind::Logs), "Logs");
+    EXPECT_STREQ(catalog::group_color(GroupKind::JavaScript), "#FF3D91");
+    EXPECT_EQ(catalog::group_glyph(GroupKind::Python), Glyph::Snake);
+    EXPECT_STREQ(catalog::group_title(GroupKind::_Count), "");
+    EXPECT_EQ(catalog::group_glyph(GroupKind::_Count), Glyph::Box);
+    EXPECT_STREQ(catalog::group_color(GroupKind::_Count), "#FF599E");
+    EXPECT_STREQ(catalog::group_color(static_cast<GroupKind>(-1)), "#FF599E");
+
+    EXPECT_STREQ(catalog::safety_title(SafetyLevel::Caution), "Caution");
+    EXPECT_STREQ(catalog::safety_color(SafetyLevel::Risky), "#E5484D");
+    EXPECT_STREQ(catalog::safety_explanation(SafetyLevel::Safe),
+                 "Recreated automatically on the next build or launch.");
+    const auto beyond = static_cast<SafetyLevel>(3);
+    EXPECT_STREQ(catalog::safety_color(beyond), "#888888");
+    EXPECT_STREQ(catalog::safety_title(beyond), "");
+    EXPECT_STREQ(catalog::safety_explanation(beyond), "");
+
+    const CategoryDef d;
+    EXPECT_EQ(d.max_depth, 5);
+    EXPECT_EQ(d.safety, SafetyLevel::Safe);
+    EXPECT_EQ(d.listing, ListingKind::ChildDirectories);
+    EXPECT_FALSE(d.keep_newest);
+    EXPECT_TRUE(d.names.empty());
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "strutil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SplitCase {
+    const char* path;
+    const char* base;
+    const char* parent;
+};
+
+// The split must happen exactly at the last separator: deletion opens parent_of(p) and removes
+// basename_of(p) inside it.
+const SplitCase kSplit[] = {
+    {"/", "/", ""},   {"", "", ""},          {"/a/b", "b", "/a"},   {"/a/b/", "b", "/a"},
+    {"/a", "a", "/"}, {"a", "a", ""},        {"a/", "a", ""},       {"a/b", "b", "a"},
+    {"//", "", "/"},  {"/a//b", "b", "/a/"}, {"/a/b//", "b", "/a"},
+};
+
+TEST(strutil_test, basename_and_parent_split_at_the_last_separator) {
+    for (const SplitCase& c : kSplit) {
+        EXPECT_EQ(su::basename_of(c.path), c.base) << "basename_of(\"" << c.path << "\")";
+        EXPECT_EQ(su::parent_of(c.path), c.parent) << "parent_of(\"" << c.path << "\")";
+    }
+}
+
+TEST(strutil_test, starts_with_is_a_byte_prefix_test) {
+    EXPECT_TRUE(su::starts_with("anything", ""));
+    EXPECT_TRUE(su::starts_with("", ""));
+    EXPECT_TRUE(su::starts_with("/home/ann/x", "/home/ann/"));
+    EXPECT_FALSE(su::starts_with("/home/ann", "/home/ann/"));
+    EXPECT_FALSE(su::starts_with("/Home/ann", "/home"));
+}
+
+TEST(strutil_test, lower_ascii_leaves_non_ascii_bytes_alone) {
+    EXPECT_EQ(su::lower_ascii("ABC-xyz_Z@["), "abc-xyz_z@[");
+    EXPECT_EQ(su::lower_ascii("ÄÖ.TXT"), "ÄÖ.txt");
+}
+
+}  // namespace

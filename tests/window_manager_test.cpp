@@ -1,0 +1,113 @@
+#include "window_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "test_support.h"
+
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+namespace {
+
+class window_manager_test : public ::testing::Test {
+  protected:
+    void SetUp() override { setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1); }
+    std::string file() const { return m_dir / "Dustwren/geometry.json"; }
+    WindowGeometry load_text(const std::string& text) {
+        write_file(file(), text);
+        return WindowManager::instance().load();
+    }
+    TempDir m_dir;
+};
+
+TEST_F(window_manager_test, save_writes_the_seven_lines_exactly) {
+    WindowManager::instance().save(100, 50, 1280, 800, false);
+    EXPECT_EQ(read_file(file()),
+              "{\n  \"width\": 1280,\n  \"height\": 800,\n  \"x\": 100,\n  \"y\": 50,\n"
+              "  \"maximized\": false\n}\n");
+    EXPECT_FALSE(std::filesystem::exists(file() + ".tmp"));
+
+    WindowManager::instance().save(-20, -3, 1100, 720, true);
+    EXPECT_EQ(read_file(file()),
+              "{\n  \"width\": 1100,\n  \"height\": 720,\n  \"x\": -20,\n  \"y\": -3,\n"
+              "  \"maximized\": true\n}\n");
+}
+
+TEST_F(window_manager_test, small_windows_are_not_stored_unless_maximized) {
+    WindowManager::instance().save(100, 50, 1280, 800, false);
+    const std::string before = read_file(file());
+    WindowManager::instance().save(100, 50, 1000, 800, false);
+    WindowManager::instance().save(100, 50, 1280, 719, false);
+    EXPECT_EQ(read_file(file()), before);
+
+    WindowManager::instance().save(0, 0, 1000, 600, true);
+    EXPECT_NE(read_file(file()).find("\"width\": 1000"), std::string::npos);
+    EXPECT_NE(read_file(file()).find("\"maximized\": true"), std::string::npos);
+}
+
+TEST_F(window_manager_test, round_trip) {
+    WindowManager::instance().save(100, 50, 1280, 800, false);
+    const WindowGeometry g = WindowManager::instance().load();
+    EXPECT_TRUE(g.valid);
+    EXPECT_EQ(g.width, 1280);
+    EXPECT_EQ(g.height, 800);
+    EXPECT_EQ(g.x, 100);
+    EXPECT_EQ(g.y, 50);
+    EXPECT_TRUE(g.has_position);
+    EXPECT_FALSE(g.maximized);
+}
+
+TEST_F(window_manager_test, no_file_is_not_valid) {
+    const WindowGeometry g = WindowManager::instance().load();
+    EXPECT_FALSE(g.valid);
+    EXPECT_EQ(g.width, 0);
+    EXPECT_EQ(g.height, 0);
+    EXPECT_FALSE(g.has_position);
+}
+
+TEST_F(window_manager_test, reading_is_tolerant_key_by_key) {
+    struct Case {
+        const char* text;
+        int32_t width, height;
+        bool has_position, maximized;
+    };
+    const Case cases[] = {
+        {"{\"width\": 900, \"height\": 500}", 1100, 720, false, false},  // raised to minimum
+        {"{\"width\": 99999999999, \"height\": 800, \"x\": 1, \"y\": 2}", 1100, 800, true, false},
+        {"{\"height\": 800, \"x\": 1, \"y\": 2}", 1100, 800, true, false},       // width missing
+        {"{\"width\": 1300, \"y\": 2}", 1300, 720, false, false},                // x missing
+        {"{\"width\": 1300, \"x\": \"a\", \"y\": 2}", 1300, 720, false, false},  // x not a number
+        {"{\"x\": -1000000, \"y\": 5}", 1100, 720, false, false},                // the "none" value
+        {"{\"x\": -5, \"y\": -7, \"maximized\": true}", 1100, 720, true, true},
+        {"{\"maximized\":true}", 1100, 720, false, false},  // no space: false
+        {"{\"maximized\": TRUE}", 1100, 720, false, false},
+        {"{\"width\":   1400  ,\n\"height\":+900}", 1400, 900, false, false},
+        {"garbage", 1100, 720, false, false},
+    };
+    for (const Case& c : cases) {
+        const WindowGeometry g = load_text(c.text);
+        EXPECT_TRUE(g.valid) << c.text;
+        EXPECT_EQ(g.width, c.width) << c.text;
+        EXPECT_EQ(g.height, c.height) << c.text;
+        EXPECT_EQ(g.has_position, c.has_position) << c.text;
+        EXPECT_EQ(g.maximized, c.maximized) << c.text;
+    }
+    const WindowGeometry neg = load_text("{\"x\": -5, \"y\": -7}");
+    EXPECT_EQ(neg.x, -5);
+    EXPECT_EQ(neg.y, -7);
+}
+
+TEST_F(window_manager_test, a_failed_save_keeps_the_old_file) {
+    WindowManager::instance().save(100, 50, 1280, 800, false);
+    const std::string before = read_file(file());
+    // A folder in the way of the temporary file makes the write fail.
+    std::filesystem::create_directory(file() + ".tmp");
+    WindowManager::instance().save(1, 2, 1500, 900, false);
+    EXPECT_EQ(read_file(file()), before);
+}
+
+}  // namespace
