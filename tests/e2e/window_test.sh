@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The window as a user meets it: its size and title at first start, closing it as a window
+# manager does, and reopening it where it was left.
+source "$(dirname "$0")/harness.sh"
+
+start_bus
+start_display
+new_home
+GEOMETRY="$XDG_CONFIG_HOME/Dustwren/geometry.json"
+
+# First start: no saved geometry, 1100 x 720, centred on the 1280 x 800 screen.
+check "the window maps" start_app
+check "the title is Dustwren" test "$("$PY" "$E2E_DIR/xwin.py" title "$WID")" = "Dustwren"
+read -r w h x y < <(geometry)
+check "first start is 1100 x 720 (got ${w}x${h})" test "$w" = 1100 -a "$h" = 720
+check "first start is centred (got $x,$y)" test "$x" = 90 -a "$y" = 40
+# The first paint fills the window with the light palette's window colour.
+check "the frame is painted" wait_for 10 test "$(pixel 600 400)" = "242,241,244"
+check "no geometry is written before closing" test ! -e "$GEOMETRY"
+
+# Closing as a window manager does writes the geometry and ends the process with status 0.
+close_window
+wait_exit 20
+check "the process exits with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
+check "geometry.json is written" test -f "$GEOMETRY"
+check "it records 1100 x 720 at the centre" grep -qz \
+    '"width": 1100,.*"height": 720,.*"x": 90,.*"y": 40,.*"maximized": false' "$GEOMETRY"
+
+# A saved 1280 x 800 window on the monitor comes back at that size and position.
+printf '{\n  "width": 1280,\n  "height": 800,\n  "x": 0,\n  "y": 0,\n  "maximized": false\n}\n' \
+    >"$GEOMETRY"
+check "the window maps again" start_app
+read -r w h x y < <(geometry)
+check "a saved 1280 x 800 is restored (got ${w}x${h})" test "$w" = 1280 -a "$h" = 800
+close_window
+wait_exit 20
+
+printf '{\n  "width": 1150,\n  "height": 740,\n  "x": 30,\n  "y": 20,\n  "maximized": false\n}\n' \
+    >"$GEOMETRY"
+check "the window maps at a saved position" start_app
+read -r w h x y < <(geometry)
+check "a position on the monitor is used (got $x,$y)" test "$x" = 30 -a "$y" = 20
+close_window
+wait_exit 20
+
+# A position on no monitor is not used: the window is centred at the saved size.
+printf '{\n  "width": 1150,\n  "height": 740,\n  "x": 5000,\n  "y": 4000,\n  "maximized": false\n}\n' \
+    >"$GEOMETRY"
+check "the window maps with an off-screen position saved" start_app
+read -r w h x y < <(geometry)
+check "the saved size is kept (got ${w}x${h})" test "$w" = 1150 -a "$h" = 740
+check "a position on no monitor is not used (got $x,$y)" test "$x" = 65 -a "$y" = 30
+# The window cannot be made smaller than 1100 x 720: the window manager enforces the hint.
+check "the minimum size hint is 1100 x 720" \
+    bash -c "xprop -id $WID WM_NORMAL_HINTS | grep -q 'minimum size: 1100 by 720'"
+close_window
+wait_exit 20
+check "the last run exits with status 0 too" test "$APP_STATUS" = 0
+
+finish
