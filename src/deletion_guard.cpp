@@ -1,0 +1,269 @@
+#include "deletion_guard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <unordered_set>
+#include <vector>
+
+#include "mounts.h"
+#include "paths.h"
+#include "strutil.h"
+
+namespace deletion_guard {
+
+namespace {
+
+constexpr const char kProtectedSystem[] = "Protected system location";
+constexpr const char kOtherUsersHome[] = "Another user's home directory";
+constexpr const char kReadOnly[] = "Read-only location";
+
+constexpr const char* kProtectedTrees[] = {
+    "/boot", "/bin",  "/sbin", "/lib", "/lib32", "/lib64", "/libx32",        "/usr",
+    "/etc",  "/proc", "/sys",  "/dev", "/run",   "/snap",  "/var/lib/snapd",
+};
+
+constexpr const char* kFileSystemAreas[] = {
+    "/", "/home", "/root", "/var", "/opt", "/srv", "/tmp", "/media", "/mnt",
+};
+
+constexpr const char* kHomeFolders[] = {
+    "Desktop", "Documents", "Downloads",    "Music",  "Pictures", "Videos", "Templates", "Public",
+    ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
+};
+
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd = -1) noexcept : m_fd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = other.m_fd;
+            other.m_fd = -1;
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const noexcept { return m_fd; }
+    explicit operator bool() const noexcept { return m_fd >= 0; }
+
+  private:
+    void reset() noexcept {
+        // close is never retried: on Linux the descriptor is gone even when it reports EINTR.
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    int m_fd;
+};
+
+int open_retry(int dir_fd, const char* name, int flags) {
+    int fd;
+    do {
+        fd = ::openat(dir_fd, name, flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The user's folder configuration: each XDG_*_DIR line names a folder that is the user's own.
+void add_user_dirs(const std::string& home, std::unordered_set<std::string>& exact) {
+    std::ifstream in(home + "/.config/user-dirs.dirs");
+    if (!in) return;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() > 1 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (su::starts_with(value, "$HOME/")) {
+            // The entry keeps the home text as it is, like the fixed home folders.
+            exact.insert(home + value.substr(5));
+        } else if (su::starts_with(value, "/")) {
+            exact.insert(normalize(value));
+        }
+    }
+}
+
+std::unordered_set<std::string> build_protected_exact() {
+    std::unordered_set<std::string> exact;
+    for (const char* area : kFileSystemAreas)
+        exact.insert(area);
+    const std::string home = real_home();
+    if (!home.empty()) {
+        exact.insert(home);
+        for (const char* folder : kHomeFolders)
+            exact.insert(home + "/" + folder);
+        add_user_dirs(home, exact);
+    }
+    return exact;
+}
+
+const std::unordered_set<std::string>& protected_exact() {
+    static const std::unordered_set<std::string> exact = build_protected_exact();
+    return exact;
+}
+
+const std::unordered_set<std::string>& mount_points() {
+    static const std::unordered_set<std::string> points = [] {
+        std::unordered_set<std::string> out;
+        for (const mounts::Mount& m : mounts::all())
+            out.insert(normalize(m.point));
+        return out;
+    }();
+    return points;
+}
+
+bool is_mount_point(const std::string& path) {
+    return mount_points().count(path) > 0;
+}
+
+bool is_inside(const std::string& path, const std::string& tree) {
+    if (tree.empty()) return false;
+    if (tree == "/" || path == tree) return true;
+    return su::starts_with(path, tree + "/");
+}
+
+bool is_direct_child(const std::string& path, const std::string& parent) {
+    if (parent.empty() || path.size() <= parent.size() + 1) return false;
+    if (!su::starts_with(path, parent) || path[parent.size()] != '/') return false;
+    return path.find('/', parent.size() + 1) == std::string::npos;
+}
+
+bool is_symlink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool in_protected_tree(const std::string& path) {
+    for (const char* tree : kProtectedTrees) {
+        if (is_inside(path, tree)) return true;
+    }
+    return false;
+}
+
+// The tests a resolved location must also pass; writability and the home's ancestors are judged
+// on the path as the user gave it.
+const char* check_resolved(const std::string& r) {
+    if (protected_exact().count(r) > 0 || in_protected_tree(r)) return kProtectedSystem;
+    if (is_direct_child(r, "/home")) return kOtherUsersHome;
+    if (is_mount_point(r)) return kProtectedSystem;
+    return nullptr;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Where the entry named by a normalised path really lies: its resolved folder and its own name.
+// For a symbolic link this is the place that deleting it changes, whatever the link points to.
+std::string real_location(const std::string& p) {
+    const std::string parent = su::parent_of(p);
+    if (parent.empty()) return p;
+    return join(resolve(parent), su::basename_of(p));
+}
+
+const char* classify(const std::string& raw_path) {
+    const std::string p = normalize(raw_path);
+    if (p.empty() || p[0] != '/') return kProtectedSystem;
+    if (is_mount_point(p)) return kProtectedSystem;
+    if (!is_writable_location(p)) return kReadOnly;
+    if (protected_exact().count(p) > 0) return kProtectedSystem;
+    if (in_protected_tree(p)) return kProtectedSystem;
+    if (is_direct_child(p, "/home")) return kOtherUsersHome;
+    const std::string home = real_home();
+    if (!home.empty() && p != home && is_inside(home, p)) return kProtectedSystem;
+    if (is_symlink(p)) {
+        // Only the link is removed, so its target does not matter; but a link reached through a
+        // linked folder (home/sys -> /usr, then home/sys/bin/tool) lies inside that folder.
+        const std::string loc = real_location(p);
+        return loc == p ? nullptr : check_resolved(loc);
+    }
+    const std::string r = resolve(p);
+    if (r == p) return nullptr;
+    return check_resolved(r);
+}
+
+// Device and inode of a canonical folder, opening each component without following a link, so
+// that a component swapped for a link after resolution is refused rather than followed.
+bool identify(const std::string& canonical, dev_t& dev, ino_t& ino) {
+    if (canonical.empty() || canonical[0] != '/') return false;
+    UniqueFd fd(open_retry(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return false;
+    size_t pos = 1;
+    while (pos < canonical.size()) {
+        size_t end = canonical.find('/', pos);
+        if (end == std::string::npos) end = canonical.size();
+        const std::string component = canonical.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty()) continue;
+        UniqueFd next(
+            open_retry(fd.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) return false;
+        fd = std::move(next);
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    return true;
+}
+
+}  // namespace
+
+std::string normalize(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out.push_back(c);
+    }
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+std::string resolve(const std::string& path) {
+    char* canonical = ::realpath(path.c_str(), nullptr);
+    if (!canonical) return path;
+    std::string out = normalize(canonical);
+    std::free(canonical);
+    return out;
+}
+
+const char* reason_key(const std::string& path) {
+    return classify(path);
+}
+
+bool is_protected(const std::string& path) {
+    return classify(path) != nullptr;
+}
+
+const char* locate(const std::string& path, Folder& folder) {
+    folder = Folder{};
+    if (const char* reason = classify(path)) return reason;
+    const std::string p = normalize(path);
+    const std::string parent = su::parent_of(p);
+    if (parent.empty()) return nullptr;
+    const std::string resolved = resolve(parent);
+    // Judged again here, from the same resolution as the identity below: a folder swapped
+    // between the checks above and this point cannot slip a protected place past the guard.
+    if (const char* reason = check_resolved(join(resolved, su::basename_of(p)))) return reason;
+    Folder found;
+    found.path = resolved;
+    found.found = identify(resolved, found.dev, found.ino);
+    if (found.found) folder = std::move(found);
+    return nullptr;
+}
+
+}  // namespace deletion_guard

@@ -1,0 +1,392 @@
+#include "deletion_guard.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mounts.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::in_child;
+using test_support::TempDir;
+
+constexpr const char* kSystem = "Protected system location";
+constexpr const char* kOtherHome = "Another user's home directory";
+constexpr const char* kReadOnly = "Read-only location";
+constexpr int kSkipped = 77;
+
+std::string canonical(const std::string& p) {
+    char* r = ::realpath(p.c_str(), nullptr);
+    std::string out = r ? r : p;
+    std::free(r);
+    return out;
+}
+
+void mkdirs(const std::string& p) {
+    std::filesystem::create_directories(p);
+}
+
+// Sets the environment of a child that runs outside any sandbox with the given home.
+void use_home(const std::string& home) {
+    ::unsetenv("SNAP_REAL_HOME");
+    ::unsetenv("SNAP");
+    ::unsetenv("SNAP_NAME");
+    ::setenv("HOME", home.c_str(), 1);
+}
+
+struct Expect {
+    std::string path;
+    const char* reason;  // null: may be deleted
+};
+
+// Compares every case and prints each mismatch; the number of mismatches.
+int check_table(const std::vector<Expect>& cases) {
+    int bad = 0;
+    for (const Expect& c : cases) {
+        const char* got = deletion_guard::reason_key(c.path);
+        const bool same =
+            (!got && !c.reason) || (got && c.reason && std::strcmp(got, c.reason) == 0);
+        if (!same || deletion_guard::is_protected(c.path) != (c.reason != nullptr)) {
+            std::fprintf(stderr, "%s: expected %s, got %s\n", c.path.c_str(),
+                         c.reason ? c.reason : "(none)", got ? got : "(none)");
+            ++bad;
+        }
+    }
+    return bad;
+}
+
+bool enter_private_mount_namespace() {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool bind_mount(const std::string& from, const std::string& to) {
+    return ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// A symbolic link that the system keeps inside /usr/bin or /usr/lib, or empty.
+std::string some_system_link(std::string& folder) {
+    for (const char* dir : {"/usr/bin", "/usr/lib", "/usr/sbin"}) {
+        DIR* d = ::opendir(dir);
+        if (!d) continue;
+        std::string found;
+        while (const dirent* e = ::readdir(d)) {
+            struct stat st;
+            const std::string full = std::string(dir) + "/" + e->d_name;
+            if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                found = e->d_name;
+                break;
+            }
+        }
+        ::closedir(d);
+        if (!found.empty()) {
+            folder = dir;
+            return found;
+        }
+    }
+    return {};
+}
+
+TEST(deletion_guard_test, normalize_table) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"/", "/"},
+        {"//", "/"},
+        {"///a//b///", "/a/b"},
+        {"/home//bob/", "/home/bob"},
+        {"a//b/", "a/b"},
+        {"/a/./b/../", "/a/./b/.."},
+        {"rel", "rel"},
+        {"/x/", "/x"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(deletion_guard::normalize(in), out) << "input: " << in;
+    }
+}
+
+TEST(deletion_guard_test, resolve_follows_links_and_dots) {
+    TempDir tmp;
+    const std::string root = canonical(tmp.path());
+    mkdirs(root + "/a/b");
+    ASSERT_EQ(::symlink((root + "/a").c_str(), (root + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink("loop2", (root + "/loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", (root + "/loop2").c_str()), 0);
+
+    EXPECT_EQ(deletion_guard::resolve(root + "/a/b/.."), root + "/a");
+    EXPECT_EQ(deletion_guard::resolve(root + "//a/./b/"), root + "/a/b");
+    EXPECT_EQ(deletion_guard::resolve(root + "/link/b"), root + "/a/b");
+    EXPECT_EQ(deletion_guard::resolve(root + "/link/b/../.."), root);
+    // Unresolvable paths come back exactly as given, not normalised.
+    EXPECT_EQ(deletion_guard::resolve(root + "//missing/"), root + "//missing/");
+    EXPECT_EQ(deletion_guard::resolve(root + "/loop1"), root + "/loop1");
+    EXPECT_EQ(deletion_guard::resolve("relative-missing"), "relative-missing");
+}
+
+// The rules that do not depend on where the home is, with a fixture home under a temporary
+// folder.
+TEST(deletion_guard_test, classification_table_with_fixture_home) {
+    TempDir tmp;
+    const std::string root = canonical(tmp.path());
+    const std::string home = root + "/users/ann";
+    mkdirs(home + "/.cache/pip");
+    mkdirs(home + "/Documents/x");
+    mkdirs(home + "/x");
+    ASSERT_EQ(::symlink("/usr/lib", (home + "/cache-link").c_str()), 0);
+    ASSERT_EQ(::symlink("/usr", (home + "/sys").c_str()), 0);
+    ASSERT_EQ(::symlink("/", (home + "/top").c_str()), 0);
+
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  return check_table({
+                      {"/", kSystem},
+                      {"", kSystem},
+                      {"tmp/x", kSystem},
+                      {"./x", kSystem},
+                      {"/usr", kSystem},
+                      {"/usr/", kSystem},
+                      {"/usr/share/doc", kSystem},
+                      {"/var/lib/snapd/snaps", kSystem},
+                      {"/usrx/dustwren-no-such-folder", nullptr},
+                      {"/etc", kSystem},
+                      {"/var", kSystem},
+                      {"/opt", kSystem},
+                      {"//opt//", kSystem},
+                      {"/tmp", kSystem},
+                      {"/var/cache/dustwren-no-such-folder", nullptr},
+                      {"/opt/tool/cache", nullptr},
+                      {home, kSystem},
+                      {home + "/", kSystem},
+                      {home + "/Documents", kSystem},
+                      {home + "/.ssh", kSystem},
+                      {home + "/.cache", kSystem},
+                      {home + "/.local/share", kSystem},
+                      {home + "/snap", kSystem},
+                      {home + "/.cache/pip", nullptr},
+                      {home + "/Documents/x", nullptr},
+                      {"/home/bob", kOtherHome},
+                      {"/home//bob/", kOtherHome},
+                      {"/home/bob/project/dustwren-no-such-folder", nullptr},
+                      {root + "/users", kSystem},  // ancestors of the home
+                      {root, kSystem},
+                      {home + "x", nullptr},  // a sibling sharing the home's prefix
+                      {home + "/cache-link", nullptr},
+                      {home + "/sys/share", kSystem},
+                      {home + "/sys", nullptr},
+                      {home + "/top/etc", kSystem},
+                      {home + "/top", nullptr},
+                      {home + "/x/..", kSystem},
+                      {home + "/x/../.cache", kSystem},
+                      {home + "/x/../.cache/pip", nullptr},
+                  });
+              }),
+              0);
+}
+
+// The home at /home/ann, as on a real system: a private mount namespace puts a temporary folder
+// over /home, so nothing outside the temporary tree is touched.
+TEST(deletion_guard_test, home_under_slash_home_in_private_namespace) {
+    TempDir tmp;
+    const std::string root = canonical(tmp.path());
+    mkdirs(root + "/home/ann/x");
+    mkdirs(root + "/home/ann/data");
+    mkdirs(root + "/home/bob");
+    mkdirs(root + "/disk");
+    const int rc = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(bind_mount(root + "/home", "/home"));
+        CHILD_CHECK(bind_mount(root + "/disk", "/home/ann/data"));
+        use_home("/home/ann");
+        return check_table({
+            {"/home", kSystem},
+            {"/home/ann", kSystem},
+            {"/home/ann/x/../..", kSystem},
+            {"/home/ann/x/../../bob", kOtherHome},
+            {"/home/ann/x/..", kSystem},
+            {"/home/ann/data", kSystem},  // a mount point, whatever else it is
+            {"/home/ann/data/", kSystem},
+            {"/home/ann/x", nullptr},
+            {"/home/bob/project", nullptr},
+        });
+    });
+    if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(deletion_guard_test, home_elsewhere_protects_its_ancestors) {
+    EXPECT_EQ(in_child([] {
+                  use_home("/data/users/ann");
+                  return check_table({
+                      {"/data/users", kSystem},
+                      {"/data", kSystem},
+                      {"/data/users/ann", kSystem},
+                      {"/data/users/ann/.cache", kSystem},
+                      {"/data/users/ann/.cache/pip", nullptr},
+                      {"/data/users/bob", nullptr},
+                      {"/data/other", nullptr},
+                  });
+              }),
+              0);
+}
+
+TEST(deletion_guard_test, user_dirs_lines) {
+    TempDir tmp;
+    const std::string home = canonical(tmp.path()) + "/ann";
+    test_support::write_file(home + "/.config/user-dirs.dirs",
+                             "# XDG_DESKTOP_DIR=\"$HOME/Hidden\"\n"
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Work\"\n"
+                             "XDG_MUSIC_DIR=\"/srv/music/\"\n"
+                             "XDG_VIDEOS_DIR=$HOME/Films\n"
+                             "XDG_DOWNLOAD_DIR=\"//data//dl/\"\n"
+                             "XDG_PICTURES_DIR=\"relative/pics\"\n"
+                             "XDG_PUBLICSHARE_DIR=\"$HOME\"\n"
+                             "XDG_TEMPLATES_DIR=\"\n"
+                             "\n"
+                             "no equals sign $HOME/NoEq\n"
+                             "ANY_KEY_AT_ALL=\"$HOME/Any=Thing\"\n");
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  return check_table({
+                      {home + "/Work", kSystem},
+                      {home + "/Work/project", nullptr},
+                      {"/srv/music", kSystem},
+                      {"/srv/music/album", nullptr},
+                      {home + "/Films", kSystem},
+                      {"/data/dl", kSystem},
+                      {home + "/Hidden", nullptr},
+                      {home + "/relative/pics", nullptr},
+                      {home + "/NoEq", nullptr},
+                      {home + "/Any=Thing", kSystem},
+                      {"/srv/other", nullptr},
+                  });
+              }),
+              0);
+}
+
+TEST(deletion_guard_test, missing_user_dirs_file_adds_nothing) {
+    TempDir tmp;
+    const std::string home = canonical(tmp.path()) + "/ann";
+    mkdirs(home);
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  return check_table({{home + "/Work", nullptr}, {home + "/Music", kSystem}});
+              }),
+              0);
+}
+
+TEST(deletion_guard_test, snap_refuses_what_it_cannot_change) {
+    TempDir tmp;
+    const std::string home = canonical(tmp.path()) + "/ann";
+    mkdirs(home + "/.cache/pip");
+    bool usr_is_mount = false;
+    for (const mounts::Mount& m : mounts::all())
+        usr_is_mount = usr_is_mount || deletion_guard::normalize(m.point) == "/usr";
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  ::setenv("SNAP", "/snap/dustwren/1", 1);
+                  ::setenv("SNAP_NAME", "dustwren", 1);
+                  return check_table({
+                      {"/opt/android-sdk/ndk/25.1", kReadOnly},
+                      {"/usr", usr_is_mount ? kSystem : kReadOnly},
+                      {"/var/cache/x", kReadOnly},
+                      {"/media/usb/cache", nullptr},
+                      {home + "/.cache/pip", nullptr},
+                      {home + "/.cache", kSystem},
+                  });
+              }),
+              0);
+    // SNAP without SNAP_NAME is no Snap.
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  ::setenv("SNAP", "/snap/dustwren/1", 1);
+                  ::setenv("SNAP_NAME", "", 1);
+                  return check_table({{"/opt/android-sdk/ndk/25.1", nullptr}});
+              }),
+              0);
+}
+
+// A link is judged by the folder it really lies in: reached through a linked folder, it may lie
+// inside a protected tree or be one of the protected folders itself.
+TEST(deletion_guard_test, link_reached_through_linked_folder) {
+    TempDir tmp;
+    const std::string root = canonical(tmp.path());
+    const std::string home = root + "/ann";
+    mkdirs(home + "/.cache/real");
+    mkdirs(root + "/elsewhere");
+    ASSERT_EQ(::symlink("/usr", (home + "/sys").c_str()), 0);
+    ASSERT_EQ(::symlink(home.c_str(), (home + "/alias").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/elsewhere").c_str(), (home + "/Documents").c_str()), 0);
+    ASSERT_EQ(::symlink((home + "/.cache").c_str(), (home + "/cache-dir").c_str()), 0);
+    ASSERT_EQ(::symlink("/tmp", (home + "/.cache/real/tmp-link").c_str()), 0);
+
+    std::string folder;
+    const std::string link = some_system_link(folder);
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  std::vector<Expect> cases = {
+                      {home + "/alias/Documents", kSystem},  // the protected link itself
+                      {home + "/Documents", kSystem},
+                      {home + "/cache-dir/real/tmp-link", nullptr},
+                      {home + "/.cache/real/tmp-link", nullptr},
+                  };
+                  if (!link.empty()) {
+                      cases.push_back({home + "/sys" + folder.substr(4) + "/" + link, kSystem});
+                  }
+                  return check_table(cases);
+              }),
+              0);
+    if (link.empty()) {
+        std::printf(
+            "note: no symbolic link in /usr/bin, /usr/lib or /usr/sbin; the case of a "
+            "link inside /usr reached through home/sys was not run\n");
+    }
+}
+
+TEST(deletion_guard_test, locate_identifies_the_folder_it_judged) {
+    TempDir tmp;
+    const std::string root = canonical(tmp.path());
+    const std::string home = root + "/ann";
+    mkdirs(home + "/proj/node_modules");
+    ASSERT_EQ(::symlink((home + "/proj").c_str(), (home + "/p").c_str()), 0);
+    ASSERT_EQ(::symlink("/usr", (home + "/sys").c_str()), 0);
+    EXPECT_EQ(
+        in_child([&] {
+            use_home(home);
+            struct stat st;
+            CHILD_CHECK(::stat((home + "/proj").c_str(), &st) == 0);
+
+            deletion_guard::Folder f;
+            CHILD_CHECK(deletion_guard::locate(home + "/p/node_modules", f) == nullptr);
+            CHILD_CHECK(f.found);
+            CHILD_CHECK(f.path == home + "/proj");
+            CHILD_CHECK(f.dev == st.st_dev && f.ino == st.st_ino);
+
+            CHILD_CHECK(deletion_guard::locate(home + "/proj/missing", f) == nullptr);
+            CHILD_CHECK(f.found && f.ino == st.st_ino);
+
+            CHILD_CHECK(deletion_guard::locate(home + "/gone/x", f) == nullptr);
+            CHILD_CHECK(!f.found);
+
+            // Refused with the guard's own reason; the folder is left empty.
+            CHILD_CHECK(std::strcmp(deletion_guard::locate(home, f), kSystem) == 0);
+            CHILD_CHECK(!f.found);
+            // A name that does not exist yet, whose folder lies inside /usr.
+            CHILD_CHECK(deletion_guard::reason_key(home + "/sys/bin/dustwren-none") == nullptr);
+            CHILD_CHECK(std::strcmp(deletion_guard::locate(home + "/sys/bin/dustwren-none", f),
+                                    kSystem) == 0);
+            return 0;
+        }),
+        0);
+}
+
+}  // namespace
