@@ -25,11 +25,11 @@ test: build
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
 asan: deps
 	@$(MAKE) --no-print-directory test BUILD=build-asan \
-	  CMAKE_FLAGS="-DDUSTWREN_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug"
+	  CMAKE_FLAGS="-DDUSTWREN_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug -DDUSTWREN_WERROR=ON"
 
 # The threaded units under ThreadSanitizer.
 tsan: deps
-	@cmake -S . -B build-tsan -G Ninja -DDUSTWREN_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake -S . -B build-tsan -G Ninja -DDUSTWREN_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug -DDUSTWREN_WERROR=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && ctest --output-on-failure -j $(JOBS) -L threaded
 
@@ -37,7 +37,7 @@ tsan: deps
 FUZZ_SECONDS ?= 30
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DDUSTWREN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	  -DDUSTWREN_FUZZ=ON -DDUSTWREN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	cd build-fuzz && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -L fuzz
 

@@ -1,0 +1,76 @@
+// Frames rendered offscreen: an App without a window paints into a cairo image surface with a
+// Pango context from the cairo font map, the way every later page test does.
+
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include "app.h"
+
+namespace {
+
+struct Frame {
+    cairo_surface_t* surface;
+    explicit Frame(App& app, int w = 1100, int h = 720)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {
+        cairo_t* cr = cairo_create(surface);
+        app.paint(cr, w, h);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+    ~Frame() { cairo_surface_destroy(surface); }
+    // The pixel as 0xRRGGBB.
+    uint32_t at(int x, int y) const {
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+    }
+};
+
+PangoContext* offscreen_pango() {
+    PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(ctx, options);
+    cairo_font_options_destroy(options);
+    return ctx;
+}
+
+TEST(app_render_test, a_frame_fills_the_window_with_the_palette_colour) {
+    App app;
+    app.m_pango = offscreen_pango();  // released by the App
+    {
+        Frame f(app);
+        EXPECT_EQ(f.at(0, 0), 0xF2F1F4u);
+        EXPECT_EQ(f.at(1099, 719), 0xF2F1F4u);
+        EXPECT_EQ(app.m_width, 1100);
+        EXPECT_EQ(app.m_height, 720);
+        EXPECT_EQ(app.m_cr, nullptr);  // the context is only borrowed for the paint
+    }
+    app.m_palette = Palette::dark_();
+    Frame dark(app, 1280, 800);
+    EXPECT_EQ(dark.at(640, 400), 0x1C1C1Eu);
+}
+
+TEST(app_render_test, a_paint_starts_from_no_targets) {
+    App app;
+    app.m_pango = offscreen_pango();
+    app.m_targets.push_back({RectF{0, 0, 10, 10}, App::Act::Rescan, 0});
+    Frame f(app);
+    EXPECT_TRUE(app.m_targets.empty());
+    EXPECT_EQ(app.hit_test(5, 5).act, App::Act::None);
+}
+
+TEST(app_render_test, hit_testing_takes_the_last_target_and_counts_edges_as_inside) {
+    App app;
+    app.m_targets = {{RectF{0, 0, 100, 100}, App::Act::CloseOverlay, 0},
+                     {RectF{10, 10, 20, 20}, App::Act::DialogButton, 3}};
+    EXPECT_EQ(app.hit_test(30, 30).act, App::Act::DialogButton);  // on the far edge
+    EXPECT_EQ(app.hit_test(30, 30).index, 3);
+    EXPECT_EQ(app.hit_test(31, 30).act, App::Act::CloseOverlay);
+    const App::HitTarget none = app.hit_test(101, 0);
+    EXPECT_EQ(none.act, App::Act::None);
+    EXPECT_EQ(none.index, 0);
+}
+
+}  // namespace
