@@ -1,25 +1,31 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "catalog.h"
 
+// Measuring how much disk space a path takes, listing a category's items, and bounding both by
+// deadlines. Plain POSIX; every function may be called from any thread.
+
 // One listed item of a category.
 struct ScannedInfo {
-    std::string path;    // display path, the item's identity
-    std::string name;    // label of the row
-    std::string detail;  // second line: where the item lies
-    time_t modified = 0; // the item's own modification time (links not followed)
+    std::string path;     // display path, the item's identity
+    std::string name;     // label of the row
+    std::string detail;   // second line: where the item lies
+    time_t modified = 0;  // the item's own modification time (links not followed)
 };
 
 namespace scanner {
@@ -30,57 +36,113 @@ using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
 
 // The measurement of one path.
 struct Measure {
-    int64_t bytes = 0;       // allocated bytes: 512 x blocks of every counted entry
-    time_t newest_mtime = 0; // newest modification time met, links excluded; 0 when none
+    int64_t bytes = 0;        // allocated bytes: 512 x blocks of every counted entry
+    time_t newest_mtime = 0;  // newest modification time met, links excluded; 0 when none
 };
 
-// Measures a display path: allocated blocks x 512, hard links once, symbolic links never followed
-// (a link as the path gives {0, 0}). Returns the partial totals promptly when `cancel` is set.
+// The files with several hard links that one measurement has already counted, keyed by the pair
+// (device, inode), so no two distinct files can ever be taken for one. Lives for one measurement.
+struct LinkSet {
+    // True the first time a (dev, ino) pair is offered, false on every later offer.
+    // May throw std::bad_alloc; measure() catches it.
+    bool first_time(dev_t dev, ino_t ino);
+
+    struct Key {
+        uint64_t dev;
+        uint64_t ino;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept;
+    };
+    std::unordered_set<Key, KeyHash> seen;
+};
+
+// The deepest chain of folders one walk keeps open at once, one descriptor each. It leaves most
+// of the usual soft limit of 1024 open files to the rest of the process while several walks run.
+inline constexpr int kMaxOpenLevels = 256;
+
+// Measures a display path: allocated blocks x 512, hard links once per call, symbolic links never
+// followed and adding nothing (a link as the path gives {0, 0}), no file-system boundary
+// respected. A folder that cannot be read adds only its own blocks, and so does one lying
+// kMaxOpenLevels or more levels below the path or met when no descriptor is left (EMFILE): the
+// result is a lower bound. Returns the partial totals promptly when `cancel` is set.
 // Any thread; `cancel` may be null.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 
 // The bytes of measure().
 int64_t size(const std::string& path, const std::atomic<bool>* cancel);
 
-// Lists a category's items by its ListingKind, in directory-read order. Returns what was found so
-// far when `cancel` is set. Any thread; `cancel` may be null.
+// Lists a category's items by its ListingKind, in directory-read order; paths in the results are
+// display paths. Folders that cannot be read are skipped silently. Returns what was found so far
+// when `cancel` is set. Any thread; `cancel` may be null.
 std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel);
+
+namespace detail {
+
+// Whole milliseconds of `seconds`, cut toward zero. NaN and values <= 0 give 0; values beyond
+// ten years are held there, so the conversion never overflows.
+inline int64_t deadline_millis(double seconds) {
+    constexpr int64_t kMax = int64_t{10} * 365 * 24 * 3600 * 1000;
+    if (!(seconds > 0)) return 0;
+    const double ms = seconds * 1000.0;
+    if (ms >= static_cast<double>(kMax)) return kMax;
+    return static_cast<int64_t>(ms);
+}
+
+}  // namespace detail
 
 // Runs `work` on a detached thread and returns its result, or `fallback` when `seconds` pass
 // first (cut to whole milliseconds, measured on the monotonic clock from when the wait begins).
-// A late work runs on and its result is dropped; `work` must own everything it touches.
+// A late work runs on and its result is dropped; `work` must own everything it touches, since it
+// may outlive the call. When no thread can be started, or `work` throws, the result is
+// `fallback` at once: the work is not run on the calling thread, whose wait must stay bounded.
+// No exception leaves this function.
 template <typename T, typename Work>
 T with_deadline(double seconds, T fallback, Work work) {
     struct Shared {
         std::mutex m;
         std::condition_variable cv;
-        bool done = false;
+        bool done = false;    // the work has ended; `value` holds its result unless `failed`
+        bool failed = false;  // the work threw
         T value{};
     };
-    auto shared = std::make_shared<Shared>();
-    std::thread([shared, work = std::move(work)]() mutable {
-        T result = work();
-        {
-            std::lock_guard<std::mutex> lock(shared->m);
-            shared->value = std::move(result);
-            shared->done = true;
-        }
-        shared->cv.notify_one();
-    }).detach();
+    try {
+        auto shared = std::make_shared<Shared>();
+        std::thread([shared, work = std::move(work)]() mutable {
+            T result{};
+            bool failed = false;
+            try {
+                result = work();
+            } catch (...) {
+                failed = true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(shared->m);
+                shared->value = std::move(result);
+                shared->failed = failed;
+                shared->done = true;
+            }
+            shared->cv.notify_one();
+        }).detach();
 
-    std::unique_lock<std::mutex> lock(shared->m);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0));
-    shared->cv.wait_until(lock, deadline, [&] { return shared->done; });
-    if (shared->done) return std::move(shared->value);
+        std::unique_lock<std::mutex> lock(shared->m);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(detail::deadline_millis(seconds));
+        shared->cv.wait_until(lock, deadline, [&] { return shared->done; });
+        if (shared->done && !shared->failed) return std::move(shared->value);
+    } catch (...) {
+    }
     return fallback;
 }
 
-// list() behind a deadline: an empty list when the deadline passes first.
+// list() behind a deadline: an empty list when the deadline passes first. The late listing keeps
+// its own copy of `def` and its share of `cancel`. `cancel` may be null.
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
                                       CancelFlag cancel);
 
-// measure() behind a deadline: {0, 0} when the deadline passes first.
+// measure() behind a deadline: {0, 0} when the deadline passes first. The late measurement keeps
+// its own copy of `path` and its share of `cancel`. `cancel` may be null.
 Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel);
 
 // The bytes of measure_guarded().

@@ -1,0 +1,795 @@
+#include "scanner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <system_error>
+
+#include "test_support.h"
+
+namespace {
+
+using test_support::TempDir;
+using test_support::write_file;
+
+constexpr time_t kBase = 1'600'000'000;     // every entry of a fixture, unless set otherwise
+constexpr time_t kNewest = 1'700'000'000;   // the newest time a walk may reach
+constexpr time_t kIgnored = 1'900'000'000;  // links, link targets, unreadable content
+
+void mkdirs(const std::string& p) {
+    std::filesystem::create_directories(p);
+}
+
+void set_mtime(const std::string& p, time_t t) {
+    const struct timespec ts[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+// Gives every entry below `root` (and `root` itself) the time `t`, links included.
+void set_all_mtimes(const std::string& root, time_t t) {
+    std::vector<std::string> paths;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root))
+        paths.push_back(e.path());
+    // Deepest first, so that setting a folder's time is not undone by touching its children.
+    std::sort(paths.rbegin(), paths.rend());
+    for (const std::string& p : paths)
+        set_mtime(p, t);
+    set_mtime(root, t);
+}
+
+struct stat lstat_or_die(const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+int64_t blocks_of(const std::string& p) {
+    return static_cast<int64_t>(lstat_or_die(p).st_blocks) * 512;
+}
+
+// What `du -s -B1` reports for `path`, or -1 when it printed nothing.
+int64_t du_bytes(const std::string& path) {
+    const std::string cmd = "du -s -B1 '" + path + "' 2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    long long n = -1;
+    if (std::fscanf(p, "%lld", &n) != 1) n = -1;
+    ::pclose(p);
+    return n;
+}
+
+// The blocks of the symbolic links below `root` that a walk can reach.
+int64_t link_blocks_below(const std::string& root) {
+    int64_t sum = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_symlink(ec)) sum += blocks_of(it->path());
+    }
+    return sum;
+}
+
+CategoryDef def_of(ListingKind kind, const std::string& path, std::vector<std::string> names = {},
+                   int32_t max_depth = 5) {
+    CategoryDef d;
+    d.id = "test";
+    d.path = path;
+    d.listing = kind;
+    d.names = std::move(names);
+    d.max_depth = max_depth;
+    return d;
+}
+
+std::set<std::string> paths_of(const std::vector<ScannedInfo>& items) {
+    std::set<std::string> out;
+    for (const ScannedInfo& i : items)
+        out.insert(i.path);
+    return out;
+}
+
+const ScannedInfo* find_item(const std::vector<ScannedInfo>& items, const std::string& path) {
+    for (const ScannedInfo& i : items) {
+        if (i.path == path) return &i;
+    }
+    return nullptr;
+}
+
+// Waits until a detached worker has dropped its last share of something; false after 30 s.
+template <typename T>
+bool wait_expired(const std::weak_ptr<T>& w) {
+    for (int i = 0; i < 30000 && !w.expired(); ++i)
+        ::usleep(1000);
+    return w.expired();
+}
+
+// Removes a tree of any depth in a child process: works by changing into each folder, so no
+// path grows beyond one name and no descriptor is held per level.
+int remove_deep_tree(const std::string& root) {
+    if (::chdir(root.c_str()) != 0) return 1;
+    std::vector<std::string> names;
+    for (;;) {
+        DIR* d = ::opendir(".");
+        if (!d) return 1;
+        std::string sub;
+        while (struct dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            struct stat st;
+            if (::fstatat(::dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(st.st_mode)) {
+                sub = n;
+                break;
+            }
+            ::unlinkat(::dirfd(d), n.c_str(), 0);
+        }
+        ::closedir(d);
+        if (!sub.empty()) {
+            if (::chdir(sub.c_str()) != 0) return 1;
+            names.push_back(sub);
+            continue;
+        }
+        if (names.empty()) break;
+        if (::chdir("..") != 0) return 1;
+        ::rmdir(names.back().c_str());
+        names.pop_back();
+    }
+    if (::chdir("/") != 0) return 1;
+    return ::rmdir(root.c_str()) == 0 ? 0 : 1;
+}
+
+// Builds a chain of `levels` folders named `name` below the current directory, each holding a
+// small file; returns to where it started. Paths beyond PATH_MAX are fine.
+bool make_chain(int levels, const std::string& name) {
+    const int start = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (start < 0) return false;
+    bool ok = true;
+    for (int i = 0; ok && i < levels; ++i) {
+        ok = ::mkdir(name.c_str(), 0755) == 0 && ::chdir(name.c_str()) == 0;
+        const int f = ok ? ::open("f", O_WRONLY | O_CREAT, 0644) : -1;
+        ok = ok && f >= 0 && ::write(f, "x", 1) == 1;
+        if (f >= 0) ::close(f);
+    }
+    ok = ::fchdir(start) == 0 && ok;
+    ::close(start);
+    return ok;
+}
+
+// Holds the opening of one folder until the test allows it, through a fanotify permission mark.
+// Needs CAP_SYS_ADMIN; available() is false without it. Destroy it before the folder's TempDir:
+// closing the group allows every pending open.
+class OpenGate {
+  public:
+    explicit OpenGate(const std::string& dir) {
+        m_fd = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (m_fd < 0) return;
+        if (::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_ONDIR, AT_FDCWD, dir.c_str()) !=
+            0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~OpenGate() {
+        allow();
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    OpenGate(const OpenGate&) = delete;
+    OpenGate& operator=(const OpenGate&) = delete;
+
+    bool available() const { return m_fd >= 0; }
+
+    // Waits until some thread is held in the open; false after 30 s.
+    bool wait_held() {
+        struct pollfd p = {m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 30000) != 1) return false;
+        struct fanotify_event_metadata ev;
+        if (::read(m_fd, &ev, sizeof ev) < static_cast<ssize_t>(sizeof ev)) return false;
+        m_held = ev.fd;
+        return true;
+    }
+
+    void allow() {
+        if (m_held < 0) return;
+        struct fanotify_response r = {m_held, FAN_ALLOW};
+        if (::write(m_fd, &r, sizeof r) < 0) std::perror("fanotify response");
+        ::close(m_held);
+        m_held = -1;
+    }
+
+  private:
+    int m_fd = -1;
+    int m_held = -1;
+};
+
+}  // namespace
+
+// The measurement oracle: the disk-usage tool's figure for the same tree, minus the blocks of the
+// symbolic links inside it, which the scanner never counts. Run as "nobody" so that the
+// unreadable folder really is unreadable.
+TEST(scanner_test, measure_matches_du_on_a_tree_with_links_holes_and_an_unreadable_folder) {
+    TempDir tmp;
+    const std::string item = tmp / "item";
+    const std::string other = tmp / "other";
+    const std::string outside = tmp / "outside";
+
+    write_file(item + "/a/big.bin", std::string(1 << 20, 'b'));
+    mkdirs(item + "/b");
+    ASSERT_EQ(::link((item + "/a/big.bin").c_str(), (item + "/b/big-link").c_str()), 0);
+    write_file(other + "/shared.bin", std::string(300000, 's'));
+    ASSERT_EQ(::link((other + "/shared.bin").c_str(), (item + "/shared.bin").c_str()), 0);
+    {
+        const int fd = ::open((item + "/sparse.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 64 << 20), 0);
+        ASSERT_EQ(::pwrite(fd, "hole", 4, 32 << 20), 4);
+        ::close(fd);
+    }
+    write_file(item + "/.hidden", "h");
+    write_file(item + "/deep/one/two/three/leaf.txt", "leaf");
+    mkdirs(item + "/empty");
+    ASSERT_EQ(::mkfifo((item + "/fifo").c_str(), 0644), 0);
+    write_file(item + "/locked/inner/secret.bin", std::string(200000, 'x'));
+    write_file(outside + "/huge.bin", std::string(2 << 20, 'o'));
+    ASSERT_EQ(::symlink("a/big.bin", (item + "/ln-file").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (item + "/ln-dir").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere/at/all", (item + "/ln-dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("ln-loop", (item + "/ln-loop").c_str()), 0);
+    // A target too long to be stored in the inode takes a block of its own.
+    ASSERT_EQ(::symlink(std::string(300, 'z').c_str(), (item + "/ln-long").c_str()), 0);
+
+    set_all_mtimes(tmp.path(), kBase);
+    set_mtime(item + "/deep/one/two/three/leaf.txt", kNewest);
+    for (const char* l : {"/ln-file", "/ln-dir", "/ln-dangling", "/ln-loop", "/ln-long"})
+        set_mtime(item + l, kIgnored);
+    set_mtime(outside + "/huge.bin", kIgnored);
+    set_mtime(item + "/locked/inner/secret.bin", kIgnored);
+    set_mtime(item + "/locked/inner", kIgnored);
+    ASSERT_EQ(::chmod((item + "/locked").c_str(), 0), 0);
+    test_support::give_to_nobody(tmp.path());
+    ASSERT_GT(blocks_of(item + "/ln-long"), 0) << "the long link should own a block";
+
+    const int rc = test_support::in_child([&] {
+        CHILD_CHECK(test_support::drop_privileges());
+        const int64_t links = link_blocks_below(item);
+        const scanner::Measure m = scanner::measure(item, nullptr);
+        const int64_t du_item = du_bytes(item);
+        CHILD_CHECK(du_item > 0);
+        if (m.bytes != du_item - links) {
+            std::fprintf(stderr, "measure %lld, du %lld, links %lld\n",
+                         static_cast<long long>(m.bytes), static_cast<long long>(du_item),
+                         static_cast<long long>(links));
+            return 1;
+        }
+        CHILD_CHECK(m.newest_mtime == kNewest);
+
+        // The shared file counts in each of the two separately measured folders.
+        const scanner::Measure o = scanner::measure(other, nullptr);
+        CHILD_CHECK(o.bytes == du_bytes(other));
+        CHILD_CHECK(o.bytes > blocks_of(other + "/shared.bin"));
+        CHILD_CHECK(m.bytes > blocks_of(item + "/shared.bin") + blocks_of(item + "/a/big.bin"));
+
+        // The unreadable folder adds its own blocks and nothing of what it holds.
+        const scanner::Measure locked = scanner::measure(item + "/locked", nullptr);
+        CHILD_CHECK(locked.bytes == blocks_of(item + "/locked"));
+        CHILD_CHECK(locked.newest_mtime == kBase);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(scanner_test, measure_of_single_entries) {
+    TempDir tmp;
+    write_file(tmp / "one-byte", "1");
+    set_mtime(tmp / "one-byte", kNewest);
+    mkdirs(tmp / "empty");
+    set_mtime(tmp / "empty", kBase);
+    write_file(tmp / "large/content.bin", std::string(1 << 20, 'c'));
+    ASSERT_EQ(::symlink((tmp / "large").c_str(), (tmp / "link-to-large").c_str()), 0);
+    ASSERT_EQ(::link((tmp / "one-byte").c_str(), (tmp / "second-name").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        int64_t bytes;
+        time_t mtime;
+    };
+    const Case cases[] = {
+        {tmp / "missing", 0, 0},
+        {tmp / "link-to-large", 0, 0},
+        // A regular file counts its allocated blocks, at least one, even with a second name.
+        {tmp / "one-byte", blocks_of(tmp / "one-byte"), kNewest},
+        {tmp / "second-name", blocks_of(tmp / "one-byte"), kNewest},
+        {tmp / "empty", blocks_of(tmp / "empty"), kBase},
+    };
+    for (const Case& c : cases) {
+        const scanner::Measure m = scanner::measure(c.path, nullptr);
+        EXPECT_EQ(m.bytes, c.bytes) << c.path;
+        EXPECT_EQ(m.newest_mtime, c.mtime) << c.path;
+        EXPECT_EQ(scanner::size(c.path, nullptr), c.bytes) << c.path;
+    }
+    EXPECT_GT(blocks_of(tmp / "one-byte"), 0);
+}
+
+TEST(scanner_test, hard_links_count_once_per_measurement_and_their_time_still_counts) {
+    TempDir tmp;
+    write_file(tmp / "x/keep/data.bin", std::string(1 << 20, 'd'));
+    mkdirs(tmp / "x/twin");
+    ASSERT_EQ(::link((tmp / "x/keep/data.bin").c_str(), (tmp / "x/twin/data.bin").c_str()), 0);
+    mkdirs(tmp / "y");
+    ASSERT_EQ(::link((tmp / "x/keep/data.bin").c_str(), (tmp / "y/data.bin").c_str()), 0);
+    set_all_mtimes(tmp.path(), kBase);
+    set_mtime(tmp / "x/keep/data.bin", kNewest);
+    const int64_t file = blocks_of(tmp / "x/keep/data.bin");
+    const int64_t dirs =
+        blocks_of(tmp / "x") + blocks_of(tmp / "x/keep") + blocks_of(tmp / "x/twin");
+
+    const scanner::Measure x = scanner::measure(tmp / "x", nullptr);
+    EXPECT_EQ(x.bytes, dirs + file);
+    EXPECT_EQ(x.newest_mtime, kNewest);
+    const scanner::Measure y = scanner::measure(tmp / "y", nullptr);
+    EXPECT_EQ(y.bytes, blocks_of(tmp / "y") + file);
+    EXPECT_EQ(y.newest_mtime, kNewest);
+}
+
+// The set must tell apart files whose packed (dev << 32) ^ ino keys would coincide, as happens
+// with inode numbers above 2^32 on two file systems.
+TEST(scanner_test, link_set_keys_on_device_and_inode_together) {
+    scanner::LinkSet set;
+    const struct {
+        dev_t dev;
+        ino_t ino;
+    } colliding[] = {
+        {1, 5},
+        {0, (ino_t{1} << 32) ^ 5},
+        {3, ino_t{0x700000009}},
+        {7, ino_t{0x300000009}},
+    };
+    for (const auto& k : colliding)
+        EXPECT_TRUE(set.first_time(k.dev, k.ino)) << k.dev << ":" << k.ino;
+    for (const auto& k : colliding)
+        EXPECT_FALSE(set.first_time(k.dev, k.ino)) << k.dev << ":" << k.ino;
+    EXPECT_EQ(set.seen.size(), 4u);
+}
+
+TEST(scanner_test, cancelled_measure_returns_the_folder_itself) {
+    TempDir tmp;
+    write_file(tmp / "d/content.bin", std::string(1 << 20, 'c'));
+    set_mtime(tmp / "d/content.bin", kNewest);
+    set_mtime(tmp / "d", kBase);
+    std::atomic<bool> cancel{true};
+    const scanner::Measure m = scanner::measure(tmp / "d", &cancel);
+    EXPECT_EQ(m.bytes, blocks_of(tmp / "d"));
+    EXPECT_EQ(m.newest_mtime, kBase);
+}
+
+// Depth costs heap, not stack; paths beyond PATH_MAX are reached; below kMaxOpenLevels and when
+// descriptors run out, folders add only their own blocks.
+TEST(scanner_test, deep_trees_long_paths_and_descriptor_exhaustion) {
+    TempDir tmp;
+    const int rc = test_support::in_child([&] {
+        CHILD_CHECK(::chdir(tmp.path().c_str()) == 0);
+        const std::string long_name(60, 'n');
+
+        // 150 levels of 60-byte names: about 9,000 bytes of path.
+        CHILD_CHECK(::mkdir("long", 0755) == 0 && ::chdir("long") == 0);
+        CHILD_CHECK(make_chain(150, long_name));
+        CHILD_CHECK(::chdir("..") == 0);
+        const int64_t du_long = du_bytes(tmp / "long");
+        const scanner::Measure m = scanner::measure(tmp / "long", nullptr);
+        CHILD_CHECK(du_long > 0);
+        CHILD_CHECK(m.bytes == du_long);
+
+        // 3,000 levels: no crash, and the part within reach is counted.
+        CHILD_CHECK(::mkdir("deep", 0755) == 0 && ::chdir("deep") == 0);
+        CHILD_CHECK(make_chain(3000, "d"));
+        CHILD_CHECK(::chdir("..") == 0);
+        // Folders down to kMaxOpenLevels - 1 below the root are read; the one below that adds
+        // its own blocks.
+        const scanner::Measure deep = scanner::measure(tmp / "deep", nullptr);
+        const int64_t levels = scanner::kMaxOpenLevels;
+        CHILD_CHECK(deep.bytes == blocks_of(tmp / "deep") + levels * blocks_of(tmp / "deep/d") +
+                                      (levels - 1) * blocks_of(tmp / "deep/d/f"));
+        CHILD_CHECK(deep.bytes < du_bytes(tmp / "deep"));
+        const auto found = scanner::list(
+            def_of(ListingKind::Recursive, tmp / "deep", {"node_modules"}, 1000000), nullptr);
+        CHILD_CHECK(found.empty());
+
+        // Only a few descriptors left: the walk skips what it cannot open and still returns.
+        const scanner::Measure full = scanner::measure(tmp / "long", nullptr);
+        struct rlimit lim;
+        CHILD_CHECK(::getrlimit(RLIMIT_NOFILE, &lim) == 0);
+        int highest = 0;
+        for (int fd = 0; fd < 64; ++fd) {
+            if (::fcntl(fd, F_GETFD) != -1) highest = fd;
+        }
+        struct rlimit tight = lim;
+        tight.rlim_cur = static_cast<rlim_t>(highest + 1 + 20);
+        CHILD_CHECK(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+        const scanner::Measure starved = scanner::measure(tmp / "long", nullptr);
+        const auto starved_list = scanner::list(
+            def_of(ListingKind::Recursive, tmp / "long", {"no-such-name"}, 1000000), nullptr);
+        CHILD_CHECK(::setrlimit(RLIMIT_NOFILE, &lim) == 0);
+        CHILD_CHECK(starved.bytes > 0);
+        CHILD_CHECK(starved.bytes < full.bytes);
+        CHILD_CHECK(starved_list.empty());
+
+        CHILD_CHECK(remove_deep_tree(tmp / "deep") == 0);
+        CHILD_CHECK(remove_deep_tree(tmp / "long") == 0);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(scanner_test, measurements_run_side_by_side) {
+    TempDir tmp;
+    for (int i = 0; i < 20; ++i)
+        write_file(tmp / ("t/d" + std::to_string(i % 5) + "/f" + std::to_string(i)), "data");
+    const scanner::Measure expect = scanner::measure(tmp / "t", nullptr);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int k = 0; k < 5; ++k) {
+                const scanner::Measure m = scanner::measure_guarded(tmp / "t", 60.0, cancel);
+                if (m.bytes != expect.bytes || m.newest_mtime != expect.newest_mtime) ++mismatches;
+                if (scanner::size_guarded(tmp / "t", 60.0, cancel) != expect.bytes) ++mismatches;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(scanner_test, child_listings_leave_out_hidden_entries_and_links) {
+    TempDir tmp;
+    const std::string base = tmp / "versions";
+    mkdirs(base + "/release");
+    mkdirs(base + "/.lock");
+    write_file(base + "/index.json", "{}");
+    ASSERT_EQ(::symlink("release", (base + "/current").c_str()), 0);
+    ASSERT_EQ(::mkfifo((base + "/pipe").c_str(), 0644), 0);
+    set_all_mtimes(base, kBase);
+    set_mtime(base + "/release", kNewest);
+
+    const auto dirs = scanner::list(def_of(ListingKind::ChildDirectories, base), nullptr);
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_EQ(dirs[0].path, base + "/release");
+    EXPECT_EQ(dirs[0].name, "release");
+    EXPECT_EQ(dirs[0].detail, base + "/release");
+    EXPECT_EQ(dirs[0].modified, kNewest);
+
+    const auto items = scanner::list(def_of(ListingKind::ChildItems, base), nullptr);
+    EXPECT_EQ(paths_of(items),
+              (std::set<std::string>{base + "/release", base + "/index.json", base + "/pipe"}));
+    const ScannedInfo* index = find_item(items, base + "/index.json");
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->name, "index.json");
+    EXPECT_EQ(index->modified, kBase);
+
+    EXPECT_TRUE(scanner::list(def_of(ListingKind::ChildItems, tmp / "missing"), nullptr).empty());
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(scanner::list(def_of(ListingKind::ChildItems, base), &cancel).empty());
+}
+
+TEST(scanner_test, self_folder_is_one_item_unless_it_is_a_link) {
+    TempDir tmp;
+    mkdirs(tmp / ".npm/_cacache/index");
+    set_mtime(tmp / ".npm/_cacache", kBase);
+    ASSERT_EQ(::symlink((tmp / ".npm/_cacache").c_str(), (tmp / "alias").c_str()), 0);
+    write_file(tmp / "plain-file", "x");
+
+    const auto real =
+        scanner::list(def_of(ListingKind::SelfFolder, tmp / ".npm/_cacache"), nullptr);
+    ASSERT_EQ(real.size(), 1u);
+    EXPECT_EQ(real[0].path, tmp / ".npm/_cacache");
+    EXPECT_EQ(real[0].name, "_cacache");
+    EXPECT_EQ(real[0].detail, tmp / ".npm/_cacache");
+    EXPECT_EQ(real[0].modified, kBase);
+    for (const char* p : {"alias", "plain-file", "missing"})
+        EXPECT_TRUE(scanner::list(def_of(ListingKind::SelfFolder, tmp / p), nullptr).empty()) << p;
+}
+
+// The recursive search below a projects root named "ann", against a fixture holding every case
+// the search must tell apart.
+TEST(scanner_test, recursive_search_finds_exactly_the_named_folders_it_may_reach) {
+    TempDir tmp;
+    const std::string root = tmp / "ann";
+    const char* dirs[] = {
+        "web/shop/node_modules/pkg/node_modules",  // nested match: only the outer one
+        "node_modules",                            // directly in the root: named ann/...
+        ".gradle/caches",                          // top-level skip list
+        "code/app/.gradle",                        // found by the .gradle search deeper down
+        "code/app/build/node_modules",             // "build" is claimed: not entered
+        "code/Build",
+        "code/Node_Modules",         // case differs: no match
+        "a/b/c/d/e/node_modules",    // six levels below the root
+        "a/b/c/d/e/f/node_modules",  // seven: beyond max_depth 5
+        "py/.venv/lib",              // hidden names are sought too
+        "py/venv",                   //
+        "x/.git/node_modules",       // never entered at any depth
+        "x/.cache/node_modules",
+        "x/.hg/node_modules",
+        "x/.terraform/node_modules",
+        "go/node_modules",         // top-level skip
+        "code/go/node_modules",    // the same name deeper is searched
+        "Downloads/node_modules",  //
+    };
+    for (const char* d : dirs)
+        mkdirs(root + "/" + d);
+    write_file(root + "/code/file/node_modules", "a file, not a folder");
+    ASSERT_EQ(::symlink((root + "/web").c_str(), (root + "/code/web-link").c_str()), 0);
+    ASSERT_EQ(
+        ::symlink((root + "/web/shop/node_modules").c_str(), (root + "/code/node_modules").c_str()),
+        0);
+    set_all_mtimes(root, kBase);
+    set_mtime(root + "/web/shop/node_modules", kNewest);
+
+    const auto nm = scanner::list(def_of(ListingKind::Recursive, root, {"node_modules"}), nullptr);
+    EXPECT_EQ(paths_of(nm), (std::set<std::string>{
+                                root + "/web/shop/node_modules", root + "/node_modules",
+                                root + "/a/b/c/d/e/node_modules", root + "/code/go/node_modules"}));
+    EXPECT_EQ(nm.size(), 4u);
+    const ScannedInfo* shop = find_item(nm, root + "/web/shop/node_modules");
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->name, "shop/node_modules");
+    EXPECT_EQ(shop->detail, root + "/web/shop");
+    EXPECT_EQ(shop->modified, kNewest);
+    const ScannedInfo* top = find_item(nm, root + "/node_modules");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->name, "ann/node_modules");
+    EXPECT_EQ(top->detail, root);
+
+    const auto gradle = scanner::list(def_of(ListingKind::Recursive, root, {".gradle"}), nullptr);
+    EXPECT_EQ(paths_of(gradle), (std::set<std::string>{root + "/code/app/.gradle"}));
+    const auto venvs =
+        scanner::list(def_of(ListingKind::Recursive, root, {"venv", ".venv"}), nullptr);
+    EXPECT_EQ(paths_of(venvs), (std::set<std::string>{root + "/py/.venv", root + "/py/venv"}));
+    const auto build = scanner::list(def_of(ListingKind::Recursive, root, {"build"}), nullptr);
+    EXPECT_EQ(paths_of(build), (std::set<std::string>{root + "/code/app/build"}));
+
+    // A root given with a trailing slash names its items the same way.
+    const auto slashed =
+        scanner::list(def_of(ListingKind::Recursive, root + "/", {"node_modules"}), nullptr);
+    EXPECT_EQ(paths_of(slashed), paths_of(nm));
+
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(
+        scanner::list(def_of(ListingKind::Recursive, root, {"node_modules"}), &cancel).empty());
+}
+
+TEST(scanner_test, recursive_search_depth_limit) {
+    TempDir tmp;
+    const std::string root = tmp / "r";
+    mkdirs(root + "/a/b/c/d/e/node_modules");    // six levels below the root
+    mkdirs(root + "/a/b/c/d/e/f/node_modules");  // seven
+    mkdirs(root + "/node_modules");              // one
+    const struct {
+        int32_t max_depth;
+        size_t found;
+    } cases[] = {{-1, 0}, {0, 1}, {4, 1}, {5, 2}, {6, 3}, {1000, 3}};
+    for (const auto& c : cases) {
+        const auto items = scanner::list(
+            def_of(ListingKind::Recursive, root, {"node_modules"}, c.max_depth), nullptr);
+        EXPECT_EQ(items.size(), c.found) << "max_depth " << c.max_depth;
+    }
+}
+
+TEST(scanner_test, recursive_search_skips_unreadable_folders) {
+    TempDir tmp;
+    const std::string root = tmp / "r";
+    mkdirs(root + "/open/p/node_modules");
+    mkdirs(root + "/closed/p/node_modules");
+    ASSERT_EQ(::chmod((root + "/closed").c_str(), 0), 0);
+    test_support::give_to_nobody(tmp.path());
+    const int rc = test_support::in_child([&] {
+        CHILD_CHECK(test_support::drop_privileges());
+        const auto items =
+            scanner::list(def_of(ListingKind::Recursive, root, {"node_modules"}), nullptr);
+        CHILD_CHECK(items.size() == 1);
+        CHILD_CHECK(items[0].path == root + "/open/p/node_modules");
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(scanner_test, deadline_millis_cuts_toward_zero_and_stays_in_range) {
+    const struct {
+        double seconds;
+        int64_t ms;
+    } cases[] = {
+        {0.0, 0},
+        {0.0009, 0},
+        {-3.0, 0},
+        {std::nan(""), 0},
+        {1.9999, 1999},
+        {45.0, 45000},
+        {120.0, 120000},
+        {1e300, int64_t{10} * 365 * 24 * 3600 * 1000},
+        {std::numeric_limits<double>::infinity(), int64_t{10} * 365 * 24 * 3600 * 1000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scanner::detail::deadline_millis(c.seconds), c.ms) << c.seconds;
+}
+
+// A latch that blocked works wait on; the test opens it at the end so no worker is left behind.
+struct Latch {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    void wait() {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
+TEST(scanner_test, with_deadline_gives_the_fallback_when_the_work_misses_it) {
+    auto latch = std::make_shared<Latch>();
+    std::weak_ptr<Latch> watch = latch;
+    for (double seconds : {0.05, 0.0, 0.0004, -1.0}) {
+        const int got = scanner::with_deadline(seconds, -1, [latch] {
+            latch->wait();
+            return 7;
+        });
+        EXPECT_EQ(got, -1) << seconds;
+    }
+    // Many late works in a row: none blocks the next call.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(scanner::with_deadline(0.0, -1,
+                                         [latch] {
+                                             latch->wait();
+                                             return 7;
+                                         }),
+                  -1);
+    latch->release();
+    latch.reset();
+    EXPECT_TRUE(wait_expired(watch));
+}
+
+TEST(scanner_test, with_deadline_returns_finished_and_partial_results) {
+    EXPECT_EQ(scanner::with_deadline(60.0, -1, [] { return 7; }), 7);
+    EXPECT_EQ(scanner::with_deadline(60.0, std::string("fallback"),
+                                     [] { return std::string(1000, 'r'); }),
+              std::string(1000, 'r'));
+
+    // Cancelled while the caller waits: the work's partial result, not the fallback.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto steps = std::make_shared<std::atomic<int>>(0);
+    std::thread canceller([&] {
+        while (steps->load() < 3)
+            ::usleep(100);
+        cancel->store(true);
+    });
+    const int partial = scanner::with_deadline(60.0, -1, [cancel, steps] {
+        int n = 0;
+        while (!cancel->load()) {
+            steps->store(++n);
+            ::usleep(100);
+        }
+        return n;
+    });
+    canceller.join();
+    EXPECT_GE(partial, 3);
+
+    // A work that throws gives the fallback instead of ending the process.
+    EXPECT_EQ(scanner::with_deadline(60.0, -1, []() -> int { throw std::runtime_error("boom"); }),
+              -1);
+}
+
+// Without a thread the work is not run at all: running it on the caller would make a hung file
+// system hang the scan worker, and with it closing the window.
+TEST(scanner_test, with_deadline_gives_the_fallback_when_no_thread_can_start) {
+    TempDir tmp;
+    write_file(tmp / "d/f", "data");
+    test_support::give_to_nobody(tmp.path());
+    const int rc = test_support::in_child([&] {
+        CHILD_CHECK(test_support::drop_privileges());
+        const struct rlimit none = {0, 0};
+        CHILD_CHECK(::setrlimit(RLIMIT_NPROC, &none) == 0);
+        bool refused = false;
+        try {
+            std::thread([] {}).join();
+        } catch (const std::system_error&) {
+            refused = true;
+        }
+        if (!refused) {
+            std::fprintf(stderr, "thread limit not enforced here; nothing to check\n");
+            return 0;
+        }
+        bool ran = false;
+        CHILD_CHECK(scanner::with_deadline(60.0, -1, [&ran] {
+                        ran = true;
+                        return 7;
+                    }) == -1);
+        CHILD_CHECK(!ran);
+        CHILD_CHECK(scanner::measure_guarded(tmp / "d", 60.0, nullptr).bytes == 0);
+        CHILD_CHECK(scanner::list_guarded(def_of(ListingKind::ChildItems, tmp / "d"), 60.0, nullptr)
+                        .empty());
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// What the application does: it owns the cancel flag, and the walks it starts may outlive it.
+// Here the owner is destroyed (setting the flag on the way out) while a measurement is held in
+// the middle of its walk; when the walk resumes it reads the flag, which must still be alive.
+TEST(scanner_test, late_walk_outlives_the_owner_of_its_cancel_flag) {
+    TempDir tmp;
+    write_file(tmp / "item/held/below/file.bin", std::string(100000, 'x'));
+    OpenGate gate(tmp / "item/held");
+    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+
+    struct Owner {
+        std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+        ~Owner() { cancel->store(true); }
+    };
+    auto owner = std::make_unique<Owner>();
+    std::weak_ptr<std::atomic<bool>> flag = owner->cancel;
+
+    const scanner::Measure m = scanner::measure_guarded(tmp / "item", 0.0, owner->cancel);
+    EXPECT_EQ(m.bytes, 0);
+    ASSERT_TRUE(gate.wait_held());
+    owner.reset();
+    EXPECT_FALSE(flag.expired()) << "the held walk must keep its share of the flag";
+    gate.allow();
+    EXPECT_TRUE(wait_expired(flag));
+}
+
+TEST(scanner_test, listing_that_never_returns_gives_an_empty_list_until_cancelled) {
+    TempDir tmp;
+    const std::string root = tmp / "projects";
+    mkdirs(root + "/app/node_modules");
+    mkdirs(root + "/held/node_modules");
+    OpenGate gate(root + "/held");
+    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::weak_ptr<std::atomic<bool>> watch = cancel;
+    const auto items =
+        scanner::list_guarded(def_of(ListingKind::Recursive, root, {"node_modules"}), 0.05, cancel);
+    EXPECT_TRUE(items.empty());
+    ASSERT_TRUE(gate.wait_held());
+    cancel->store(true);
+    cancel.reset();
+    gate.allow();
+    EXPECT_TRUE(wait_expired(watch));
+}
+
+TEST(scanner_test, cancel_while_waiting_returns_the_partial_measurement) {
+    TempDir tmp;
+    write_file(tmp / "item/held/below/file.bin", std::string(1 << 20, 'x'));
+    set_all_mtimes(tmp / "item", kBase);
+    set_mtime(tmp / "item/held/below/file.bin", kNewest);
+    OpenGate gate(tmp / "item/held");
+    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    scanner::Measure m;
+    std::thread caller([&] { m = scanner::measure_guarded(tmp / "item", 60.0, cancel); });
+    ASSERT_TRUE(gate.wait_held());
+    cancel->store(true);
+    gate.allow();
+    caller.join();
+    // The walk stops before reading the held folder: the two folders' own blocks.
+    EXPECT_EQ(m.bytes, blocks_of(tmp / "item") + blocks_of(tmp / "item/held"));
+    EXPECT_EQ(m.newest_mtime, kBase);
+}
