@@ -19,4 +19,4 @@ set_tests_properties(i18n_catalogue_complete PROPERTIES LABELS "unit;i18n")
 set_tests_properties(i18n_catalog_test PROPERTIES LABELS "unit;i18n")
 # Pango's font map holds fontconfig's caches for the life of the process.
 set_tests_properties(i18n_catalog_test PROPERTIES
-                     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/i18n_lsan.supp")
+                     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
