@@ -9,8 +9,10 @@ namespace desktop_theme {
 // the toolkit's own settings. Blocks for at most 500 ms.
 bool prefers_dark();
 
-// Calls `on_change` on the main loop each time the portal reports a new colour scheme. Without a
-// session bus nothing is stored and `on_change` never runs.
+// Calls `on_change` in the current main context each time the portal reports a new colour
+// scheme; the same signal from any connection other than the portal name's current owner, or for
+// another setting, is ignored. A later call only replaces the callback. Without a session bus
+// nothing is stored and `on_change` never runs.
 void watch(std::function<void()> on_change);
 
 }  // namespace desktop_theme
