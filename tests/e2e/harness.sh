@@ -94,6 +94,9 @@ pixel() {
             -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
 }
 
+# Succeeds when the pixel at ($1, $2) has the colour $3 ("r,g,b"); for wait_for.
+pixel_is() { [[ "$(pixel "$1" "$2")" == "$3" ]]; }
+
 finish() {
     echo "$PASSED passed, $FAILED failed"
     ((FAILED == 0))

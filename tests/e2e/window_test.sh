@@ -15,7 +15,7 @@ read -r w h x y < <(geometry)
 check "first start is 1100 x 720 (got ${w}x${h})" test "$w" = 1100 -a "$h" = 720
 check "first start is centred (got $x,$y)" test "$x" = 90 -a "$y" = 40
 # The first paint fills the window with the light palette's window colour.
-check "the frame is painted" wait_for 10 test "$(pixel 600 400)" = "242,241,244"
+check "the frame is painted" wait_for 10 pixel_is 600 400 "242,241,244"
 check "no geometry is written before closing" test ! -e "$GEOMETRY"
 
 # Closing as a window manager does writes the geometry and ends the process with status 0.
