@@ -7,10 +7,10 @@ inline constexpr int KEY_COUNT = 195;
 inline constexpr int LANG_COUNT = 22;
 
 struct LangEntry {
-    const char* code;          // two lower-case letters
-    const char* native_name;   // the language's own name
-    bool rtl;                  // written right to left
-    const char* const* values; // KEY_COUNT translations, entry i for KEYS[i]
+    const char* code;           // two lower-case letters
+    const char* native_name;    // the language's own name
+    bool rtl;                   // written right to left
+    const char* const* values;  // KEY_COUNT translations, entry i for KEYS[i]
 };
 
 // The English texts, strictly ascending in strcmp order.

@@ -4,15 +4,15 @@
 
 // The user's choices kept between runs.
 struct Settings {
-    std::string language = "auto";      // "auto" or one of the 22 language codes
-    std::string theme = "light";        // "auto", "light" or "dark"
-    std::string projects_root;          // empty, or an absolute path of an existing directory
-    std::string file_manager_command;   // empty, or a command valid_file_manager_command accepts
+    std::string language = "auto";     // "auto" or one of the 22 language codes
+    std::string theme = "light";       // "auto", "light" or "dark"
+    std::string projects_root;         // empty, or an absolute path of an existing directory
+    std::string file_manager_command;  // empty, or a command valid_file_manager_command accepts
 };
 
 // The process-wide settings, stored in config_dir()/settings.json. Interface thread only.
 class SettingsStore {
-public:
+  public:
     // The single store, created on first use with the defaults.
     static SettingsStore& instance();
 
@@ -31,7 +31,7 @@ public:
     // previous file as it was. Nothing is reported.
     void save() const;
 
-private:
+  private:
     SettingsStore() = default;
     Settings m_settings;
 };
