@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,23 @@ struct DeleteResult {
 };
 
 // Deletes each display path permanently, after the deletion guard: bottom-up through directory
-// descriptors, never following a symbolic link and never entering another mounted file system.
-// A failure never stops the loop. Worker thread; one deletion at a time.
+// descriptors, never following a symbolic link, never entering another mounted file system and
+// never leaving the item, with a bounded number of open descriptors however deep the tree is.
+// A path that is refused or fails part-way is reported with a translated reason ("The item could
+// not be moved" when the tree changed under the walk or holds a mount); a failure never stops
+// the loop. Worker thread; one deletion at a time. Every descriptor is closed before it returns.
 DeleteResult delete_permanently(const std::vector<std::string>& paths);
+
+namespace test_hooks {
+
+// A seam for tests only; the program never sets it. When set, it is called on the deleting
+// thread right after each status query whose answer a later step relies on: with AT_FDCWD and
+// the item's folder (su::parent_of of the path) once the guard has identified that folder, and
+// with a directory descriptor and an entry name after each entry of the walk has been queried.
+// A test changes the tree there to stage a race. Set it only while no deletion runs; an empty
+// function (the default) turns it off.
+void set_after_status(std::function<void(int dir_fd, const std::string& name)> hook);
+
+}  // namespace test_hooks
 
 }  // namespace shell_ops

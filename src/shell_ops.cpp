@@ -1,0 +1,352 @@
+#include "shell_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "deletion_guard.h"
+#include "i18n.h"
+#include "paths.h"
+#include "strutil.h"
+
+namespace shell_ops {
+
+namespace {
+
+constexpr const char kReadOnly[] = "Read-only location";
+constexpr const char kNoAccess[] = "No access from inside this app";
+constexpr const char kNotMoved[] = "The item could not be moved";
+
+// Directory levels whose descriptors the walk keeps open at once. Deeper trees close the
+// oldest levels and climb back to them through "..", so a tree of any depth needs this many
+// descriptors plus two, well inside the usual soft limit of 1024.
+constexpr size_t kMaxOpenLevels = 32;
+
+std::function<void(int, const std::string&)>& after_status_hook() {
+    static std::function<void(int, const std::string&)> hook;
+    return hook;
+}
+
+void after_status(int dir_fd, const std::string& name) {
+    if (after_status_hook()) after_status_hook()(dir_fd, name);
+}
+
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd = -1) noexcept : m_fd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const noexcept { return m_fd; }
+    explicit operator bool() const noexcept { return m_fd >= 0; }
+    int release() noexcept { return std::exchange(m_fd, -1); }
+    void reset() noexcept {
+        // close is never retried: on Linux the descriptor is gone even when it reports EINTR.
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+  private:
+    int m_fd;
+};
+
+class DirStream {
+  public:
+    explicit DirStream(DIR* dir) noexcept : m_dir(dir) {}
+    DirStream(const DirStream&) = delete;
+    DirStream& operator=(const DirStream&) = delete;
+    ~DirStream() {
+        if (m_dir) ::closedir(m_dir);
+    }
+    DIR* get() const noexcept { return m_dir; }
+
+  private:
+    DIR* m_dir;
+};
+
+int open_at(int dir_fd, const char* name, int flags) {
+    int fd;
+    do {
+        fd = ::openat(dir_fd, name, flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// True when the entry is gone: removed now, or already missing.
+bool unlink_at(int dir_fd, const std::string& name, int flags) {
+    int rc;
+    do {
+        rc = ::unlinkat(dir_fd, name.c_str(), flags);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 || errno == ENOENT;
+}
+
+// What the walk knows of an entry: its kind, identity and mount.
+struct Node {
+    mode_t mode = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t mnt_id = 0;
+    bool has_mnt_id = false;
+    bool mount_root = false;
+};
+
+// A status query that never follows a symbolic link nor triggers an automount. `err` holds
+// errno when it fails.
+bool query(int dir_fd, const char* name, int flags, Node& out, int& err) {
+    struct statx stx;
+    int rc;
+    do {
+        rc = ::statx(dir_fd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                     STATX_TYPE | STATX_INO | STATX_MNT_ID, &stx);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        err = errno;
+        return false;
+    }
+    out.mode = stx.stx_mode;
+    out.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    out.ino = stx.stx_ino;
+    out.has_mnt_id = (stx.stx_mask & STATX_MNT_ID) != 0;
+    out.mnt_id = stx.stx_mnt_id;
+    out.mount_root = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                     (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return true;
+}
+
+bool query_fd(int fd, Node& out) {
+    int err = 0;
+    return query(fd, "", AT_EMPTY_PATH, out, err);
+}
+
+// A bind mount of the same disk keeps st_dev; only the mount id or the mount-root mark shows it.
+bool is_other_mount(const Node& entry, const Node& dir) {
+    if (entry.mount_root || entry.dev != dir.dev) return true;
+    return entry.has_mnt_id && dir.has_mnt_id && entry.mnt_id != dir.mnt_id;
+}
+
+bool same_object(const Node& a, const Node& b) {
+    if (a.dev != b.dev || a.ino != b.ino) return false;
+    return !(a.has_mnt_id && b.has_mnt_id && a.mnt_id != b.mnt_id);
+}
+
+// Reads every name of the directory at once, so that removing entries never disturbs the
+// reading, and a level whose descriptor was closed needs no re-reading when the walk returns.
+bool read_names(int dir_fd, std::vector<std::string>& names) {
+    // The stream takes a copy, so that the level keeps its own descriptor for the removals.
+    UniqueFd copy(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy) return false;
+    DIR* raw = ::fdopendir(copy.get());
+    if (!raw) return false;
+    copy.release();
+    DirStream stream(raw);
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(stream.get());
+        if (!entry) return errno == 0;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+}
+
+// One directory level of the walk.
+struct Level {
+    std::string name;                // the entry name in the level above
+    Node node;                       // identity of this directory, checked when climbing back
+    UniqueFd fd;                     // closed while the walk is far below
+    std::vector<std::string> names;  // the entries, read when the level was opened
+    size_t next = 0;                 // the next entry to handle
+    bool failed = false;             // something below stays in place
+};
+
+// Removes one entry and everything below it, bottom-up, with an explicit stack instead of
+// recursion, so that the depth of the tree costs neither stack nor descriptors.
+//
+// | step                          | open descriptors                         |
+// |-------------------------------|------------------------------------------|
+// | enter a directory             | its own; the oldest beyond the bound closed |
+// | finish a directory            | the level above reopened through ".." when closed, its identity
+// checked | | identity differs on climbing  | the walk stops; everything left stays    |
+class Remover {
+  public:
+    explicit Remover(int parent_fd) : m_parent_fd(parent_fd) {}
+
+    bool run(const std::string& name) {
+        Node parent;
+        if (!query_fd(m_parent_fd, parent)) return false;
+        switch (visit(m_parent_fd, parent, name)) {
+            case Step::Gone:
+                return true;
+            case Step::Failed:
+                return false;
+            case Step::Entered:
+                break;
+        }
+        while (!m_levels.empty()) {
+            const size_t top = m_levels.size() - 1;
+            if (m_levels[top].next < m_levels[top].names.size()) {
+                const std::string entry = m_levels[top].names[m_levels[top].next++];
+                const Node node = m_levels[top].node;
+                if (visit(m_levels[top].fd.get(), node, entry) == Step::Failed) {
+                    m_levels[top].failed = true;
+                }
+                continue;
+            }
+            if (!finish_top()) return false;
+            if (m_levels.empty()) return m_item_removed;
+        }
+        return m_item_removed;
+    }
+
+  private:
+    enum class Step { Gone, Failed, Entered };
+
+    // Handles one entry of an open directory: removes what is not a directory, enters a
+    // directory by pushing its level. A mount is never entered nor removed.
+    Step visit(int dir_fd, const Node& dir, const std::string& name) {
+        Node node;
+        int err = 0;
+        const bool found = query(dir_fd, name.c_str(), 0, node, err);
+        after_status(dir_fd, name);
+        if (!found) return err == ENOENT ? Step::Gone : Step::Failed;
+        if (is_other_mount(node, dir)) return Step::Failed;
+        if (!S_ISDIR(node.mode)) return unlink_at(dir_fd, name, 0) ? Step::Gone : Step::Failed;
+
+        UniqueFd fd(open_at(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) return Step::Failed;
+        // A folder renamed into the place of the one just queried is not the one to empty.
+        Node opened;
+        if (!query_fd(fd.get(), opened) || !same_object(opened, node)) return Step::Failed;
+        Level level;
+        level.name = name;
+        level.node = opened;
+        if (!read_names(fd.get(), level.names)) return Step::Failed;
+        level.fd = std::move(fd);
+        m_levels.push_back(std::move(level));
+        if (m_levels.size() - m_first_open > kMaxOpenLevels) {
+            m_levels[m_first_open].fd.reset();
+            ++m_first_open;
+        }
+        return Step::Entered;
+    }
+
+    // Pops the finished top level and removes its directory when nothing below it stayed.
+    // False when the walk must stop because the level above is no longer where it was.
+    bool finish_top() {
+        Level done = std::move(m_levels.back());
+        m_levels.pop_back();
+        if (m_levels.empty()) {
+            done.fd.reset();
+            m_item_removed = !done.failed && unlink_at(m_parent_fd, done.name, AT_REMOVEDIR);
+            return true;
+        }
+        const size_t above = m_levels.size() - 1;
+        if (above < m_first_open) {
+            if (!climb(done.fd.get(), m_levels[above])) return false;
+            m_first_open = above;
+        }
+        done.fd.reset();
+        if (done.failed || !unlink_at(m_levels[above].fd.get(), done.name, AT_REMOVEDIR)) {
+            m_levels[above].failed = true;
+        }
+        return true;
+    }
+
+    // Reopens a closed level from its child through "..", refusing it when the directory found
+    // there is not the one recorded (the child was moved away meanwhile).
+    static bool climb(int child_fd, Level& level) {
+        UniqueFd fd(open_at(child_fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) return false;
+        Node opened;
+        if (!query_fd(fd.get(), opened) || !same_object(opened, level.node)) return false;
+        level.fd = std::move(fd);
+        return true;
+    }
+
+    int m_parent_fd;
+    std::vector<Level> m_levels;
+    size_t m_first_open = 0;  // levels below this index have their descriptor closed
+    bool m_item_removed = false;
+};
+
+bool remove_recursive(int parent_fd, const std::string& name) {
+    Remover remover(parent_fd);
+    return remover.run(name);
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::fstatat(AT_FDCWD, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Deletes one path; null when it is gone, else the reason key of the failure.
+const char* delete_one(const std::string& p) {
+    deletion_guard::Folder folder;
+    if (const char* reason = deletion_guard::locate(p, folder)) return reason;
+    if (!is_writable_location(p)) return kReadOnly;
+    const std::string parent = su::parent_of(p);
+    const std::string name = su::basename_of(p);
+    // "." and ".." name no entry of the folder: removing them would empty the folder itself or
+    // the one above it.
+    if (parent.empty() || name.empty() || name == "." || name == "..") return kNotMoved;
+    after_status(AT_FDCWD, parent);
+
+    UniqueFd dir(
+        open_at(AT_FDCWD, to_scan_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return kNoAccess;
+    // The folder opened must be the one the guard judged: a component swapped for a link or
+    // another folder since then would start the walk somewhere else.
+    struct stat st;
+    if (!folder.found || ::fstat(dir.get(), &st) != 0 || st.st_dev != folder.dev ||
+        st.st_ino != folder.ino) {
+        return kNotMoved;
+    }
+    const bool ok = remove_recursive(dir.get(), name);
+    dir.reset();
+    if (ok && !exists(p)) return nullptr;
+    return kNotMoved;
+}
+
+}  // namespace
+
+DeleteResult delete_permanently(const std::vector<std::string>& paths) {
+    DeleteResult result;
+    for (const std::string& p : paths) {
+        const char* reason = delete_one(p);
+        if (!reason) {
+            result.deleted.push_back(p);
+            continue;
+        }
+        std::string text = I18n::instance().tr(reason);
+        ++result.failed_count;
+        result.failed.push_back(p);
+        if (result.error.empty()) result.error = text;
+        result.failed_reasons.push_back(std::move(text));
+    }
+    return result;
+}
+
+namespace test_hooks {
+
+void set_after_status(std::function<void(int dir_fd, const std::string& name)> hook) {
+    after_status_hook() = std::move(hook);
+}
+
+}  // namespace test_hooks
+
+}  // namespace shell_ops
