@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 #include "deletion_guard.h"
@@ -177,11 +178,11 @@ struct Level {
 // Removes one entry and everything below it, bottom-up, with an explicit stack instead of
 // recursion, so that the depth of the tree costs neither stack nor descriptors.
 //
-// | step                          | open descriptors                         |
-// |-------------------------------|------------------------------------------|
-// | enter a directory             | its own; the oldest beyond the bound closed |
-// | finish a directory            | the level above reopened through ".." when closed, its identity
-// checked | | identity differs on climbing  | the walk stops; everything left stays    |
+// | event                    | descriptors                                           |
+// |--------------------------|-------------------------------------------------------|
+// | a directory is entered   | its own is opened; past the bound the oldest closes   |
+// | a directory is finished  | the level above, when closed, reopens through ".."    |
+// | ".." is not that level   | the walk stops and leaves all that is left in place   |
 class Remover {
   public:
     explicit Remover(int parent_fd) : m_parent_fd(parent_fd) {}
