@@ -105,6 +105,14 @@ std::unordered_set<std::string> build_protected_exact() {
             exact.insert(home + "/" + folder);
         add_user_dirs(home, exact);
     }
+    // A home reached through a link (/home/ann -> /data/ann) has its folders at a second, real
+    // place, and resolved paths are compared with this set: both spellings are protected.
+    std::vector<std::string> real_forms;
+    for (const std::string& e : exact) {
+        std::string r = resolve(e);
+        if (r != e) real_forms.push_back(std::move(r));
+    }
+    exact.insert(real_forms.begin(), real_forms.end());
     return exact;
 }
 
@@ -182,6 +190,11 @@ const char* classify(const std::string& raw_path) {
     if (is_direct_child(p, "/home")) return kOtherUsersHome;
     const std::string home = real_home();
     if (!home.empty() && p != home && is_inside(home, p)) return kProtectedSystem;
+    if (!home.empty()) {
+        // Also the ancestors of where a linked home really lies: deleting one deletes the home.
+        const std::string real = resolve(home);
+        if (real != home && p != real && is_inside(real, p)) return kProtectedSystem;
+    }
     if (is_symlink(p)) {
         // Only the link is removed, so its target does not matter; but a link reached through a
         // linked folder (home/sys -> /usr, then home/sys/bin/tool) lies inside that folder.

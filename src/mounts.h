@@ -18,10 +18,13 @@ struct Mount {
 // file cannot be read.
 const std::vector<Mount>& all();
 
-// Parses mountinfo text; malformed lines are skipped. Pure, any thread.
+// Parses mountinfo text line by line, fields split at runs of whitespace. A line without a "-"
+// field, with fewer than six fields before it or fewer than two after it is skipped. Pure, any
+// thread.
 std::vector<Mount> parse(std::string_view content);
 
-// Decodes the kernel's backslash + three octal digits escapes; other bytes are copied.
+// Decodes the kernel's escapes, a backslash and three octal digits, into one byte (low 8 bits);
+// every other byte, a lone backslash included, is copied. Never longer than `field`.
 std::string unescape(std::string_view field);
 
 }  // namespace mounts

@@ -239,6 +239,40 @@ TEST(deletion_guard_test, home_elsewhere_protects_its_ancestors) {
               0);
 }
 
+// HOME names a link to where the home really lies (a home moved to a second disk): the real
+// places of the home, of its folders and of its ancestors are protected as well.
+TEST(deletion_guard_test, home_reached_through_a_link) {
+    TempDir tmp;
+    const std::string root = canonical(tmp.path());
+    const std::string real = root + "/disk/users/ann";
+    mkdirs(real + "/Documents");
+    mkdirs(real + "/.cache/pip");
+    mkdirs(real + "/Work");
+    test_support::write_file(real + "/.config/user-dirs.dirs",
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Work\"\n");
+    mkdirs(root + "/home");
+    ASSERT_EQ(::symlink(real.c_str(), (root + "/home/ann").c_str()), 0);
+    const std::string home = root + "/home/ann";
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  return check_table({
+                      {home, kSystem},
+                      {home + "/Documents", kSystem},
+                      {real, kSystem},
+                      {real + "/", kSystem},
+                      {real + "/Documents", kSystem},
+                      {real + "/.cache", kSystem},
+                      {real + "/Work", kSystem},
+                      {root + "/disk/users", kSystem},
+                      {root + "/disk", kSystem},
+                      {real + "/.cache/pip", nullptr},
+                      {home + "/.cache/pip", nullptr},
+                      {root + "/disk/users/bob", nullptr},
+                  });
+              }),
+              0);
+}
+
 TEST(deletion_guard_test, user_dirs_lines) {
     TempDir tmp;
     const std::string home = canonical(tmp.path()) + "/ann";
