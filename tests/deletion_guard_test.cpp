@@ -37,6 +37,22 @@ void mkdirs(const std::string& p) {
     std::filesystem::create_directories(p);
 }
 
+// The tests need a temporary folder that the guard lets go. TMPDIR inside a system tree
+// (/dev/shm, /run/user/...) is refused, rightly, and every case would fail for that one reason.
+bool deletable(const std::string& root) {
+    return in_child([&] {
+               ::unsetenv("SNAP");
+               ::setenv("HOME", (root + "/home").c_str(), 1);
+               return deletion_guard::is_protected(root + "/probe") ? 1 : 0;
+           }) == 0;
+}
+
+#define DELETABLE_ROOT(var, tmp)                     \
+    const std::string var = canonical((tmp).path()); \
+    if (!deletable(var))                             \
+    GTEST_SKIP() << "the temporary folder " << var   \
+                 << " lies in a protected system location; set TMPDIR to a folder elsewhere"
+
 // Sets the environment of a child that runs outside any sandbox with the given home.
 void use_home(const std::string& home) {
     ::unsetenv("SNAP_REAL_HOME");
@@ -137,7 +153,7 @@ TEST(deletion_guard_test, resolve_follows_links_and_dots) {
 // folder.
 TEST(deletion_guard_test, classification_table_with_fixture_home) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     const std::string home = root + "/users/ann";
     mkdirs(home + "/.cache/pip");
     mkdirs(home + "/Documents/x");
@@ -197,7 +213,7 @@ TEST(deletion_guard_test, classification_table_with_fixture_home) {
 // over /home, so nothing outside the temporary tree is touched.
 TEST(deletion_guard_test, home_under_slash_home_in_private_namespace) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     mkdirs(root + "/home/ann/x");
     mkdirs(root + "/home/ann/data");
     mkdirs(root + "/home/bob");
@@ -243,7 +259,7 @@ TEST(deletion_guard_test, home_elsewhere_protects_its_ancestors) {
 // places of the home, of its folders and of its ancestors are protected as well.
 TEST(deletion_guard_test, home_reached_through_a_link) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     const std::string real = root + "/disk/users/ann";
     mkdirs(real + "/Documents");
     mkdirs(real + "/.cache/pip");
@@ -275,7 +291,8 @@ TEST(deletion_guard_test, home_reached_through_a_link) {
 
 TEST(deletion_guard_test, user_dirs_lines) {
     TempDir tmp;
-    const std::string home = canonical(tmp.path()) + "/ann";
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/ann";
     test_support::write_file(home + "/.config/user-dirs.dirs",
                              "# XDG_DESKTOP_DIR=\"$HOME/Hidden\"\n"
                              "XDG_DOCUMENTS_DIR=\"$HOME/Work\"\n"
@@ -309,7 +326,8 @@ TEST(deletion_guard_test, user_dirs_lines) {
 
 TEST(deletion_guard_test, missing_user_dirs_file_adds_nothing) {
     TempDir tmp;
-    const std::string home = canonical(tmp.path()) + "/ann";
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/ann";
     mkdirs(home);
     EXPECT_EQ(in_child([&] {
                   use_home(home);
@@ -320,7 +338,8 @@ TEST(deletion_guard_test, missing_user_dirs_file_adds_nothing) {
 
 TEST(deletion_guard_test, snap_refuses_what_it_cannot_change) {
     TempDir tmp;
-    const std::string home = canonical(tmp.path()) + "/ann";
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/ann";
     mkdirs(home + "/.cache/pip");
     bool usr_is_mount = false;
     for (const mounts::Mount& m : mounts::all())
@@ -353,7 +372,7 @@ TEST(deletion_guard_test, snap_refuses_what_it_cannot_change) {
 // inside a protected tree or be one of the protected folders itself.
 TEST(deletion_guard_test, link_reached_through_linked_folder) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     const std::string home = root + "/ann";
     mkdirs(home + "/.cache/real");
     mkdirs(root + "/elsewhere");
@@ -388,7 +407,7 @@ TEST(deletion_guard_test, link_reached_through_linked_folder) {
 
 TEST(deletion_guard_test, locate_identifies_the_folder_it_judged) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     const std::string home = root + "/ann";
     mkdirs(home + "/proj/node_modules");
     ASSERT_EQ(::symlink((home + "/proj").c_str(), (home + "/p").c_str()), 0);

@@ -51,6 +51,22 @@ void mkdirs(const std::string& p) {
     std::filesystem::create_directories(p);
 }
 
+// The tests need a temporary folder that the guard lets go. TMPDIR inside a system tree
+// (/dev/shm, /run/user/...) is refused, rightly, and every case would fail for that one reason.
+bool deletable(const std::string& root) {
+    return in_child([&] {
+               ::unsetenv("SNAP");
+               ::setenv("HOME", (root + "/home").c_str(), 1);
+               return deletion_guard::is_protected(root + "/probe") ? 1 : 0;
+           }) == 0;
+}
+
+#define DELETABLE_ROOT(var, tmp)                     \
+    const std::string var = canonical((tmp).path()); \
+    if (!deletable(var))                             \
+    GTEST_SKIP() << "the temporary folder " << var   \
+                 << " lies in a protected system location; set TMPDIR to a folder elsewhere"
+
 bool exists(const std::string& p) {
     struct stat st;
     return ::lstat(p.c_str(), &st) == 0;
@@ -148,7 +164,7 @@ class Canary {
 
 TEST(shell_ops_test, mixed_list_and_result_shape) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     const std::string home = root + "/home";
     const std::string work = root + "/work";
     mkdirs(home);
@@ -193,7 +209,7 @@ TEST(shell_ops_test, mixed_list_and_result_shape) {
 
 TEST(shell_ops_test, links_are_removed_never_followed) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     const std::string work = root + "/work";
     const std::string outside = root + "/outside";
     write_file(outside + "/dir/content", "stays");
@@ -219,7 +235,7 @@ TEST(shell_ops_test, links_are_removed_never_followed) {
 
 TEST(shell_ops_test, fifo_inside_item_is_removed_without_opening_it) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     make_tree(root + "/item");
     ASSERT_EQ(::mkfifo((root + "/item/sub/pipe").c_str(), 0600), 0);
     EXPECT_EQ(in_child([&] {
@@ -235,7 +251,7 @@ TEST(shell_ops_test, fifo_inside_item_is_removed_without_opening_it) {
 // ancestors; everything else goes. A folder that cannot be opened gives no access.
 TEST(shell_ops_test, unwritable_subfolder_and_unreadable_folder) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
     const std::string work = root + "/w";
     make_tree(work + "/item");
@@ -273,7 +289,7 @@ TEST(shell_ops_test, unwritable_subfolder_and_unreadable_folder) {
 
 TEST(shell_ops_test, immutable_file_stays_with_its_folders) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     make_tree(root + "/item");
     const std::string locked = root + "/item/sub/locked";
     write_file(locked, "x");
@@ -310,7 +326,7 @@ TEST(shell_ops_test, immutable_file_stays_with_its_folders) {
 // are three times the soft limit of open files.
 TEST(shell_ops_test, deep_tree_beyond_path_max_with_low_descriptor_limit) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     EXPECT_EQ(in_child([&] {
                   use_home(root + "/home");
                   struct rlimit lim;
@@ -431,7 +447,8 @@ TEST(shell_ops_test, races_between_check_and_use) {
     };
     for (const Race& race : races) {
         TempDir tmp;
-        const RaceTree tree(canonical(tmp.path()));
+        DELETABLE_ROOT(root, tmp);
+        const RaceTree tree(root);
         const int rc = in_child([&] {
             use_home(tree.work + "/home");
             const Canary canaries[] = {Canary(tree.work + "/canary/keep"),
@@ -466,7 +483,7 @@ TEST(shell_ops_test, races_between_check_and_use) {
 // the entries still to handle; the walk notices the foreign folder and stops.
 TEST(shell_ops_test, race_folder_moved_away_while_walk_is_deep) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     const std::string item = root + "/item";
     std::string level9 = item;
     for (int i = 1; i <= 9; ++i)
@@ -533,7 +550,7 @@ TEST(shell_ops_test, race_folder_moved_away_while_walk_is_deep) {
 // the protected .cache of the home when the item's folder is swapped for a link to the home.
 TEST(shell_ops_test, random_races_never_reach_outside_the_item) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     EXPECT_EQ(in_child([&] {
                   const std::string work = root + "/w";
                   const std::string home = work + "/home";
@@ -596,7 +613,7 @@ TEST(shell_ops_test, random_races_never_reach_outside_the_item) {
 // private mount namespace, so the mounts vanish with the child.
 TEST(shell_ops_test, mounts_inside_item_are_left_alone) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     make_tree(root + "/item");
     mkdirs(root + "/item/cache/bound");
     mkdirs(root + "/item/cache/tmpfs");
@@ -635,7 +652,7 @@ TEST(shell_ops_test, mounts_inside_item_are_left_alone) {
 
 TEST(shell_ops_test, snap_leaves_read_only_locations_untouched) {
     TempDir tmp;
-    const std::string root = canonical(tmp.path());
+    DELETABLE_ROOT(root, tmp);
     const std::string home = root + "/home";
     make_tree(home + "/.cache/pip");
     EXPECT_EQ(
