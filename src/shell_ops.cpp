@@ -136,8 +136,11 @@ bool query_fd(int fd, Node& out) {
 
 // A bind mount of the same disk keeps st_dev; only the mount id or the mount-root mark shows it.
 bool is_other_mount(const Node& entry, const Node& dir) {
-    if (entry.mount_root || entry.dev != dir.dev) return true;
-    return entry.has_mnt_id && dir.has_mnt_id && entry.mnt_id != dir.mnt_id;
+    if (entry.mount_root) return true;
+    if (entry.has_mnt_id && dir.has_mnt_id && entry.mnt_id != dir.mnt_id) return true;
+    // Files on some overlay set-ups report the device of the layer beneath, so only folders are
+    // judged by their device; a file cannot be entered, and one that is mounted on will not unlink.
+    return S_ISDIR(entry.mode) && entry.dev != dir.dev;
 }
 
 bool same_object(const Node& a, const Node& b) {
