@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -175,14 +176,15 @@ class OpenGate {
     explicit OpenGate(const std::string& dir) {
         m_fd = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
         if (m_fd < 0) return;
-        if (::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_ONDIR, AT_FDCWD, dir.c_str()) !=
-            0) {
+        if (::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_CLOSE_NOWRITE | FAN_ONDIR,
+                            AT_FDCWD, dir.c_str()) != 0) {
             ::close(m_fd);
             m_fd = -1;
         }
     }
     ~OpenGate() {
         allow();
+        if (m_held >= 0) ::close(m_held);
         if (m_fd >= 0) ::close(m_fd);
     }
     OpenGate(const OpenGate&) = delete;
@@ -192,25 +194,46 @@ class OpenGate {
 
     // Waits until some thread is held in the open; false after 30 s.
     bool wait_held() {
-        struct pollfd p = {m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 30000) != 1) return false;
         struct fanotify_event_metadata ev;
-        if (::read(m_fd, &ev, sizeof ev) < static_cast<ssize_t>(sizeof ev)) return false;
-        m_held = ev.fd;
-        return true;
+        while (next_event(ev)) {
+            if (ev.mask & FAN_OPEN_PERM) {
+                m_held = ev.fd;
+                return true;
+            }
+            ::close(ev.fd);
+        }
+        return false;
     }
 
+    // Waits until the folder has been closed again, by whoever opened it; false after 30 s.
+    bool wait_closed() {
+        struct fanotify_event_metadata ev;
+        while (next_event(ev)) {
+            ::close(ev.fd);
+            if (ev.mask & FAN_CLOSE_NOWRITE) return true;
+        }
+        return false;
+    }
+
+    // Lets the held open go on. The event's descriptor stays open until the gate goes, so that
+    // closing it cannot be taken for the walk's own close.
     void allow() {
-        if (m_held < 0) return;
+        if (m_held < 0 || m_allowed) return;
         struct fanotify_response r = {m_held, FAN_ALLOW};
         if (::write(m_fd, &r, sizeof r) < 0) std::perror("fanotify response");
-        ::close(m_held);
-        m_held = -1;
+        m_allowed = true;
     }
 
   private:
+    bool next_event(struct fanotify_event_metadata& ev) {
+        struct pollfd p = {m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 30000) != 1) return false;
+        return ::read(m_fd, &ev, sizeof ev) == static_cast<ssize_t>(sizeof ev);
+    }
+
     int m_fd = -1;
     int m_held = -1;
+    bool m_allowed = false;
 };
 
 }  // namespace
@@ -695,38 +718,61 @@ TEST(scanner_test, with_deadline_returns_finished_and_partial_results) {
               -1);
 }
 
+// The body of the next test, in a fresh process of this program: a forked copy of a process
+// whose earlier tests left threads behind may not start threads of its own under
+// ThreadSanitizer, and a fresh process has none.
+int no_thread_child(const std::string& dir) {
+    CHILD_CHECK(test_support::drop_privileges());
+    const struct rlimit none = {0, 0};
+    CHILD_CHECK(::setrlimit(RLIMIT_NPROC, &none) == 0);
+    bool refused = false;
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        refused = true;
+    }
+    if (!refused) {
+        std::fprintf(stderr, "thread limit not enforced here; nothing to check\n");
+        return 0;
+    }
+    bool ran = false;
+    CHILD_CHECK(scanner::with_deadline(60.0, -1, [&ran] {
+                    ran = true;
+                    return 7;
+                }) == -1);
+    CHILD_CHECK(!ran);
+    CHILD_CHECK(scanner::measure_guarded(dir, 60.0, nullptr).bytes == 0);
+    CHILD_CHECK(scanner::list_guarded(def_of(ListingKind::ChildItems, dir), 60.0, nullptr).empty());
+    return 0;
+}
+
 // Without a thread the work is not run at all: running it on the caller would make a hung file
 // system hang the scan worker, and with it closing the window.
 TEST(scanner_test, with_deadline_gives_the_fallback_when_no_thread_can_start) {
+    if (const char* dir = std::getenv("SCANNER_TEST_NO_THREAD_DIR")) {
+        std::fflush(nullptr);
+        ::_exit(no_thread_child(dir));
+    }
     TempDir tmp;
     write_file(tmp / "d/f", "data");
     test_support::give_to_nobody(tmp.path());
-    const int rc = test_support::in_child([&] {
-        CHILD_CHECK(test_support::drop_privileges());
-        const struct rlimit none = {0, 0};
-        CHILD_CHECK(::setrlimit(RLIMIT_NPROC, &none) == 0);
-        bool refused = false;
-        try {
-            std::thread([] {}).join();
-        } catch (const std::system_error&) {
-            refused = true;
-        }
-        if (!refused) {
-            std::fprintf(stderr, "thread limit not enforced here; nothing to check\n");
-            return 0;
-        }
-        bool ran = false;
-        CHILD_CHECK(scanner::with_deadline(60.0, -1, [&ran] {
-                        ran = true;
-                        return 7;
-                    }) == -1);
-        CHILD_CHECK(!ran);
-        CHILD_CHECK(scanner::measure_guarded(tmp / "d", 60.0, nullptr).bytes == 0);
-        CHILD_CHECK(scanner::list_guarded(def_of(ListingKind::ChildItems, tmp / "d"), 60.0, nullptr)
-                        .empty());
-        return 0;
-    });
-    EXPECT_EQ(rc, 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("SCANNER_TEST_NO_THREAD_DIR", (tmp / "d").c_str(), 1);
+        const char* argv[] = {
+            "scanner_test",
+            "--gtest_filter=scanner_test.with_deadline_gives_the_fallback_when_no_thread_can_start",
+            nullptr};
+        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // What the application does: it owns the cancel flag, and the walks it starts may outlive it.
@@ -738,8 +784,10 @@ TEST(scanner_test, late_walk_outlives_the_owner_of_its_cancel_flag) {
     OpenGate gate(tmp / "item/held");
     if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
 
+    // The flag gets its own allocation, apart from the share count, so that the watching
+    // weak_ptr below does not keep its memory alive.
     struct Owner {
-        std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<std::atomic<bool>> cancel{new std::atomic<bool>(false)};
         ~Owner() { cancel->store(true); }
     };
     auto owner = std::make_unique<Owner>();
@@ -751,6 +799,8 @@ TEST(scanner_test, late_walk_outlives_the_owner_of_its_cancel_flag) {
     owner.reset();
     EXPECT_FALSE(flag.expired()) << "the held walk must keep its share of the flag";
     gate.allow();
+    // The walk reads the flag before it leaves the held folder, so the close comes after it.
+    ASSERT_TRUE(gate.wait_closed());
     EXPECT_TRUE(wait_expired(flag));
 }
 
