@@ -13,53 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "deletion_support.h"
 #include "mounts.h"
 #include "test_support.h"
 
 namespace {
 
+using namespace deletion_support;
+
 using test_support::in_child;
 using test_support::TempDir;
 
-constexpr const char* kSystem = "Protected system location";
-constexpr const char* kOtherHome = "Another user's home directory";
-constexpr const char* kReadOnly = "Read-only location";
-constexpr int kSkipped = 77;
-
-std::string canonical(const std::string& p) {
-    char* r = ::realpath(p.c_str(), nullptr);
-    std::string out = r ? r : p;
-    std::free(r);
-    return out;
-}
-
-void mkdirs(const std::string& p) {
-    std::filesystem::create_directories(p);
-}
-
-// The tests need a temporary folder that the guard lets go. TMPDIR inside a system tree
-// (/dev/shm, /run/user/...) is refused, rightly, and every case would fail for that one reason.
-bool deletable(const std::string& root) {
-    return in_child([&] {
-               ::unsetenv("SNAP");
-               ::setenv("HOME", (root + "/home").c_str(), 1);
-               return deletion_guard::is_protected(root + "/probe") ? 1 : 0;
-           }) == 0;
-}
-
-#define DELETABLE_ROOT(var, tmp)                     \
-    const std::string var = canonical((tmp).path()); \
-    if (!deletable(var))                             \
-    GTEST_SKIP() << "the temporary folder " << var   \
-                 << " lies in a protected system location; set TMPDIR to a folder elsewhere"
-
 // Sets the environment of a child that runs outside any sandbox with the given home.
-void use_home(const std::string& home) {
-    ::unsetenv("SNAP_REAL_HOME");
-    ::unsetenv("SNAP");
-    ::unsetenv("SNAP_NAME");
-    ::setenv("HOME", home.c_str(), 1);
-}
 
 struct Expect {
     std::string path;

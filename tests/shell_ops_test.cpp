@@ -23,49 +23,18 @@
 #include <vector>
 
 #include "deletion_guard.h"
+#include "deletion_support.h"
 #include "i18n.h"
 #include "test_support.h"
 
 namespace {
 
+using namespace deletion_support;
+
 using shell_ops::DeleteResult;
 using test_support::in_child;
 using test_support::TempDir;
 using test_support::write_file;
-
-constexpr const char* kSystem = "Protected system location";
-constexpr const char* kOtherHome = "Another user's home directory";
-constexpr const char* kReadOnly = "Read-only location";
-constexpr const char* kNoAccess = "No access from inside this app";
-constexpr const char* kNotMoved = "The item could not be moved";
-constexpr int kSkipped = 77;
-
-std::string canonical(const std::string& p) {
-    char* r = ::realpath(p.c_str(), nullptr);
-    std::string out = r ? r : p;
-    std::free(r);
-    return out;
-}
-
-void mkdirs(const std::string& p) {
-    std::filesystem::create_directories(p);
-}
-
-// The tests need a temporary folder that the guard lets go. TMPDIR inside a system tree
-// (/dev/shm, /run/user/...) is refused, rightly, and every case would fail for that one reason.
-bool deletable(const std::string& root) {
-    return in_child([&] {
-               ::unsetenv("SNAP");
-               ::setenv("HOME", (root + "/home").c_str(), 1);
-               return deletion_guard::is_protected(root + "/probe") ? 1 : 0;
-           }) == 0;
-}
-
-#define DELETABLE_ROOT(var, tmp)                     \
-    const std::string var = canonical((tmp).path()); \
-    if (!deletable(var))                             \
-    GTEST_SKIP() << "the temporary folder " << var   \
-                 << " lies in a protected system location; set TMPDIR to a folder elsewhere"
 
 bool exists(const std::string& p) {
     struct stat st;
@@ -74,13 +43,6 @@ bool exists(const std::string& p) {
 
 std::string tr(const char* key) {
     return I18n::instance().tr(key);
-}
-
-void use_home(const std::string& home) {
-    ::unsetenv("SNAP_REAL_HOME");
-    ::unsetenv("SNAP");
-    ::unsetenv("SNAP_NAME");
-    ::setenv("HOME", home.c_str(), 1);
 }
 
 int open_fds() {
