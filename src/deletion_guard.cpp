@@ -13,6 +13,7 @@
 #include "mounts.h"
 #include "paths.h"
 #include "strutil.h"
+#include "unique_fd.h"
 
 namespace deletion_guard {
 
@@ -35,42 +36,6 @@ constexpr const char* kHomeFolders[] = {
     "Desktop", "Documents", "Downloads",    "Music",  "Pictures", "Videos", "Templates", "Public",
     ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
 };
-
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd = -1) noexcept : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_fd = other.m_fd;
-            other.m_fd = -1;
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const noexcept { return m_fd; }
-    explicit operator bool() const noexcept { return m_fd >= 0; }
-
-  private:
-    void reset() noexcept {
-        // close is never retried: on Linux the descriptor is gone even when it reports EINTR.
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-    int m_fd;
-};
-
-int open_retry(int dir_fd, const char* name, int flags) {
-    int fd;
-    do {
-        fd = ::openat(dir_fd, name, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // The user's folder configuration: each XDG_*_DIR line names a folder that is the user's own.
 void add_user_dirs(const std::string& home, std::unordered_set<std::string>& exact) {
@@ -210,7 +175,7 @@ const char* classify(const std::string& raw_path) {
 // that a component swapped for a link after resolution is refused rather than followed.
 bool identify(const std::string& canonical, dev_t& dev, ino_t& ino) {
     if (canonical.empty() || canonical[0] != '/') return false;
-    UniqueFd fd(open_retry(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(openat_retry(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd) return false;
     size_t pos = 1;
     while (pos < canonical.size()) {
@@ -219,8 +184,8 @@ bool identify(const std::string& canonical, dev_t& dev, ino_t& ino) {
         const std::string component = canonical.substr(pos, end - pos);
         pos = end + 1;
         if (component.empty()) continue;
-        UniqueFd next(
-            open_retry(fd.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next(openat_retry(fd.get(), component.c_str(),
+                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next) return false;
         fd = std::move(next);
     }

@@ -14,6 +14,7 @@
 #include "i18n.h"
 #include "paths.h"
 #include "strutil.h"
+#include "unique_fd.h"
 
 namespace shell_ops {
 
@@ -37,34 +38,6 @@ void after_status(int dir_fd, const std::string& name) {
     if (after_status_hook()) after_status_hook()(dir_fd, name);
 }
 
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd = -1) noexcept : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const noexcept { return m_fd; }
-    explicit operator bool() const noexcept { return m_fd >= 0; }
-    int release() noexcept { return std::exchange(m_fd, -1); }
-    void reset() noexcept {
-        // close is never retried: on Linux the descriptor is gone even when it reports EINTR.
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-
-  private:
-    int m_fd;
-};
-
 class DirStream {
   public:
     explicit DirStream(DIR* dir) noexcept : m_dir(dir) {}
@@ -78,14 +51,6 @@ class DirStream {
   private:
     DIR* m_dir;
 };
-
-int open_at(int dir_fd, const char* name, int flags) {
-    int fd;
-    do {
-        fd = ::openat(dir_fd, name, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // True when the entry is gone: removed now, or already missing.
 bool unlink_at(int dir_fd, const std::string& name, int flags) {
@@ -231,7 +196,8 @@ class Remover {
         if (is_other_mount(node, dir)) return Step::Failed;
         if (!S_ISDIR(node.mode)) return unlink_at(dir_fd, name, 0) ? Step::Gone : Step::Failed;
 
-        UniqueFd fd(open_at(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd fd(
+            openat_retry(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd) return Step::Failed;
         // A folder renamed into the place of the one just queried is not the one to empty.
         Node opened;
@@ -274,7 +240,7 @@ class Remover {
     // Reopens a closed level from its child through "..", refusing it when the directory found
     // there is not the one recorded (the child was moved away meanwhile).
     static bool climb(int child_fd, Level& level) {
-        UniqueFd fd(open_at(child_fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd fd(openat_retry(child_fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd) return false;
         Node opened;
         if (!query_fd(fd.get(), opened) || !same_object(opened, level.node)) return false;
@@ -311,7 +277,7 @@ const char* delete_one(const std::string& p) {
     after_status(AT_FDCWD, parent);
 
     UniqueFd dir(
-        open_at(AT_FDCWD, to_scan_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        openat_retry(AT_FDCWD, to_scan_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return kNoAccess;
     // The folder opened must be the one the guard judged: a component swapped for a link or
     // another folder since then would start the walk somewhere else.
