@@ -62,11 +62,17 @@ int open_retrying(int parent, const char* name, int flags) {
     return fd;
 }
 
-// Opens a folder for reading without following a symbolic link in its last component. The
-// access-time flag is refused (EPERM) for folders of other owners; the open is then repeated
-// without it, as it is after any other failure, so that nothing is lost to the flag.
-UniqueFd open_dir_at(int parent, const char* name, bool try_noatime) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Whether a symbolic link as the last component of a folder's name is followed. Only the folder
+// a listing starts from is reached through one (a category folder may be a link); nothing below
+// it ever is.
+enum class LastLink { Refuse, Follow };
+
+// Opens a folder for reading. The access-time flag is refused (EPERM) for folders of other
+// owners; the open is then repeated without it, as it is after any other failure, so that
+// nothing is lost to the flag.
+UniqueFd open_dir_at(int parent, const char* name, bool try_noatime, LastLink last) {
+    const int flags =
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last == LastLink::Refuse ? O_NOFOLLOW : 0);
     if (try_noatime) {
         const int fd = open_retrying(parent, name, flags | O_NOATIME);
         if (fd >= 0) return UniqueFd(fd);
@@ -84,9 +90,9 @@ class DirReader {
         unsigned char type;  // DT_* from the folder itself; DT_UNKNOWN when it does not say
     };
 
-    bool open_at(int parent, const char* name, bool try_noatime) {
+    bool open_at(int parent, const char* name, bool try_noatime, LastLink last = LastLink::Refuse) {
         close();
-        m_fd = open_dir_at(parent, name, try_noatime);
+        m_fd = open_dir_at(parent, name, try_noatime, last);
         if (m_fd.get() < 0) return false;
         if (!m_buf) {
             m_buf.reset(new (std::nothrow) char[kBufSize]);
@@ -146,10 +152,10 @@ class DirStack {
     // Opens the folder `name` (relative to `parent`, or a path with AT_FDCWD) as the next level.
     // False when it cannot be opened, including when no descriptor is left or the stack is full;
     // the walk then treats the folder as unreadable.
-    bool push(int parent, const char* name, bool try_noatime) {
+    bool push(int parent, const char* name, bool try_noatime, LastLink last = LastLink::Refuse) {
         if (m_depth >= kMaxOpenLevels) return false;
         if (static_cast<size_t>(m_depth) == m_levels.size()) m_levels.emplace_back();
-        if (!m_levels[m_depth].open_at(parent, name, try_noatime)) return false;
+        if (!m_levels[m_depth].open_at(parent, name, try_noatime, last)) return false;
         ++m_depth;
         return true;
     }
@@ -333,9 +339,9 @@ bool contains(const Names& names, std::string_view name) {
 void children(const CategoryDef& def, bool dirs_only, std::vector<ScannedInfo>& out,
               const std::atomic<bool>* cancel) {
     const std::string base = to_scan_path(def.path);
-    const NoatimePolicy noatime;
     DirReader r;
-    if (!r.open_at(AT_FDCWD, base.c_str(), noatime.worth_trying(lstat_of(base)))) return;
+    // The folder's owner is not known without a query; the flag is tried and may fall back.
+    if (!r.open_at(AT_FDCWD, base.c_str(), true, LastLink::Follow)) return;
     DirReader::Entry e;
     while (!cancelled(cancel) && r.next(e)) {
         if (e.name[0] == '.') continue;
@@ -370,7 +376,7 @@ void recursive_find(const std::string& root, const CategoryDef& def, std::vector
     const NoatimePolicy noatime;
 
     DirStack stack;
-    if (!stack.push(AT_FDCWD, root.c_str(), noatime.worth_trying(lstat_of(root)))) return;
+    if (!stack.push(AT_FDCWD, root.c_str(), true, LastLink::Follow)) return;
     // The scan path of the folder on top of the stack; each level remembers where its name began.
     std::string dir = root;
     std::vector<size_t> cut;

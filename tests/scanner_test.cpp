@@ -502,6 +502,13 @@ TEST(scanner_test, child_listings_leave_out_hidden_entries_and_links) {
     EXPECT_EQ(index->name, "index.json");
     EXPECT_EQ(index->modified, kBase);
 
+    // A category folder that is itself a link is listed through it; what lies below is not.
+    ASSERT_EQ(::symlink(base.c_str(), (tmp / "versions-link").c_str()), 0);
+    const auto linked =
+        scanner::list(def_of(ListingKind::ChildDirectories, tmp / "versions-link"), nullptr);
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0].path, tmp / "versions-link/release");
+
     EXPECT_TRUE(scanner::list(def_of(ListingKind::ChildItems, tmp / "missing"), nullptr).empty());
     std::atomic<bool> cancel{true};
     EXPECT_TRUE(scanner::list(def_of(ListingKind::ChildItems, base), &cancel).empty());
@@ -582,6 +589,13 @@ TEST(scanner_test, recursive_search_finds_exactly_the_named_folders_it_may_reach
     EXPECT_EQ(paths_of(venvs), (std::set<std::string>{root + "/py/.venv", root + "/py/venv"}));
     const auto build = scanner::list(def_of(ListingKind::Recursive, root, {"build"}), nullptr);
     EXPECT_EQ(paths_of(build), (std::set<std::string>{root + "/code/app/build"}));
+
+    // A projects root reached through a link is searched like the folder itself.
+    ASSERT_EQ(::symlink(root.c_str(), (tmp / "ann-link").c_str()), 0);
+    const auto via_link =
+        scanner::list(def_of(ListingKind::Recursive, tmp / "ann-link", {"node_modules"}), nullptr);
+    EXPECT_EQ(via_link.size(), nm.size());
+    EXPECT_NE(find_item(via_link, tmp / "ann-link/web/shop/node_modules"), nullptr);
 
     // A root given with a trailing slash names its items the same way.
     const auto slashed =
