@@ -57,4 +57,13 @@ close_window
 wait_exit 20
 check "the last run exits with status 0 too" test "$APP_STATUS" = 0
 
+# Closing while a scan still measures: the geometry is saved, the scan stops, the exit is clean.
+for d in $(seq 1 40); do mkdir -p "$XDG_CACHE_HOME/pip/d$d" && (cd "$XDG_CACHE_HOME/pip/d$d" && touch $(seq -f "f%g" 1 500)); done
+rm -f "$GEOMETRY"
+check "the window maps over a home that takes a while to measure" start_app
+close_window
+wait_exit 30
+check "closing mid-scan exits with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
+check "closing mid-scan still saves the geometry" test -f "$GEOMETRY"
+
 finish
