@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/fanotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <set>
 #include <system_error>
 
+#include "paths.h"
 #include "test_support.h"
 
 namespace {
@@ -114,6 +117,38 @@ bool wait_expired(const std::weak_ptr<T>& w) {
     for (int i = 0; i < 30000 && !w.expired(); ++i)
         ::usleep(1000);
     return w.expired();
+}
+
+constexpr const char kFreshArg[] = "SCANNER_TEST_FRESH_ARG";
+
+// The argument of a fresh run of the current test (see rerun_in_fresh_process), or null in the
+// ordinary run.
+const char* fresh_arg() {
+    return std::getenv(kFreshArg);
+}
+
+// Runs the current test again in a fresh process of this program, which finds `arg` through
+// fresh_arg(); returns its exit status, or 128 + signal. Unlike a forked copy, a fresh process
+// has no threads left by earlier tests (ThreadSanitizer forbids starting threads after a
+// multi-threaded fork) and has computed no process-wide state yet (the sandbox flags).
+int rerun_in_fresh_process(const std::string& arg) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return 127;
+    if (pid == 0) {
+        ::setenv(kFreshArg, arg.c_str(), 1);
+        const char* argv[] = {"scanner_test", filter.c_str(), nullptr};
+        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 127;
 }
 
 // Removes a tree of any depth in a child process: works by changing into each folder, so no
@@ -532,6 +567,56 @@ TEST(scanner_test, self_folder_is_one_item_unless_it_is_a_link) {
         EXPECT_TRUE(scanner::list(def_of(ListingKind::SelfFolder, tmp / p), nullptr).empty()) << p;
 }
 
+// Inside a Snap with the host view, folders outside the home are opened under the host
+// file-system folder and reported under their own names. The fresh process builds that view in
+// a private mount namespace, so nothing outside it changes.
+int snap_view_child(const std::string& root) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/var/lib", "tmpfs", 0, nullptr) != 0) {
+        std::fprintf(stderr, "no private mount namespace here; nothing to check\n");
+        return 0;
+    }
+    // The host's folder is reachable only under HOSTFS: bound there, then covered by an empty
+    // file system at its own name, so a walk that skipped the mapping would find nothing.
+    const std::string host_view = std::string(HOSTFS) + root + "/opt";
+    std::filesystem::create_directories(host_view);
+    CHILD_CHECK(::mount((root + "/opt").c_str(), host_view.c_str(), nullptr, MS_BIND, nullptr) ==
+                0);
+    CHILD_CHECK(::mount("tmpfs", (root + "/opt").c_str(), "tmpfs", 0, nullptr) == 0);
+    ::setenv("SNAP", "/snap/dustwren/1", 1);
+    ::setenv("SNAP_NAME", "dustwren", 1);
+    ::setenv("HOME", (root + "/home").c_str(), 1);
+    ::unsetenv("SNAP_REAL_HOME");
+    CHILD_CHECK(to_scan_path(root + "/opt/sdk") == host_view + "/sdk");
+
+    const auto items =
+        scanner::list(def_of(ListingKind::ChildDirectories, root + "/opt/sdk"), nullptr);
+    CHILD_CHECK(items.size() == 1);
+    CHILD_CHECK(items[0].path == root + "/opt/sdk/platforms");
+    CHILD_CHECK(items[0].detail == root + "/opt/sdk/platforms");
+    const auto found =
+        scanner::list(def_of(ListingKind::Recursive, root + "/opt", {"android-34"}), nullptr);
+    CHILD_CHECK(found.size() == 1);
+    CHILD_CHECK(found[0].path == root + "/opt/sdk/platforms/android-34");
+    CHILD_CHECK(found[0].detail == root + "/opt/sdk/platforms");
+    CHILD_CHECK(scanner::measure(items[0].path, nullptr).bytes >
+                blocks_of(host_view + "/sdk/platforms/android-34/android.jar"));
+    return 0;
+}
+
+TEST(scanner_test, snap_host_view_items_carry_display_paths) {
+    if (const char* root = fresh_arg()) {
+        std::fflush(nullptr);
+        ::_exit(snap_view_child(root));
+    }
+    TempDir tmp;
+    mkdirs(tmp / "opt/sdk/platforms/android-34");
+    write_file(tmp / "opt/sdk/platforms/android-34/android.jar", std::string(100000, 'j'));
+    mkdirs(tmp / "home");
+    EXPECT_EQ(rerun_in_fresh_process(tmp.path()), 0);
+}
+
 // The recursive search below a projects root named "ann", against a fixture holding every case
 // the search must tell apart.
 TEST(scanner_test, recursive_search_finds_exactly_the_named_folders_it_may_reach) {
@@ -732,9 +817,7 @@ TEST(scanner_test, with_deadline_returns_finished_and_partial_results) {
               -1);
 }
 
-// The body of the next test, in a fresh process of this program: a forked copy of a process
-// whose earlier tests left threads behind may not start threads of its own under
-// ThreadSanitizer, and a fresh process has none.
+// The body of the next test, in a fresh process.
 int no_thread_child(const std::string& dir) {
     CHILD_CHECK(test_support::drop_privileges());
     const struct rlimit none = {0, 0};
@@ -763,30 +846,14 @@ int no_thread_child(const std::string& dir) {
 // Without a thread the work is not run at all: running it on the caller would make a hung file
 // system hang the scan worker, and with it closing the window.
 TEST(scanner_test, with_deadline_gives_the_fallback_when_no_thread_can_start) {
-    if (const char* dir = std::getenv("SCANNER_TEST_NO_THREAD_DIR")) {
+    if (const char* dir = fresh_arg()) {
         std::fflush(nullptr);
         ::_exit(no_thread_child(dir));
     }
     TempDir tmp;
     write_file(tmp / "d/f", "data");
     test_support::give_to_nobody(tmp.path());
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv("SCANNER_TEST_NO_THREAD_DIR", (tmp / "d").c_str(), 1);
-        const char* argv[] = {
-            "scanner_test",
-            "--gtest_filter=scanner_test.with_deadline_gives_the_fallback_when_no_thread_can_start",
-            nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(rerun_in_fresh_process(tmp / "d"), 0);
 }
 
 // What the application does: it owns the cancel flag, and the walks it starts may outlive it.

@@ -1,0 +1,418 @@
+// Scan benchmark on a synthetic developer home, against the disk-usage tool on the same folders:
+//  (1) scanner::measure of every category folder on one thread, warm cache;
+//  (2) the full headless scan (App::start_scan until its worker ends);
+//  (3) peak resident memory of the full scan on a small and a large home, and system calls
+//      per entry, split by call, from strace on the small home.
+//
+// Usage: scan_bench            the whole run; homes are generated once and cached
+//        scan_bench --scan DIR the full scan of the home DIR, for (3)
+// The cache lies in the build folder (DUSTWREN_BENCH_CACHE, or the environment variable
+// DUSTWREN_BENCH_CACHE when set).
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app.h"
+#include "catalog.h"
+#include "home_generator.h"
+#include "scanner.h"
+
+namespace {
+
+constexpr int kRepeats = 3;  // timings are the best of this many warm runs
+
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Points the catalogue at `home` the way the application would see it there.
+void use_home(const std::string& home) {
+    ::setenv("HOME", home.c_str(), 1);
+    for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ANDROID_HOME",
+                          "ANDROID_SDK_ROOT", "SNAP", "SNAP_NAME", "SNAP_REAL_HOME"})
+        ::unsetenv(v);
+}
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0;
+    std::string out;      // what it printed
+    long max_rss_kb = 0;  // its peak resident memory
+};
+
+// Runs a program with its output captured, timing it from fork to exit.
+RunResult run(const std::vector<std::string>& args) {
+    RunResult r;
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0) return r;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const double t0 = now_seconds();
+    const pid_t pid = ::fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        ::dup2(pipefd[1], 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, static_cast<size_t>(n));
+    ::close(pipefd[0]);
+    int status = 0;
+    struct rusage ru {};
+    while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
+    }
+    r.seconds = now_seconds() - t0;
+    r.max_rss_kb = ru.ru_maxrss;
+    // du exits with 1 after an unreadable folder but still reports; only a missing program fails.
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) != 127;
+    return r;
+}
+
+// The total of `du -s -B1 --total` over the folders, with its time; best of kRepeats.
+RunResult du(const std::vector<std::string>& folders) {
+    std::vector<std::string> args = {"du", "-s", "-B1", "-c"};
+    args.insert(args.end(), folders.begin(), folders.end());
+    RunResult best;
+    for (int k = 0; k < kRepeats; ++k) {
+        RunResult r = run(args);
+        if (k == 0 || r.seconds < best.seconds) best = r;
+    }
+    return best;
+}
+
+int64_t du_total(const RunResult& r) {
+    // With -c the last line is "<bytes>\ttotal".
+    const size_t line = r.out.rfind('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
+    return std::atoll(r.out.c_str() + (line == std::string::npos ? 0 : line + 1));
+}
+
+// Entries below `dir` (not counting `dir`), links not followed; what either walker visits.
+int64_t count_entries(const std::string& dir) {
+    int64_t n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             dir, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        ++n;
+    return n;
+}
+
+// Folders of `all` that no other folder of `all` contains: what a walk over all of them visits.
+std::vector<std::string> cover(const std::vector<std::string>& all) {
+    std::vector<std::string> out;
+    for (const std::string& p : all) {
+        bool inside = false;
+        for (const std::string& q : all) {
+            if (q != p && p.compare(0, q.size() + 1, q + "/") == 0) inside = true;
+        }
+        if (!inside && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+    }
+    return out;
+}
+
+struct ScanOutcome {
+    double seconds = 0;
+    size_t items = 0;
+    int64_t bytes = 0;
+};
+
+// The application's own scan, headless: start_scan, then wait for its worker.
+ScanOutcome full_scan() {
+    App app;
+    const double t0 = now_seconds();
+    app.start_scan();
+    if (app.m_worker.joinable()) app.m_worker.join();
+    ScanOutcome o;
+    o.seconds = now_seconds() - t0;
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    for (const CatState& c : app.m_cats) {
+        o.items += c.items.size();
+        o.bytes += c.total_size();
+    }
+    return o;
+}
+
+// Measures each folder once, for strace.
+int measure_mode(int argc, char** argv) {
+    int64_t bytes = 0;
+    for (int k = 2; k < argc; ++k)
+        bytes += scanner::measure(argv[k], nullptr).bytes;
+    std::printf("%lld bytes\n", static_cast<long long>(bytes));
+    return 0;
+}
+
+int scan_mode(const std::string& home) {
+    use_home(home);
+    catalog::all();
+    const ScanOutcome o = full_scan();
+    std::printf("%zu items %lld bytes %.3f s\n", o.items, static_cast<long long>(o.bytes),
+                o.seconds);
+    return 0;
+}
+
+bool get_home(const std::string& root, double scale, home_generator::Layout& out) {
+    if (home_generator::reuse(root, scale, out)) return true;
+    std::printf("generating %s (scale %.2f) ...\n", root.c_str(), scale);
+    std::fflush(stdout);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    std::filesystem::create_directories(root, ec);
+    const double t0 = now_seconds();
+    if (!home_generator::generate(root, scale, out)) return false;
+    std::printf("  %lld entries in %.1f s\n", static_cast<long long>(out.entries),
+                now_seconds() - t0);
+    return true;
+}
+
+std::string self_exe() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// strace -c -f output: calls per system call name.
+std::map<std::string, int64_t> strace_counts(const std::vector<std::string>& cmd,
+                                             const std::string& out_file) {
+    std::vector<std::string> args = {"strace", "-c", "-f", "-o", out_file};
+    args.insert(args.end(), cmd.begin(), cmd.end());
+    std::map<std::string, int64_t> counts;
+    if (!run(args).ok) return counts;
+    FILE* f = std::fopen(out_file.c_str(), "r");
+    if (!f) return counts;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        std::vector<std::string> tok;
+        for (char* t = std::strtok(line, " \t\n"); t; t = std::strtok(nullptr, " \t\n"))
+            tok.emplace_back(t);
+        // "% time seconds usecs/call calls [errors] syscall"
+        if (tok.size() < 5 || !std::isdigit(static_cast<unsigned char>(tok[0][0]))) continue;
+        if (tok.back() == "total") continue;
+        counts[tok.back()] = std::atoll(tok[3].c_str());
+    }
+    std::fclose(f);
+    std::remove(out_file.c_str());
+    return counts;
+}
+
+void print_syscalls(const char* who, const std::map<std::string, int64_t>& counts,
+                    int64_t entries) {
+    std::vector<std::pair<int64_t, std::string>> rows;
+    int64_t total = 0;
+    for (const auto& [name, n] : counts) {
+        rows.emplace_back(n, name);
+        total += n;
+    }
+    std::sort(rows.rbegin(), rows.rend());
+    std::printf("  %s: %.3f calls per entry in all (%lld calls)\n", who,
+                static_cast<double>(total) / static_cast<double>(entries),
+                static_cast<long long>(total));
+    int64_t rest = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k < 8) {
+            std::printf("    %-18s %10lld  %.4f / entry\n", rows[k].second.c_str(),
+                        static_cast<long long>(rows[k].first),
+                        static_cast<double>(rows[k].first) / static_cast<double>(entries));
+        } else {
+            rest += rows[k].first;
+        }
+    }
+    if (rest > 0)
+        std::printf("    %-18s %10lld  %.4f / entry\n", "(others)", static_cast<long long>(rest),
+                    static_cast<double>(rest) / static_cast<double>(entries));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) return scan_mode(argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], "--measure") == 0) return measure_mode(argc, argv);
+
+    const char* env_cache = std::getenv("DUSTWREN_BENCH_CACHE");
+    const std::string cache = env_cache && *env_cache ? env_cache : DUSTWREN_BENCH_CACHE;
+    home_generator::Layout big, small;
+    if (!get_home(cache + "/home-large", 1.0, big) ||
+        !get_home(cache + "/home-small", 0.1, small)) {
+        std::fprintf(stderr, "could not generate the benchmark homes under %s\n", cache.c_str());
+        return 1;
+    }
+    std::printf("large home: %s, %lld entries; small home: %lld entries; %u cores\n\n",
+                big.home.c_str(), static_cast<long long>(big.entries),
+                static_cast<long long>(small.entries), std::thread::hardware_concurrency());
+
+    use_home(big.home);
+    const std::vector<CategoryDef> defs = catalog::all();
+
+    // (1) One measurement per category folder, on one thread, against du over the same folder.
+    std::vector<std::string> folders;
+    for (const CategoryDef& d : defs) {
+        if (d.listing != ListingKind::Recursive) folders.push_back(d.path);
+    }
+    const RunResult du_startup = du({"/var/empty-nonexistent-dir-for-startup"});
+    std::printf("(1) scanner::measure per category folder, one thread, warm cache, best of %d\n",
+                kRepeats);
+    std::printf("  %-22s %8s %10s %10s %6s %s\n", "category", "entries", "measure ms", "du ms",
+                "ratio", "bytes");
+    double sum_measure = 0, sum_du = 0;
+    int64_t sum_entries = 0;
+    bool all_equal = true;
+    for (const CategoryDef& d : defs) {
+        if (d.listing == ListingKind::Recursive) continue;
+        const int64_t entries = count_entries(d.path) + 1;
+        scanner::measure(d.path, nullptr);  // warm
+        double best = 1e9;
+        scanner::Measure m;
+        for (int k = 0; k < kRepeats; ++k) {
+            const double t0 = now_seconds();
+            m = scanner::measure(d.path, nullptr);
+            best = std::min(best, now_seconds() - t0);
+        }
+        du({d.path});  // warm
+        const RunResult u = du({d.path});
+        const bool equal = du_total(u) == m.bytes;
+        all_equal = all_equal && equal;
+        sum_measure += best;
+        sum_du += u.seconds;
+        sum_entries += entries;
+        std::printf("  %-22s %8lld %10.2f %10.2f %6.2f %s\n", d.id.c_str(),
+                    static_cast<long long>(entries), best * 1e3, u.seconds * 1e3, best / u.seconds,
+                    equal ? "= du" : "DIFFER from du");
+    }
+    const double du_adjusted = sum_du - du_startup.seconds * static_cast<double>(folders.size());
+    std::printf("  total: %lld entries, measure %.1f ms, du %.1f ms: ratio %.2f (target <= 1.0)\n",
+                static_cast<long long>(sum_entries), sum_measure * 1e3, sum_du * 1e3,
+                sum_measure / sum_du);
+    std::printf("  du without its start-up (%.2f ms per run): %.1f ms, ratio %.2f\n",
+                du_startup.seconds * 1e3, du_adjusted * 1e3, sum_measure / du_adjusted);
+    std::printf("  measure: %.0f entries/s; du: %.0f entries/s; sizes %s\n\n",
+                static_cast<double>(sum_entries) / sum_measure,
+                static_cast<double>(sum_entries) / sum_du,
+                all_equal ? "all equal to du's" : "NOT all equal to du's");
+
+    // (2) The full headless scan against du over all category folders together.
+    std::vector<std::string> all_folders;
+    for (const CategoryDef& d : defs)
+        all_folders.push_back(d.path);
+    const std::vector<std::string> union_folders = cover(all_folders);
+    full_scan();  // warm
+    ScanOutcome best_scan;
+    for (int k = 0; k < kRepeats; ++k) {
+        const ScanOutcome o = full_scan();
+        if (k == 0 || o.seconds < best_scan.seconds) best_scan = o;
+    }
+    du(union_folders);  // warm
+    const RunResult du_all = du(union_folders);
+    std::printf("(2) full headless scan (App::start_scan until the worker ends), best of %d\n",
+                kRepeats);
+    std::printf("  %zu categories, %zu items, %.2f GB reclaimable\n", defs.size(), best_scan.items,
+                static_cast<double>(best_scan.bytes) / 1e9);
+    std::printf(
+        "  scan %.1f ms, du -s over the %zu folders covering all categories %.1f ms: "
+        "ratio %.2f (target <= 0.5 with 4+ cores)\n\n",
+        best_scan.seconds * 1e3, union_folders.size(), du_all.seconds * 1e3,
+        best_scan.seconds / du_all.seconds);
+
+    // Where the scan's time goes: per category its listing, then its items measured by up to six
+    // threads, so no faster than its largest item. The sum is the best the orchestration's shape
+    // allows on any number of cores.
+    double sum_list = 0, sum_items = 0, bound = 0;
+    std::vector<std::pair<double, std::string>> heavy;
+    for (const CategoryDef& d : defs) {
+        double t0 = now_seconds();
+        const std::vector<ScannedInfo> infos = scanner::list(d, nullptr);
+        const double listing = now_seconds() - t0;
+        double items = 0, largest = 0;
+        for (const ScannedInfo& i : infos) {
+            t0 = now_seconds();
+            scanner::measure(i.path, nullptr);
+            const double t = now_seconds() - t0;
+            items += t;
+            largest = std::max(largest, t);
+        }
+        const double cat = listing + std::max(largest, items / 6);
+        sum_list += listing;
+        sum_items += items;
+        bound += cat;
+        heavy.emplace_back(cat, d.id + (d.listing == ListingKind::Recursive ? " (search)" : ""));
+    }
+    std::sort(heavy.rbegin(), heavy.rend());
+    std::printf("  one thread: listings %.1f ms + measurements %.1f ms = %.1f ms\n", sum_list * 1e3,
+                sum_items * 1e3, (sum_list + sum_items) * 1e3);
+    std::printf(
+        "  lower bound of this shape (each category: listing + max(largest item, all/6)): "
+        "%.1f ms, ratio %.2f\n",
+        bound * 1e3, bound / du_all.seconds);
+    std::printf("  heaviest categories:");
+    for (size_t k = 0; k < 6 && k < heavy.size(); ++k)
+        std::printf(" %s %.0f ms%s", heavy[k].second.c_str(), heavy[k].first * 1e3,
+                    k + 1 < 6 ? "," : "");
+    std::printf("\n\n");
+
+    // (3) Memory and system calls of the full scan, each in a process of its own.
+    const std::string self = self_exe();
+    std::printf("(3) peak resident memory of the full scan (own process)\n");
+    const std::string empty_home = cache + "/home-empty";
+    std::filesystem::create_directories(empty_home);
+    const struct {
+        const char* label;
+        const home_generator::Layout* layout;
+        std::string home;
+    } homes[] = {{"empty home", nullptr, empty_home},
+                 {"small home", &small, small.home},
+                 {"large home", &big, big.home}};
+    for (const auto& h : homes) {
+        run({self, "--scan", h.home});  // warm
+        const RunResult r = run({self, "--scan", h.home});
+        std::printf("  %-11s %8lld entries: %6ld KiB peak\n", h.label,
+                    static_cast<long long>(h.layout ? h.layout->entries : 0), r.max_rss_kb);
+    }
+
+    std::printf("\n    system calls per entry of the small home (%lld entries), strace -c -f\n",
+                static_cast<long long>(small.entries));
+    const std::string trace = cache + "/strace.out";
+    print_syscalls("full scan", strace_counts({self, "--scan", small.home}, trace), small.entries);
+    use_home(small.home);
+    std::vector<std::string> small_folders, measured = {self, "--measure"};
+    std::vector<std::string> du_measured = {"du", "-s", "-B1"};
+    int64_t measured_entries = 0;
+    for (const CategoryDef& d : catalog::all()) {
+        small_folders.push_back(d.path);
+        if (d.listing == ListingKind::Recursive) continue;
+        measured.push_back(d.path);
+        du_measured.push_back(d.path);
+        measured_entries += count_entries(d.path) + 1;
+    }
+    std::vector<std::string> du_cmd = {"du", "-s", "-B1"};
+    for (const std::string& f : cover(small_folders))
+        du_cmd.push_back(f);
+    print_syscalls("du -s over the same folders", strace_counts(du_cmd, trace), small.entries);
+    std::printf(
+        "\n    system calls per measured entry, the non-search category folders of the "
+        "small home (%lld entries)\n",
+        static_cast<long long>(measured_entries));
+    print_syscalls("scanner::measure", strace_counts(measured, trace), measured_entries);
+    print_syscalls("du -s", strace_counts(du_measured, trace), measured_entries);
+    return 0;
+}
