@@ -20,47 +20,13 @@
 #include <string_view>
 
 #include "paths.h"
+#include "unique_fd.h"
 
 namespace scanner {
 
 namespace {
 
 // [SECTION] descriptors and directory reading
-
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& o) noexcept : m_fd(std::exchange(o.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            m_fd = std::exchange(o.m_fd, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return m_fd; }
-    // close() is not retried: after EINTR the descriptor is already gone on Linux.
-    void reset() noexcept {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-
-  private:
-    int m_fd = -1;
-};
-
-int open_retrying(int parent, const char* name, int flags) {
-    int fd;
-    do {
-        fd = ::openat(parent, name, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // Whether a symbolic link as the last component of a folder's name is followed. Only the folder
 // a listing starts from is reached through one (a category folder may be a link); nothing below
@@ -74,10 +40,10 @@ UniqueFd open_dir_at(int parent, const char* name, bool try_noatime, LastLink la
     const int flags =
         O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last == LastLink::Refuse ? O_NOFOLLOW : 0);
     if (try_noatime) {
-        const int fd = open_retrying(parent, name, flags | O_NOATIME);
+        const int fd = openat_retry(parent, name, flags | O_NOATIME);
         if (fd >= 0) return UniqueFd(fd);
     }
-    return UniqueFd(open_retrying(parent, name, flags));
+    return UniqueFd(openat_retry(parent, name, flags));
 }
 
 // One open folder and the entries read from it but not yet handed out. The buffer stays with
