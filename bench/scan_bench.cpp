@@ -1,6 +1,6 @@
 // Scan benchmark on a synthetic developer home, against the disk-usage tool on the same folders:
-//  (1) scanner::measure of every category folder on one thread, warm cache;
-//  (2) the full headless scan (App::start_scan until its worker ends);
+//  (1) scanner::measure of every category folder on one thread (helper threads off), warm cache;
+//  (2) the full headless scan (App::start_scan until its worker ends), with the default helpers;
 //  (3) peak resident memory of the full scan on a small and a large home, and system calls
 //      per entry, split by call, from strace on the small home.
 //
@@ -258,14 +258,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not generate the benchmark homes under %s\n", cache.c_str());
         return 1;
     }
-    std::printf("large home: %s, %lld entries; small home: %lld entries; %u cores\n\n",
-                big.home.c_str(), static_cast<long long>(big.entries),
-                static_cast<long long>(small.entries), std::thread::hardware_concurrency());
+    // Reading the limit means setting it; (1) and the one-thread figures below run without.
+    const int helpers = scanner::set_measure_helpers(0);
+    std::printf(
+        "large home: %s, %lld entries; small home: %lld entries; %u cores, %d measuring "
+        "helpers\n\n",
+        big.home.c_str(), static_cast<long long>(big.entries),
+        static_cast<long long>(small.entries), std::thread::hardware_concurrency(), helpers);
 
     use_home(big.home);
     const std::vector<CategoryDef> defs = catalog::all();
 
     // (1) One measurement per category folder, on one thread, against du over the same folder.
+    // No helper threads: this compares the walk itself with du's.
     std::vector<std::string> folders;
     for (const CategoryDef& d : defs) {
         if (d.listing != ListingKind::Recursive) folders.push_back(d.path);
@@ -316,6 +321,7 @@ int main(int argc, char** argv) {
     for (const CategoryDef& d : defs)
         all_folders.push_back(d.path);
     const std::vector<std::string> union_folders = cover(all_folders);
+    scanner::set_measure_helpers(helpers);
     full_scan();  // warm
     ScanOutcome best_scan;
     for (int k = 0; k < kRepeats; ++k) {
@@ -335,36 +341,52 @@ int main(int argc, char** argv) {
         best_scan.seconds / du_all.seconds);
 
     // Where the scan's time goes: per category its listing, then its items measured by up to six
-    // threads, so no faster than its largest item. The sum is the best the orchestration's shape
-    // allows on any number of cores.
-    double sum_list = 0, sum_items = 0, bound = 0;
+    // threads, so no faster than its largest item. Each item is timed alone, once on one thread
+    // and once with the helpers; the sum of the first is the best the orchestration's shape
+    // allows without helpers on any number of cores.
+    struct Shape {
+        double items = 0, largest = 0;
+        double cost(double listing) const { return listing + std::max(largest, items / 6); }
+    };
+    double sum_list = 0, bound_alone = 0, bound_helped = 0;
+    Shape all_alone, all_helped;
     std::vector<std::pair<double, std::string>> heavy;
     for (const CategoryDef& d : defs) {
         double t0 = now_seconds();
         const std::vector<ScannedInfo> infos = scanner::list(d, nullptr);
         const double listing = now_seconds() - t0;
-        double items = 0, largest = 0;
+        Shape alone, helped;
         for (const ScannedInfo& i : infos) {
-            t0 = now_seconds();
-            scanner::measure(i.path, nullptr);
-            const double t = now_seconds() - t0;
-            items += t;
-            largest = std::max(largest, t);
+            for (Shape* shape : {&alone, &helped}) {
+                scanner::set_measure_helpers(shape == &alone ? 0 : helpers);
+                t0 = now_seconds();
+                scanner::measure(i.path, nullptr);
+                const double t = now_seconds() - t0;
+                shape->items += t;
+                shape->largest = std::max(shape->largest, t);
+            }
         }
-        const double cat = listing + std::max(largest, items / 6);
         sum_list += listing;
-        sum_items += items;
-        bound += cat;
-        heavy.emplace_back(cat, d.id + (d.listing == ListingKind::Recursive ? " (search)" : ""));
+        all_alone.items += alone.items;
+        all_helped.items += helped.items;
+        bound_alone += alone.cost(listing);
+        bound_helped += helped.cost(listing);
+        heavy.emplace_back(helped.cost(listing),
+                           d.id + (d.listing == ListingKind::Recursive ? " (search)" : ""));
     }
+    scanner::set_measure_helpers(helpers);
     std::sort(heavy.rbegin(), heavy.rend());
     std::printf("  one thread: listings %.1f ms + measurements %.1f ms = %.1f ms\n", sum_list * 1e3,
-                sum_items * 1e3, (sum_list + sum_items) * 1e3);
+                all_alone.items * 1e3, (sum_list + all_alone.items) * 1e3);
     std::printf(
-        "  lower bound of this shape (each category: listing + max(largest item, all/6)): "
-        "%.1f ms, ratio %.2f\n",
-        bound * 1e3, bound / du_all.seconds);
-    std::printf("  heaviest categories:");
+        "  lower bound of this shape without helpers (each category: listing + max(largest "
+        "item, all/6)): %.1f ms, ratio %.2f\n",
+        bound_alone * 1e3, bound_alone / du_all.seconds);
+    std::printf(
+        "  the same with each item measured with helpers (items %.1f ms in all): %.1f ms, "
+        "ratio %.2f\n",
+        all_helped.items * 1e3, bound_helped * 1e3, bound_helped / du_all.seconds);
+    std::printf("  heaviest categories with helpers:");
     for (size_t k = 0; k < 6 && k < heavy.size(); ++k)
         std::printf(" %s %.0f ms%s", heavy[k].second.c_str(), heavy[k].first * 1e3,
                     k + 1 < 6 ? "," : "");

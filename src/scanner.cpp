@@ -4,18 +4,24 @@
 // followed. Walks keep an explicit stack of open folders instead of recursing, so a deep tree
 // costs heap, not thread stack.
 //
-// Sections: descriptors and directory reading · status queries · measurement · listing ·
-// guarded forms.
+// Sections: descriptors and directory reading · status queries · measurement (with its helper
+// threads) · listing · guarded forms.
 
 #include "scanner.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string_view>
 
@@ -57,8 +63,14 @@ class DirReader {
     };
 
     bool open_at(int parent, const char* name, bool try_noatime, LastLink last = LastLink::Refuse) {
+        return adopt(open_dir_at(parent, name, try_noatime, last));
+    }
+
+    // Reads the folder `fd`, which another reader may have opened. False when `fd` is not open
+    // or no buffer can be had; the descriptor is closed then.
+    bool adopt(UniqueFd fd) {
         close();
-        m_fd = open_dir_at(parent, name, try_noatime, last);
+        m_fd = std::move(fd);
         if (m_fd.get() < 0) return false;
         if (!m_buf) {
             m_buf.reset(new (std::nothrow) char[kBufSize]);
@@ -112,27 +124,49 @@ class DirReader {
 };
 
 // The chain of folders a walk has open, root first. Readers are reused as the walk goes up and
-// down; the number open at once is bounded by kMaxOpenLevels.
+// down; the number open at once is bounded by the stack's limit, kMaxOpenLevels unless the walk
+// starts below the measured path.
 class DirStack {
   public:
     // Opens the folder `name` (relative to `parent`, or a path with AT_FDCWD) as the next level.
     // False when it cannot be opened, including when no descriptor is left or the stack is full;
     // the walk then treats the folder as unreadable.
     bool push(int parent, const char* name, bool try_noatime, LastLink last = LastLink::Refuse) {
-        if (m_depth >= kMaxOpenLevels) return false;
-        if (static_cast<size_t>(m_depth) == m_levels.size()) m_levels.emplace_back();
+        if (!make_room()) return false;
         if (!m_levels[m_depth].open_at(parent, name, try_noatime, last)) return false;
         ++m_depth;
         return true;
     }
+    // The open folder `fd` as the next level; false (and `fd` closed) when the stack is full or
+    // no buffer can be had.
+    bool adopt(UniqueFd fd) {
+        if (!make_room()) return false;
+        if (!m_levels[m_depth].adopt(std::move(fd))) return false;
+        ++m_depth;
+        return true;
+    }
     void pop() { m_levels[--m_depth].close(); }
+    // Closes every level and allows `limit` levels from now on; the buffers stay.
+    void clear(int limit) {
+        while (m_depth > 0)
+            pop();
+        m_limit = limit;
+    }
     bool empty() const { return m_depth == 0; }
     int depth() const { return m_depth; }  // levels open; the top folder lies depth - 1 below
+    int limit() const { return m_limit; }
     DirReader& top() { return m_levels[m_depth - 1]; }
 
   private:
+    bool make_room() {
+        if (m_depth >= m_limit) return false;
+        if (static_cast<size_t>(m_depth) == m_levels.size()) m_levels.emplace_back();
+        return true;
+    }
+
     std::vector<DirReader> m_levels;
     int m_depth = 0;
+    int m_limit = kMaxOpenLevels;
 };
 
 bool cancelled(const std::atomic<bool>* c) {
@@ -206,56 +240,339 @@ size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
 }
 
 // [SECTION] measurement
+//
+// A measurement is walked by its calling thread alone until that thread has met kSplitAfter
+// entries. From then on every walker of the measurement hands the sub-folders it meets to a
+// short queue while the queue has room, and helper threads, started on demand within a
+// process-wide budget, take folders from it and walk them the same way. Each walker keeps its
+// own totals; only multi-link files meet, in the one LinkSet of the measurement.
+//
+// The calling thread's course:
+//   walks alone        until kSplitAfter entries, and again for as long after an offer that
+//                      found no helper to be had
+//   hands over         sub-folders while the queue has room; an offer may start a helper
+//   takes from queue   once its own walk is done, like the helpers, until the queue is empty
+//                      and no walker is inside a folder
+//   joins              every helper it started, and adds their totals
+//
+// Descriptors per measurement: at most (1 + kMaxHelpers) walkers with up to kMaxOpenLevels
+// levels each, plus kQueueSize queued folders.
 
 namespace {
 
-void walk_size(const std::string& dir, const Stat& dir_stat, LinkSet& links, int64_t& total,
-               time_t& newest, const std::atomic<bool>* cancel) {
-    if (cancelled(cancel)) return;
+constexpr int kMaxHelpers = 7;         // helper threads of one measurement
+constexpr size_t kQueueSize = 8;       // folders waiting for a walker, each one descriptor
+constexpr int64_t kSplitAfter = 1000;  // entries the calling thread walks before asking for help
+
+int default_helper_limit() {
+    // The processors this process may run on, which a container or `taskset` may narrow.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = 0;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+    if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(0, n - 1);
+}
+
+// The helper threads of all measurements together, so that six measurements at once do not
+// start six times as many threads as there are processors.
+struct HelperBudget {
+    std::atomic<int> limit{default_helper_limit()};
+    std::atomic<int> running{0};
+    std::atomic<uint64_t> started{0};
+
+    bool acquire() {
+        int n = running.load(std::memory_order_relaxed);
+        do {
+            if (n >= limit.load(std::memory_order_relaxed)) return false;
+        } while (!running.compare_exchange_weak(n, n + 1, std::memory_order_relaxed));
+        return true;
+    }
+    void release() { running.fetch_sub(1, std::memory_order_relaxed); }
+};
+
+HelperBudget& helper_budget() {
+    static HelperBudget budget;
+    return budget;
+}
+
+// Like every scan thread, a helper gives way to the interface. A failure leaves it at the
+// priority it inherited, which changes nothing in the result.
+void lower_priority() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+}
+
+struct Totals {
+    int64_t bytes = 0;
+    time_t newest = 0;
+
+    void add(const Totals& o) {
+        bytes += o.bytes;
+        if (o.newest > newest) newest = o.newest;
+    }
+};
+
+// A folder one walker hands to another: open, none of its entries read yet. Its own blocks and
+// time are already counted by the walker that met it.
+struct Task {
+    UniqueFd fd;
+    int depth = 0;  // levels below the measured path
+};
+
+class Walker;
+
+// What the walkers of one measurement share. It lives on the stack of measure(), which joins
+// every helper before it goes.
+class Measurement {
+  public:
+    explicit Measurement(const std::atomic<bool>* cancel) : cancel(cancel) {}
+    Measurement(const Measurement&) = delete;
+    Measurement& operator=(const Measurement&) = delete;
+
+    // True the first time this measurement meets the file (dev, ino). May throw std::bad_alloc.
+    bool first_link(dev_t dev, ino_t ino) {
+        std::lock_guard<std::mutex> lock(m_links_mutex);
+        return m_links.first_time(dev, ino);
+    }
+
+    // Whether the queue may have room; a hint read without the lock.
+    bool queue_has_room() const { return m_queued.load(std::memory_order_relaxed) < kQueueSize; }
+
+    enum class Offer {
+        Queued,  // another walker will read the folder
+        Full,    // the queue had no room after all; `task` stays with the caller
+        Alone,   // no helper runs or could be started; `task` stays with the caller
+    };
+    // Queues `task` for another walker, starting a helper when none is idle.
+    Offer offer(Task& task);
+
+    // The calling thread, once its own walk is done: walks queued folders with `w` until none is
+    // left and none can come, joins the helpers and adds their totals to `out`.
+    void finish(Walker& w, Totals& out);
+
+    const std::atomic<bool>* const cancel;
     const NoatimePolicy noatime;
-    DirStack stack;
-    if (!stack.push(AT_FDCWD, dir.c_str(), noatime.worth_trying(dir_stat))) return;
-    DirReader::Entry e;
-    while (!stack.empty()) {
-        if (cancelled(cancel)) return;
-        DirReader& r = stack.top();
-        if (!r.next(e)) {
-            stack.pop();
+
+  private:
+    void start_helper();
+    void helper_main() noexcept;
+    // Takes queued folders until the measurement is done. The walker counts as idle on entry.
+    void work(Walker& w);
+
+    std::mutex m_mutex;  // guards everything below, down to m_totals
+    std::condition_variable m_cv;
+    std::array<Task, kQueueSize> m_queue;
+    size_t m_head = 0;
+    size_t m_count = 0;
+    std::atomic<size_t> m_queued{0};  // m_count, for lock-free peeks
+    int m_busy = 1;                   // walkers inside a folder; the caller from the start
+    int m_idle = 0;                   // walkers between folders: starting, waiting or done
+    bool m_no_more_helpers = false;   // a thread could not be started
+    std::array<std::thread, kMaxHelpers> m_helpers;
+    int m_started = 0;
+    Totals m_totals;  // of the helpers that have ended
+
+    std::mutex m_links_mutex;
+    LinkSet m_links;
+};
+
+// One thread's walk: a stack of open folders and its own totals.
+class Walker {
+  public:
+    // A helper exists only once the measurement has turned out large, so it may hand over at once.
+    Walker(Measurement& m, bool helper) : m_m(m), m_may_split(helper) {}
+
+    // Walks the measured folder `dir`, whose status is `s`. Totals so far survive a failure.
+    void walk_root(const std::string& dir, const Stat& s) noexcept {
+        if (cancelled(m_m.cancel)) return;
+        try {
+            if (m_stack.push(AT_FDCWD, dir.c_str(), m_m.noatime.worth_trying(s))) walk(0);
+        } catch (const std::bad_alloc&) {
+            // The link set or the stack could not grow: what was counted is still a lower bound.
+        }
+        m_stack.clear(kMaxOpenLevels);
+    }
+
+    // Walks a folder handed over by another walker.
+    void walk_task(Task task) noexcept {
+        m_stack.clear(kMaxOpenLevels - task.depth);
+        if (cancelled(m_m.cancel)) return;
+        try {
+            if (m_stack.adopt(std::move(task.fd))) walk(task.depth);
+        } catch (const std::bad_alloc&) {
+        }
+        m_stack.clear(kMaxOpenLevels);
+    }
+
+    Totals totals;
+
+  private:
+    // Reads the folders on the stack, whose first level lies `base` levels below the path.
+    void walk(int base) {
+        DirReader::Entry e;
+        while (!m_stack.empty()) {
+            if (cancelled(m_m.cancel)) return;
+            DirReader& r = m_stack.top();
+            if (!r.next(e)) {
+                m_stack.pop();
+                continue;
+            }
+            const Stat s = stat_at(r.fd(), e.name);
+            // A symbolic link adds neither its own blocks nor its target's.
+            if (!s.ok || s.is_link) continue;
+            if (!m_may_split && --m_until_split <= 0) m_may_split = true;
+            if (s.mtime > totals.newest) totals.newest = s.mtime;
+            if (s.is_dir) {
+                totals.bytes += s.blocks * 512;
+                enter(r.fd(), e.name, s, base);
+                continue;
+            }
+            // The time of a second hard link still counts, as updated above; its blocks do not.
+            if (s.nlink > 1 && !m_m.first_link(s.dev, s.ino)) continue;
+            totals.bytes += s.blocks * 512;
+        }
+    }
+
+    // Reads the sub-folder `name` of the top folder on this stack or hands it to another walker.
+    // When it cannot be opened, or lies too deep, its own blocks stay counted and its content is
+    // not: the lower bound the contract promises.
+    void enter(int parent, const char* name, const Stat& s, int base) {
+        const bool noatime = m_m.noatime.worth_trying(s);
+        if (!m_may_split || m_stack.depth() >= m_stack.limit() || !m_m.queue_has_room()) {
+            m_stack.push(parent, name, noatime);
+            return;
+        }
+        Task task{open_dir_at(parent, name, noatime, LastLink::Refuse), base + m_stack.depth()};
+        if (!task.fd) return;
+        const Measurement::Offer offered = m_m.offer(task);
+        if (offered == Measurement::Offer::Queued) return;
+        m_stack.adopt(std::move(task.fd));
+        // With no helper to be had, the calling thread asks again after another stretch alone.
+        if (offered == Measurement::Offer::Alone) {
+            m_may_split = false;
+            m_until_split = kSplitAfter;
+        }
+    }
+
+    Measurement& m_m;
+    DirStack m_stack;
+    bool m_may_split;  // sub-folders may be handed over
+    int64_t m_until_split = kSplitAfter;
+};
+
+Measurement::Offer Measurement::offer(Task& task) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_count == kQueueSize) return Offer::Full;
+    if (m_idle == 0) start_helper();
+    if (m_started == 0) return Offer::Alone;
+    m_queue[(m_head + m_count) % kQueueSize] = std::move(task);
+    m_queued.store(++m_count, std::memory_order_relaxed);
+    const bool wake = m_idle > 0;
+    lock.unlock();
+    if (wake) m_cv.notify_one();
+    return Offer::Queued;
+}
+
+void Measurement::start_helper() {
+    if (m_no_more_helpers || m_started == kMaxHelpers) return;
+    HelperBudget& budget = helper_budget();
+    if (!budget.acquire()) return;
+    try {
+        m_helpers[m_started] = std::thread([this] { helper_main(); });
+    } catch (const std::exception&) {
+        // No thread now (std::system_error, or std::bad_alloc for its state): the queued
+        // folders are walked by the threads already at work.
+        budget.release();
+        m_no_more_helpers = true;
+        return;
+    }
+    budget.started.fetch_add(1, std::memory_order_relaxed);
+    ++m_started;
+    ++m_idle;
+}
+
+void Measurement::helper_main() noexcept {
+    lower_priority();
+    Walker w(*this, true);
+    work(w);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_totals.add(w.totals);
+    }
+    helper_budget().release();
+}
+
+void Measurement::work(Walker& w) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_count > 0) {
+            Task task = std::move(m_queue[m_head]);
+            m_head = (m_head + 1) % kQueueSize;
+            m_queued.store(--m_count, std::memory_order_relaxed);
+            --m_idle;
+            ++m_busy;
+            lock.unlock();
+            w.walk_task(std::move(task));
+            lock.lock();
+            --m_busy;
+            ++m_idle;
             continue;
         }
-        const Stat s = stat_at(r.fd(), e.name);
-        // A symbolic link adds neither its own blocks nor its target's.
-        if (!s.ok || s.is_link) continue;
-        if (s.mtime > newest) newest = s.mtime;
-        if (s.is_dir) {
-            total += s.blocks * 512;
-            // When the folder cannot be opened its own blocks stay counted and its content is
-            // not: the lower bound the contract promises.
-            stack.push(r.fd(), e.name, noatime.worth_trying(s));
-            continue;
+        if (m_busy == 0) {
+            // Only a walker inside a folder can queue one: nothing more will come.
+            lock.unlock();
+            m_cv.notify_all();
+            return;
         }
-        // The time of a second hard link still counts, as updated above; its blocks do not.
-        if (s.nlink > 1 && !links.first_time(s.dev, s.ino)) continue;
-        total += s.blocks * 512;
+        m_cv.wait(lock);
     }
 }
 
+void Measurement::finish(Walker& w, Totals& out) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_busy;
+        ++m_idle;
+    }
+    work(w);
+    int started;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        started = m_started;
+    }
+    for (int k = 0; k < started; ++k)
+        m_helpers[k].join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    out.add(m_totals);
+}
+
 }  // namespace
+
+int set_measure_helpers(int limit) {
+    return helper_budget().limit.exchange(std::max(0, limit));
+}
+
+namespace detail {
+
+uint64_t measure_helpers_started() {
+    return helper_budget().started.load(std::memory_order_relaxed);
+}
+
+}  // namespace detail
 
 Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
     const std::string scan = to_scan_path(path);
     const Stat s = lstat_of(scan);
     if (!s.ok || s.is_link) return {};
-    Measure m{s.blocks * 512, s.mtime};
+    Totals t{s.blocks * 512, s.mtime};
     if (s.is_dir) {
-        LinkSet links;
-        try {
-            walk_size(scan, s, links, m.bytes, m.newest_mtime, cancel);
-        } catch (const std::bad_alloc&) {
-            // The link set could not grow: what was counted so far is still a lower bound.
-        }
+        Measurement m(cancel);
+        Walker w(m, false);
+        w.walk_root(scan, s);
+        m.finish(w, t);
+        t.add(w.totals);
     }
-    return m;
+    return {t.bytes, t.newest};
 }
 
 int64_t size(const std::string& path, const std::atomic<bool>* cancel) {

@@ -58,8 +58,9 @@ struct LinkSet {
     std::unordered_set<Key, KeyHash> seen;
 };
 
-// The deepest chain of folders one walk keeps open at once, one descriptor each. It leaves most
-// of the usual soft limit of 1024 open files to the rest of the process while several walks run.
+// The deepest chain of folders one walking thread keeps open at once, one descriptor each; each
+// helper of a measurement has a chain of its own. It leaves most of the usual soft limit of 1024
+// open files to the rest of the process while several walks run.
 inline constexpr int kMaxOpenLevels = 256;
 
 // Measures a display path: allocated blocks x 512, hard links once per call, symbolic links never
@@ -67,8 +68,15 @@ inline constexpr int kMaxOpenLevels = 256;
 // respected. A folder that cannot be read adds only its own blocks, and so does one lying
 // kMaxOpenLevels or more levels below the path or met when no descriptor is left (EMFILE): the
 // result is a lower bound. Returns the partial totals promptly when `cancel` is set.
-// Any thread; `cancel` may be null.
+// A large folder is walked by helper threads too (see set_measure_helpers), all joined before
+// the call returns; the result is the same as with none. Any thread; `cancel` may be null.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
+
+// Sets how many helper threads all measurements of the process may run at once, beside the
+// threads that call measure(), and returns the previous limit. 0 walks every measurement on its
+// calling thread alone; a negative limit counts as 0. The default is one fewer than the
+// processors the process may run on. Helpers already running finish their work. Any thread.
+int set_measure_helpers(int limit);
 
 // The bytes of measure().
 int64_t size(const std::string& path, const std::atomic<bool>* cancel);
@@ -79,6 +87,9 @@ int64_t size(const std::string& path, const std::atomic<bool>* cancel);
 std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel);
 
 namespace detail {
+
+// How many helper threads measurements have started since the process began.
+uint64_t measure_helpers_started();
 
 // Whole milliseconds of `seconds`, cut toward zero. NaN and values <= 0 give 0; values beyond
 // ten years are held there, so the conversion never overflows.

@@ -271,6 +271,47 @@ class OpenGate {
     bool m_allowed = false;
 };
 
+// Sets the process-wide helper limit for a scope and restores the previous one.
+class HelperLimit {
+  public:
+    explicit HelperLimit(int limit) : m_previous(scanner::set_measure_helpers(limit)) {}
+    ~HelperLimit() { scanner::set_measure_helpers(m_previous); }
+    HelperLimit(const HelperLimit&) = delete;
+    HelperLimit& operator=(const HelperLimit&) = delete;
+
+  private:
+    int m_previous;
+};
+
+// The name of folder `i` of a wide tree.
+std::string wide_folder(int i) {
+    return "t" + std::to_string(i);
+}
+
+// Lays out `folders` folders below `root`, each with `subs` sub-folders of `files` small files:
+// a few thousand entries make a measurement call in its helpers.
+void make_wide_tree(const std::string& root, int folders, int subs, int files) {
+    for (int i = 0; i < folders; ++i) {
+        for (int j = 0; j < subs; ++j) {
+            const std::string dir = root + "/" + wide_folder(i) + "/s" + std::to_string(j);
+            for (int k = 0; k < files; ++k)
+                write_file(dir + "/f" + std::to_string(k), std::string(100 + i * 7 + k, 'w'));
+        }
+    }
+}
+
+// The sub-folders of `dir` in the order a walk reads them.
+std::vector<std::string> folders_in_read_order(const std::string& dir) {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return out;
+    while (struct dirent* e = ::readdir(d)) {
+        if (e->d_type == DT_DIR && e->d_name[0] != '.') out.push_back(e->d_name);
+    }
+    ::closedir(d);
+    return out;
+}
+
 }  // namespace
 
 // The measurement oracle: the disk-usage tool's figure for the same tree, minus the blocks of the
@@ -489,26 +530,135 @@ TEST(scanner_test, deep_trees_long_paths_and_descriptor_exhaustion) {
     EXPECT_EQ(rc, 0);
 }
 
+// Six measurements at once, as the application runs them: of a small tree, and of a large one
+// whose measurements compete for a helper budget smaller than their number.
 TEST(scanner_test, measurements_run_side_by_side) {
     TempDir tmp;
     for (int i = 0; i < 20; ++i)
         write_file(tmp / ("t/d" + std::to_string(i % 5) + "/f" + std::to_string(i)), "data");
-    const scanner::Measure expect = scanner::measure(tmp / "t", nullptr);
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    std::vector<std::thread> threads;
-    std::atomic<int> mismatches{0};
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([&] {
-            for (int k = 0; k < 5; ++k) {
-                const scanner::Measure m = scanner::measure_guarded(tmp / "t", 60.0, cancel);
-                if (m.bytes != expect.bytes || m.newest_mtime != expect.newest_mtime) ++mismatches;
-                if (scanner::size_guarded(tmp / "t", 60.0, cancel) != expect.bytes) ++mismatches;
-            }
-        });
+    make_wide_tree(tmp / "w", 30, 2, 20);
+    HelperLimit budget(3);
+    for (const std::string& dir : {tmp / "t", tmp / "w"}) {
+        scanner::Measure expect;
+        {
+            HelperLimit off(0);
+            expect = scanner::measure(dir, nullptr);
+        }
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        std::vector<std::thread> threads;
+        std::atomic<int> mismatches{0};
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&] {
+                for (int k = 0; k < 5; ++k) {
+                    const scanner::Measure m = scanner::measure_guarded(dir, 60.0, cancel);
+                    if (m.bytes != expect.bytes || m.newest_mtime != expect.newest_mtime)
+                        ++mismatches;
+                    if (scanner::size_guarded(dir, 60.0, cancel) != expect.bytes) ++mismatches;
+                }
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(mismatches.load(), 0) << dir;
     }
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(mismatches.load(), 0);
+}
+
+// A tree large enough for helper threads, with hard links whose names lie in folders far apart,
+// so that different walkers meet them: every measurement with helpers gives the one-thread
+// answer, and that answer is du's. The newest file lies in the folder read last, which the
+// calling thread has usually handed over by then. Chains deeper than kMaxOpenLevels, handed over
+// part of the way down, are cut at the same level as on one thread.
+TEST(scanner_test, measure_with_helpers_gives_the_one_thread_result) {
+    TempDir tmp;
+    const std::string item = tmp / "item";
+    const std::string outside = tmp / "outside";
+    constexpr int kFolders = 60;
+    make_wide_tree(item, kFolders, 4, 10);
+    for (int g = 0; g < 20; ++g) {
+        const std::string first = item + "/" + wide_folder(g) + "/s0/f0";
+        for (int other : {g + 17, g + 41}) {
+            const std::string twin = item + "/" + wide_folder(other % kFolders) + "/s" +
+                                     std::to_string(other % 4) + "/link" + std::to_string(g);
+            ASSERT_EQ(::link(first.c_str(), twin.c_str()), 0) << twin;
+        }
+    }
+    std::string last = item + "/" + folders_in_read_order(item).back();
+    last += "/" + folders_in_read_order(last).back();
+    write_file(last + "/big.bin", std::string(1 << 20, 'b'));
+    ASSERT_EQ(::link((last + "/big.bin").c_str(), (item + "/t50/s1/big-link").c_str()), 0);
+    ASSERT_EQ(::link((last + "/big.bin").c_str(), (item + "/t29/big-link").c_str()), 0);
+    write_file(outside + "/huge.bin", std::string(2 << 20, 'o'));
+    ASSERT_EQ(::symlink(outside.c_str(), (item + "/t7/s1/ln-dir").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/huge.bin").c_str(), (item + "/t44/ln-file").c_str()), 0);
+    set_all_mtimes(tmp.path(), kBase);
+    set_mtime(last + "/big.bin", kNewest);
+    set_mtime(outside + "/huge.bin", kIgnored);
+    for (const char* l : {"/t7/s1/ln-dir", "/t44/ln-file"})
+        set_mtime(item + l, kIgnored);
+
+    scanner::Measure alone;
+    {
+        HelperLimit off(0);
+        const uint64_t before = scanner::detail::measure_helpers_started();
+        alone = scanner::measure(item, nullptr);
+        EXPECT_EQ(scanner::detail::measure_helpers_started(), before);
+    }
+    EXPECT_EQ(alone.bytes, du_bytes(item) - link_blocks_below(item));
+    EXPECT_EQ(alone.newest_mtime, kNewest);
+
+    const auto compare_with_helpers = [&](const char* what) {
+        HelperLimit on(4);
+        const uint64_t before = scanner::detail::measure_helpers_started();
+        // Who walks what changes from run to run; many runs meet many of the ways.
+        for (int k = 0; k < 20; ++k) {
+            const scanner::Measure m = scanner::measure(item, nullptr);
+            EXPECT_EQ(m.bytes, alone.bytes) << what << ", run " << k;
+            EXPECT_EQ(m.newest_mtime, alone.newest_mtime) << what << ", run " << k;
+        }
+        EXPECT_GT(scanner::detail::measure_helpers_started(), before) << what;
+    };
+    compare_with_helpers("wide tree");
+
+    for (int i : {5, 23, 47}) {
+        std::string chain = item + "/" + wide_folder(i) + "/s1";
+        for (int level = 0; level < scanner::kMaxOpenLevels + 40; ++level)
+            chain += "/d";
+        mkdirs(chain);
+    }
+    {
+        HelperLimit off(0);
+        alone = scanner::measure(item, nullptr);
+    }
+    EXPECT_LT(alone.bytes, du_bytes(item) - link_blocks_below(item));
+    compare_with_helpers("wide tree with deep chains");
+}
+
+// Cancelled while a walker is held in the open of a folder read late, with helpers at work: the
+// call returns with its helpers joined, and with partial totals that lack the held folder's
+// content, whichever walker opened it and whichever takes it over.
+TEST(scanner_test, cancel_reaches_the_helpers_of_a_measurement) {
+    TempDir tmp;
+    const std::string item = tmp / "item";
+    make_wide_tree(item + "/x", 30, 1, 60);
+    const std::vector<std::string> order = folders_in_read_order(item + "/x");
+    ASSERT_EQ(order.size(), 30u);
+    const std::string held = item + "/x/" + order.back();
+    HelperLimit on(4);
+    const scanner::Measure full = scanner::measure(item, nullptr);
+    OpenGate gate(held);
+    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+
+    const uint64_t before = scanner::detail::measure_helpers_started();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    scanner::Measure m;
+    std::thread caller([&] { m = scanner::measure_guarded(item, 60.0, cancel); });
+    ASSERT_TRUE(gate.wait_held());
+    cancel->store(true);
+    gate.allow();
+    caller.join();
+    EXPECT_GT(scanner::detail::measure_helpers_started(), before);
+    EXPECT_GT(m.bytes, 0);
+    EXPECT_LT(m.bytes, full.bytes);
 }
 
 TEST(scanner_test, child_listings_leave_out_hidden_entries_and_links) {
@@ -820,6 +970,12 @@ TEST(scanner_test, with_deadline_returns_finished_and_partial_results) {
 // The body of the next test, in a fresh process.
 int no_thread_child(const std::string& dir) {
     CHILD_CHECK(test_support::drop_privileges());
+    HelperLimit helpers(4);
+    scanner::Measure alone;
+    {
+        HelperLimit off(0);
+        alone = scanner::measure(dir, nullptr);
+    }
     const struct rlimit none = {0, 0};
     CHILD_CHECK(::setrlimit(RLIMIT_NPROC, &none) == 0);
     bool refused = false;
@@ -840,6 +996,10 @@ int no_thread_child(const std::string& dir) {
     CHILD_CHECK(!ran);
     CHILD_CHECK(scanner::measure_guarded(dir, 60.0, nullptr).bytes == 0);
     CHILD_CHECK(scanner::list_guarded(def_of(ListingKind::ChildItems, dir), 60.0, nullptr).empty());
+    // A measurement large enough for helpers walks on its own thread when none can start.
+    const scanner::Measure m = scanner::measure(dir, nullptr);
+    CHILD_CHECK(m.bytes == alone.bytes && m.newest_mtime == alone.newest_mtime);
+    CHILD_CHECK(scanner::detail::measure_helpers_started() == 0);
     return 0;
 }
 
@@ -852,6 +1012,7 @@ TEST(scanner_test, with_deadline_gives_the_fallback_when_no_thread_can_start) {
     }
     TempDir tmp;
     write_file(tmp / "d/f", "data");
+    make_wide_tree(tmp / "d/wide", 20, 4, 20);
     test_support::give_to_nobody(tmp.path());
     EXPECT_EQ(rerun_in_fresh_process(tmp / "d"), 0);
 }
