@@ -33,6 +33,14 @@ const char* tr(const char* key) {
     return I18n::instance().tr(key);
 }
 
+// One waiting state per catalogue category, in catalogue order.
+std::vector<CatState> fresh_states() {
+    std::vector<CatState> states;
+    for (const CategoryDef& def : catalog::all())
+        states.push_back(CatState{def, {}, false, false});
+    return states;
+}
+
 }  // namespace
 
 int64_t CatState::total_size() const {
@@ -64,9 +72,7 @@ int App::run(int argc, char** argv) {
     desktop_theme::watch([this] { apply_theme(); });
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_cats.clear();
-        for (const CategoryDef& def : catalog::all())
-            m_cats.push_back(CatState{def, {}, false, false});
+        m_cats = fresh_states();
     }
     start_scan();
     g_timeout_add(kPollMs, &App::on_poll_cb, this);
@@ -222,10 +228,7 @@ void App::start_scan() {
     cancel_scan();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<CatState> fresh;
-        for (const CategoryDef& def : catalog::all())
-            fresh.push_back(CatState{def, {}, false, false});
-        m_cats = std::move(fresh);
+        m_cats = fresh_states();
         m_status_message.clear();
         m_freed_bytes = 0;
     }
