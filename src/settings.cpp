@@ -2,63 +2,20 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <string_view>
-#include <utility>
 
 #include "i18n.h"
 #include "paths.h"
+#include "text_file.h"
 
 namespace {
-
-// Owns one stdio stream; close() hands back fclose's result, which a writer must check.
-class File {
-  public:
-    File(const std::string& path, const char* mode) : m_f(std::fopen(path.c_str(), mode)) {}
-    ~File() {
-        if (m_f) std::fclose(m_f);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    File(File&& other) noexcept : m_f(std::exchange(other.m_f, nullptr)) {}
-    File& operator=(File&& other) noexcept {
-        if (this != &other) {
-            if (m_f) std::fclose(m_f);
-            m_f = std::exchange(other.m_f, nullptr);
-        }
-        return *this;
-    }
-
-    FILE* get() const { return m_f; }
-    explicit operator bool() const { return m_f != nullptr; }
-    // 0 on success; the stream is gone either way.
-    int close() { return std::fclose(std::exchange(m_f, nullptr)); }
-
-  private:
-    FILE* m_f;
-};
-
-// The whole content of `path`; false when it cannot be opened or a read fails part way, so that
-// a half-read file never feeds the checks below.
-bool read_all(const std::string& path, std::string& out) {
-    File f(path, "rb");
-    if (!f) return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0)
-        out.append(buf, n);
-    return !std::ferror(f.get());
-}
 
 // The text between the two double quotes that follow "key" and its colon; empty when any of them
 // is missing. Written values are never escaped, so none are unescaped here either.
 std::string read_string(const std::string& content, std::string_view key) {
-    const std::string quoted = "\"" + std::string(key) + "\"";
-    const size_t at = content.find(quoted);
-    if (at == std::string::npos) return {};
-    const size_t colon = content.find(':', at + quoted.size());
-    if (colon == std::string::npos) return {};
-    const size_t open = content.find('"', colon);
+    const size_t start = text_file::value_start(content, key);
+    if (start == std::string::npos) return {};
+    const size_t open = content.find('"', start);
     if (open == std::string::npos) return {};
     const size_t close = content.find('"', open + 1);
     if (close == std::string::npos) return {};
@@ -104,7 +61,7 @@ std::string SettingsStore::path() const {
 
 void SettingsStore::load() {
     std::string content;
-    if (!read_all(path(), content)) return;
+    if (!text_file::read_all(path(), content)) return;
 
     const std::string language = read_string(content, "language");
     if (language == "auto" || is_known_language(language)) m_settings.language = language;
@@ -124,18 +81,7 @@ void SettingsStore::load() {
 }
 
 void SettingsStore::save() const {
-    const std::string final_path = path();
-    const std::string tmp_path = final_path + ".tmp";
-    const std::string text = render(m_settings);
-
-    File f(tmp_path, "wb");
-    if (!f) return;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size() &&
-                         std::fflush(f.get()) == 0 && !std::ferror(f.get());
-    // fclose may be the first to learn that the data never reached the disk (a full or remote
-    // file system); renaming then would swap a good file for a truncated one.
-    if (f.close() != 0 || !written) return;
-    if (std::rename(tmp_path.c_str(), final_path.c_str()) != 0) std::remove(tmp_path.c_str());
+    text_file::write_atomically(path(), render(m_settings));
 }
 
 namespace settings_util {

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "paths.h"
+#include "text_file.h"
 
 namespace {
 
@@ -14,26 +14,12 @@ constexpr int32_t kMinWidth = 1100;
 constexpr int32_t kMinHeight = 720;
 constexpr int32_t NONE = -1000000;
 
-bool read_all(const std::string& path, std::string& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
-    return true;
-}
-
 // The integer after "key": in the text, or `fallback` when it is missing, not a number or
 // outside the 32-bit range.
 int32_t read_int(const std::string& content, const char* key, int32_t fallback) {
-    const std::string quoted = std::string("\"") + key + "\"";
-    const size_t at = content.find(quoted);
+    const size_t at = text_file::value_start(content, key);
     if (at == std::string::npos) return fallback;
-    const size_t colon = content.find(':', at + quoted.size());
-    if (colon == std::string::npos) return fallback;
-    const char* start = content.c_str() + colon + 1;
+    const char* start = content.c_str() + at;
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(start, &end, 10);
@@ -55,23 +41,18 @@ std::string WindowManager::path() const {
 void WindowManager::save(int32_t x, int32_t y, int32_t width, int32_t height,
                          bool maximized) const {
     if (!((width >= kMinWidth && height >= kMinHeight) || maximized)) return;
-    const std::string final_path = path();
-    const std::string tmp = final_path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return;
-    const int written = std::fprintf(f,
-                                     "{\n  \"width\": %d,\n  \"height\": %d,\n  \"x\": %d,\n"
-                                     "  \"y\": %d,\n  \"maximized\": %s\n}\n",
-                                     width, height, x, y, maximized ? "true" : "false");
-    const bool ok = written > 0 && std::fflush(f) == 0 && !std::ferror(f);
-    if (std::fclose(f) != 0 || !ok) return;
-    if (std::rename(tmp.c_str(), final_path.c_str()) != 0) std::remove(tmp.c_str());
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "{\n  \"width\": %d,\n  \"height\": %d,\n  \"x\": %d,\n  \"y\": %d,\n"
+                  "  \"maximized\": %s\n}\n",
+                  width, height, x, y, maximized ? "true" : "false");
+    text_file::write_atomically(path(), text);
 }
 
 WindowGeometry WindowManager::load() const {
     WindowGeometry g;
     std::string content;
-    if (!read_all(path(), content)) return g;
+    if (!text_file::read_all(path(), content)) return g;
     g.x = read_int(content, "x", NONE);
     g.y = read_int(content, "y", NONE);
     g.width = read_int(content, "width", kMinWidth);
