@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kMinWidth = 1100;
-constexpr int kMinHeight = 720;
 constexpr double kListDeadline = 120.0;
 constexpr double kMeasureDeadline = 45.0;
 constexpr size_t kMaxMeasureThreads = 6;
@@ -88,8 +86,8 @@ void App::build_window() {
 
     const WindowGeometry g = WindowManager::instance().load();
     GdkGeometry hints{};
-    hints.min_width = kMinWidth;
-    hints.min_height = kMinHeight;
+    hints.min_width = kMinWindowWidth;
+    hints.min_height = kMinWindowHeight;
     if (g.valid) {
         gtk_window_set_default_size(win, g.width, g.height);
         gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);

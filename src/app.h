@@ -12,6 +12,7 @@
 
 #include "catalog.h"
 #include "theme.h"
+#include "window_manager.h"
 
 // A rectangle in window pixels; a point on any edge counts as inside.
 struct RectF {
@@ -180,7 +181,7 @@ class App {
     cairo_t* m_cr = nullptr;
     PangoContext* m_pango = nullptr;
     double m_width = 0, m_height = 0;
-    int32_t m_win_w = 1100, m_win_h = 720;
+    int32_t m_win_w = kMinWindowWidth, m_win_h = kMinWindowHeight;
     bool m_maximized = false;
     Palette m_palette = Palette::light();
     bool m_dark = false;

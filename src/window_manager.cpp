@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kMinWidth = 1100;
-constexpr int32_t kMinHeight = 720;
 constexpr int32_t NONE = -1000000;
 
 // The integer after "key": in the text, or `fallback` when it is missing, not a number or
@@ -40,7 +38,7 @@ std::string WindowManager::path() const {
 
 void WindowManager::save(int32_t x, int32_t y, int32_t width, int32_t height,
                          bool maximized) const {
-    if (!((width >= kMinWidth && height >= kMinHeight) || maximized)) return;
+    if (!((width >= kMinWindowWidth && height >= kMinWindowHeight) || maximized)) return;
     char text[256];
     std::snprintf(text, sizeof text,
                   "{\n  \"width\": %d,\n  \"height\": %d,\n  \"x\": %d,\n  \"y\": %d,\n"
@@ -55,12 +53,12 @@ WindowGeometry WindowManager::load() const {
     if (!text_file::read_all(path(), content)) return g;
     g.x = read_int(content, "x", NONE);
     g.y = read_int(content, "y", NONE);
-    g.width = read_int(content, "width", kMinWidth);
-    g.height = read_int(content, "height", kMinHeight);
+    g.width = read_int(content, "width", kMinWindowWidth);
+    g.height = read_int(content, "height", kMinWindowHeight);
     g.has_position = g.x != NONE && g.y != NONE;
     g.maximized = content.find("\"maximized\": true") != std::string::npos;
-    if (g.width < kMinWidth) g.width = kMinWidth;
-    if (g.height < kMinHeight) g.height = kMinHeight;
+    if (g.width < kMinWindowWidth) g.width = kMinWindowWidth;
+    if (g.height < kMinWindowHeight) g.height = kMinWindowHeight;
     g.valid = true;
     return g;
 }

@@ -3,10 +3,15 @@
 #include <cstdint>
 #include <string>
 
+// The smallest window the program lays out for; also its size at first start. The window cannot
+// be made smaller, and a smaller window is never stored.
+inline constexpr int32_t kMinWindowWidth = 1100;
+inline constexpr int32_t kMinWindowHeight = 720;
+
 // The saved window geometry.
 struct WindowGeometry {
-    int32_t width = 0;          // at least 1100 after loading
-    int32_t height = 0;         // at least 720 after loading
+    int32_t width = 0;          // at least kMinWindowWidth after loading
+    int32_t height = 0;         // at least kMinWindowHeight after loading
     int32_t x = 0;              // left edge
     int32_t y = 0;              // top edge
     bool has_position = false;  // both x and y were in the file

@@ -3,7 +3,7 @@ set_tests_properties(shell_ops_test PROPERTIES LABELS "unit;threaded")
 
 # libFuzzer targets for the mountinfo parser and the guard's path normalisation, each run for
 # FUZZ_SECONDS (read when the test runs). The units under test are compiled into the target
-# with the fuzzer's coverage and the sanitizers; the rest comes from dustwren_core.
+# with the fuzzer's coverage and the sanitizers; the rest comes from dustwren_engine.
 if(DUSTWREN_FUZZ)
   set(DELETION_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   set(mountinfo_fuzz_SOURCES ${CMAKE_SOURCE_DIR}/src/mounts.cpp ${CMAKE_SOURCE_DIR}/src/strutil.cpp)
@@ -12,7 +12,7 @@ if(DUSTWREN_FUZZ)
     add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${target}.cpp ${${target}_SOURCES})
     target_compile_options(${target} PRIVATE ${DELETION_FUZZ_FLAGS})
     target_link_options(${target} PRIVATE ${DELETION_FUZZ_FLAGS})
-    target_link_libraries(${target} PRIVATE dustwren_core)
+    target_link_libraries(${target} PRIVATE dustwren_engine)
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}_corpus)
     set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/${target})
     # The first folder collects new inputs; the seeds in the source tree are only read.
