@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 
 #include "desktop_theme.h"
 #include "format.h"
@@ -59,7 +60,15 @@ App::~App() {
 }
 
 int App::run(int argc, char** argv) {
-    gtk_init(&argc, &argv);
+    // Without a display the toolkit would print its own warning and end the process; a user who
+    // started the program from a headless shell gets one plain line instead.
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fputs(
+            "dustwren: no graphical session: could not open a display (DISPLAY or "
+            "WAYLAND_DISPLAY)\n",
+            stderr);
+        return 1;
+    }
     std::setlocale(LC_NUMERIC, "C");
     SettingsStore::instance().load();
     const Settings& s = SettingsStore::instance().get();

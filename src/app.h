@@ -115,7 +115,8 @@ class App {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Start-up and the main loop; returns 0 when the window has been closed.
+    // Start-up and the main loop; returns 0 when the window has been closed, 1 when no display
+    // can be opened (after one line on standard error).
     int run(int argc, char** argv);
     // Makes and shows the window from the saved geometry.
     void build_window();
