@@ -101,6 +101,11 @@ const char* I18n::tr(const char* key) const {
     return i18n_data::LANGS[lang].values[it - first];
 }
 
+std::string I18n::ltr(const std::string& s) const {
+    if (!is_rtl()) return s;
+    return "\u2066" + s + "\u2069";
+}
+
 std::string I18n::trf(const char* key, ...) const {
     const char* format = tr(key);
     if (format == nullptr) return std::string();

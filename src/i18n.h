@@ -42,6 +42,11 @@ class I18n {
     // The translation of `key` used as a printf format for the further arguments (all "%s").
     std::string trf(const char* key, ...) const;
 
+    // `s` between U+2066 LEFT-TO-RIGHT ISOLATE and U+2069 POP DIRECTIONAL ISOLATE while the
+    // effective language is written right to left, so that a size, count or path reads left to
+    // right inside translated text; `s` unchanged otherwise.
+    std::string ltr(const std::string& s) const;
+
     // "sans-serif" for every language.
     const char* ui_font_family() const;
     // "monospace".
