@@ -257,7 +257,8 @@ void App::apply_theme() {
 
 void App::paint(cairo_t* cr, double width, double height) {
     Painter p(cr, m_pango.get(), width, height, I18n::instance().is_rtl(), m_palette);
-    page_frame::draw_all(p, m_view, m_session);
+    Frame frame{p, m_view, m_session};
+    pages::draw_all(frame);
     m_view.m_width = width;
     m_view.m_height = height;
     m_view.m_rtl = p.rtl();
