@@ -42,25 +42,25 @@ TEST(app_render_test, a_frame_fills_the_window_with_the_palette_colour) {
     app.use_pango_context(offscreen_pango());
     {
         Frame f(app);
-        EXPECT_EQ(f.at(0, 0), 0xF2F1F4u);
-        EXPECT_EQ(f.at(1099, 719), 0xF2F1F4u);
+        // A corner of the content band, where no page draws.
+        EXPECT_EQ(f.at(272, 50), 0xF2F1F4u);
         EXPECT_EQ(app.view().m_width, 1100);
         EXPECT_EQ(app.view().m_height, 720);
     }
     SettingsStore::instance().mutable_get().theme = "dark";
     app.apply_theme();  // no display: only the palette changes
     Frame dark(app, 1280, 800);
-    EXPECT_EQ(dark.at(640, 400), 0x1C1C1Eu);
+    EXPECT_EQ(dark.at(272, 50), 0x1C1C1Eu);
     SettingsStore::instance().mutable_get().theme = "light";
 }
 
-TEST(app_render_test, a_paint_starts_from_no_targets) {
+TEST(app_render_test, a_paint_replaces_the_last_paints_targets) {
     App app;
     app.use_pango_context(offscreen_pango());
     app.view().m_targets.push_back({RectF{0, 0, 10, 10}, Act::Rescan, 0});
     Frame f(app);
-    EXPECT_TRUE(app.view().m_targets.empty());
-    EXPECT_EQ(app.view().hit_test(5, 5).act, Act::None);
+    EXPECT_FALSE(app.view().m_targets.empty());
+    EXPECT_EQ(app.view().hit_test(5, 5).act, Act::None);  // the stale target is gone
 }
 
 TEST(app_render_test, hit_testing_takes_the_last_target_and_counts_edges_as_inside) {
