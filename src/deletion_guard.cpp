@@ -148,6 +148,9 @@ std::string real_location(const std::string& p) {
 const char* classify(const std::string& raw_path) {
     const std::string p = normalize(raw_path);
     if (p.empty() || p[0] != '/') return kProtectedSystem;
+    // The system reads a path only up to a NUL, so such a text names another place than the one
+    // these tests would judge.
+    if (p.find('\0') != std::string::npos) return kProtectedSystem;
     if (is_mount_point(p)) return kProtectedSystem;
     if (!is_writable_location(p)) return kReadOnly;
     if (protected_exact().count(p) > 0) return kProtectedSystem;

@@ -14,9 +14,9 @@ namespace deletion_guard {
 bool is_protected(const std::string& path);
 
 // The reason a display path must not be deleted, as an English translation key ("Protected
-// system location", "Another user's home directory", "Read-only location"), or null. A symbolic
-// link is judged by where the link itself lies (its resolved folder + its name), never by its
-// target.
+// system location", "Another user's home directory", "Read-only location"), or null. A relative
+// or empty path and one holding a NUL are refused. A symbolic link is judged by where the link
+// itself lies (its resolved folder + its name), never by its target.
 const char* reason_key(const std::string& path);
 
 // `path` with runs of "/" collapsed and trailing "/" removed ("/" stays "/"). No "." or "..".

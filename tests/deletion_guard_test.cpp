@@ -169,6 +169,11 @@ TEST(deletion_guard_test, classification_table_with_fixture_home) {
                       {home + "/x/..", kSystem},
                       {home + "/x/../.cache", kSystem},
                       {home + "/x/../.cache/pip", nullptr},
+                      // The system sees a path only up to a NUL, so no path holding one is let
+                      // through, whatever the text after it says.
+                      {root + std::string("/users\0/etc", 11), kSystem},
+                      {home + "/.cache/pip" + std::string(1, '\0'), kSystem},
+                      {std::string(1, '\0') + home + "/x", kSystem},
                   });
               }),
               0);

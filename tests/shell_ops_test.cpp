@@ -169,6 +169,28 @@ TEST(shell_ops_test, mixed_list_and_result_shape) {
         0);
 }
 
+// A path holding a NUL names two places: the whole text, which the guard would judge, and the
+// part before the NUL, which every system call sees. Nothing is opened for it.
+TEST(shell_ops_test, path_with_a_nul_touches_nothing) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string work = root + "/work";
+    write_file(work + "/build/keep/file", "unticked");
+    write_file(work + "/proj/build/file", "ticked");
+    const std::string nul(1, '\0');
+    EXPECT_EQ(in_child([&] {
+                  use_home(root + "/home");
+                  const std::vector<std::string> paths = {work + "/build" + nul + "/keep",
+                                                          work + nul + "/proj/build"};
+                  CHILD_CHECK(result_is(shell_ops::delete_permanently(paths), {},
+                                        {{paths[0], kSystem}, {paths[1], kSystem}}));
+                  CHILD_CHECK(test_support::read_file(work + "/build/keep/file") == "unticked");
+                  CHILD_CHECK(test_support::read_file(work + "/proj/build/file") == "ticked");
+                  return 0;
+              }),
+              0);
+}
+
 TEST(shell_ops_test, links_are_removed_never_followed) {
     TempDir tmp;
     DELETABLE_ROOT(root, tmp);
