@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,69 @@ TEST(deletion_guard_test, home_reached_through_a_link) {
                       {home + "/.cache/pip", nullptr},
                       {root + "/disk/users/bob", nullptr},
                   });
+              }),
+              0);
+}
+
+// However HOME is spelt, the home's folders are protected, also one made after the tables were
+// built, which no resolution at start-up could have found.
+TEST(deletion_guard_test, home_spelt_with_extra_slashes) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/cy";
+    mkdirs(home + "/x");
+    for (const std::string& spelling :
+         {home + "/", home + "//", root + "//cy", root + "/./cy/.", home + "/./"}) {
+        EXPECT_EQ(in_child([&] {
+                      use_home(spelling);
+                      CHILD_CHECK(!deletion_guard::is_protected(home + "/x"));
+                      mkdirs(home + "/.ssh");
+                      mkdirs(home + "/Documents");
+                      const int bad = check_table({
+                          {home + "/.ssh", kSystem},
+                          {home + "/Documents", kSystem},
+                          {home, kSystem},
+                          {root, kSystem},
+                          {home + "/x", nullptr},
+                      });
+                      std::filesystem::remove(home + "/.ssh");
+                      std::filesystem::remove(home + "/Documents");
+                      return bad;
+                  }),
+                  0)
+            << "HOME=" << spelling;
+    }
+}
+
+// A relative HOME moves with the working directory, so it is no home: the account's home is
+// protected instead, and no answer changes when the working directory does.
+TEST(deletion_guard_test, relative_home_is_replaced_by_the_accounts_home) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    mkdirs(root + "/cy/x");
+    const struct passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string account = deletion_guard::normalize(pw->pw_dir);
+    EXPECT_EQ(in_child([&] {
+                  use_home("cy");
+                  CHILD_CHECK(::chdir(root.c_str()) == 0);
+                  const std::vector<Expect> cases = {
+                      {account, kSystem},
+                      {account + "/.ssh", kSystem},
+                      {account + "/.cache", kSystem},
+                  };
+                  int bad = check_table(cases);
+                  const char* before = deletion_guard::reason_key(root);
+                  CHILD_CHECK(::chdir((root + "/cy/x").c_str()) == 0);
+                  bad += check_table(cases);
+                  const char* after = deletion_guard::reason_key(root);
+                  if (before != after) {
+                      std::fprintf(stderr, "%s: %s, then after a change of directory %s\n",
+                                   root.c_str(), before ? before : "(none)",
+                                   after ? after : "(none)");
+                      ++bad;
+                  }
+                  return bad;
               }),
               0);
 }
