@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -37,24 +38,67 @@ constexpr const char* kHomeFolders[] = {
     ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
 };
 
-// The user's folder configuration: each XDG_*_DIR line names a folder that is the user's own.
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The value of one line of user-dirs.dirs, or nothing for a comment or a line without "=". Read
+// as the desktop's own lookup reads it, only more generously, since a line misread here leaves a
+// folder of the user's unprotected: blanks around the name and "=" are skipped, a quoted value
+// runs to its closing quote (or the line's end) with backslash escapes and what follows it is
+// ignored, an unquoted one runs to the line's end less trailing blanks.
+std::optional<std::string> user_dir_value(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t i = 0;
+    while (i < line.size() && is_blank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] == '#') return std::nullopt;
+    const size_t eq = line.find('=', i);
+    if (eq == std::string_view::npos) return std::nullopt;
+    i = eq + 1;
+    while (i < line.size() && is_blank(line[i]))
+        ++i;
+    std::string value;
+    if (i < line.size() && line[i] == '"') {
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) ++i;
+            value.push_back(line[i]);
+        }
+        return value;
+    }
+    size_t end = line.size();
+    while (end > i && is_blank(line[end - 1]))
+        --end;
+    return std::string(line.substr(i, end - i));
+}
+
+// The folder a value names: $HOME or ${HOME} followed by nothing or "/..." lies in the home, an
+// absolute value is taken as it is; nothing for any other value.
+std::optional<std::string> user_dir_folder(const std::string& value, const std::string& home) {
+    for (const std::string_view var : {"$HOME", "${HOME}"}) {
+        if (!su::starts_with(value, var)) continue;
+        const std::string rest = value.substr(var.size());
+        if (rest.empty() || rest[0] == '/') return home + rest;
+    }
+    if (su::starts_with(value, "/")) return value;
+    return std::nullopt;
+}
+
+// The user's folder configuration: each XDG_*_DIR line names a folder that is the user's own. The
+// key is not looked at; any line that names a folder protects it.
 void add_user_dirs(const std::string& home, std::unordered_set<std::string>& exact) {
     std::ifstream in(home + "/.config/user-dirs.dirs");
     if (!in) return;
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string value = line.substr(eq + 1);
-        if (value.size() > 1 && value.front() == '"' && value.back() == '"') {
-            value = value.substr(1, value.size() - 2);
-        }
-        if (su::starts_with(value, "$HOME/")) {
-            // The entry keeps the home text as it is, like the fixed home folders.
-            exact.insert(home + value.substr(5));
-        } else if (su::starts_with(value, "/")) {
-            exact.insert(normalize(value));
+        // A file saved by an editor that marks its encoding starts with a byte-order mark.
+        if (first && su::starts_with(line, "\xEF\xBB\xBF")) line.erase(0, 3);
+        first = false;
+        const std::optional<std::string> value = user_dir_value(line);
+        if (!value) continue;
+        if (std::optional<std::string> folder = user_dir_folder(*value, home)) {
+            exact.insert(normalize(*folder));
         }
     }
 }

@@ -359,6 +359,63 @@ TEST(deletion_guard_test, user_dirs_lines) {
               0);
 }
 
+// Hand-edited lines vary in blanks, quotes, comments and line ends; each line form names a
+// folder of its own, so one file holds them all. The first line starts with a byte-order mark.
+TEST(deletion_guard_test, user_dirs_line_forms) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/ann";
+    struct Line {
+        const char* what;
+        std::string text;
+        std::string folder;
+        const char* reason;
+    };
+    const std::vector<Line> lines = {
+        {"byte-order mark", "\xEF\xBB\xBFXDG_DESKTOP_DIR=\"$HOME/W0\"\n", home + "/W0", kSystem},
+        {"plain", "XDG_DOCUMENTS_DIR=\"$HOME/Plain\"\n", home + "/Plain", kSystem},
+        {"carriage return", "XDG_DOCUMENTS_DIR=\"$HOME/W1\"\r\n", home + "/W1", kSystem},
+        {"blanks after the closing quote", "XDG_MUSIC_DIR=\"$HOME/W2\"  \t\n", home + "/W2",
+         kSystem},
+        {"blanks around =", "XDG_VIDEOS_DIR = \"$HOME/W3\"\n", home + "/W3", kSystem},
+        {"tabs around =", "XDG_VIDEOS_DIR\t=\t\"$HOME/W4\"\n", home + "/W4", kSystem},
+        {"blanks before the name", "  XDG_PICTURES_DIR=\"$HOME/W5\"\n", home + "/W5", kSystem},
+        {"${HOME}", "XDG_PICTURES_DIR=\"${HOME}/W6\"\n", home + "/W6", kSystem},
+        {"comment after the value", "XDG_DOWNLOAD_DIR=\"$HOME/W7\" # moved\n", home + "/W7",
+         kSystem},
+        {"tab before the opening quote", "XDG_TEMPLATES_DIR=\t\"$HOME/W8\"\n", home + "/W8",
+         kSystem},
+        {"escaped quote", "XDG_PUBLICSHARE_DIR=\"$HOME/W9 \\\"x\\\"\"\n", home + "/W9 \"x\"",
+         kSystem},
+        {"escaped backslash", "XDG_PUBLICSHARE_DIR=\"$HOME/W10\\\\b\"\n", home + "/W10\\b",
+         kSystem},
+        {"trailing slash", "XDG_DESKTOP_DIR=\"$HOME/W11/\"\n", home + "/W11", kSystem},
+        {"absolute", "XDG_MUSIC_DIR=\"/srv/w12/\"\n", "/srv/w12", kSystem},
+        {"unquoted absolute", "XDG_MUSIC_DIR=/srv/w13\n", "/srv/w13", kSystem},
+        {"unquoted, blanks and a carriage return after", "XDG_MUSIC_DIR=$HOME/W14 \r\n",
+         home + "/W14", kSystem},
+        {"unquoted ${HOME}", "XDG_MUSIC_DIR=${HOME}/W15\n", home + "/W15", kSystem},
+        {"no closing quote", "XDG_MUSIC_DIR=\"$HOME/W16\n", home + "/W16", kSystem},
+        {"comment line", "# XDG_MUSIC_DIR=\"$HOME/W17\"\n", home + "/W17", nullptr},
+        {"indented comment line", " \t# XDG_MUSIC_DIR=\"$HOME/W18\"\n", home + "/W18", nullptr},
+        {"another variable", "XDG_MUSIC_DIR=\"$HOMEX/W19\"\n", home + "X/W19", nullptr},
+        {"relative", "XDG_MUSIC_DIR=\"W20\"\n", home + "/W20", nullptr},
+        {"last line without a line end", "XDG_MUSIC_DIR=\"$HOME/W21\"", home + "/W21", kSystem},
+    };
+    std::string file;
+    std::vector<Expect> cases;
+    for (const Line& l : lines) {
+        file += l.text;
+        cases.push_back({l.folder, l.reason});
+    }
+    test_support::write_file(home + "/.config/user-dirs.dirs", file);
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  return check_table(cases);
+              }),
+              0);
+}
+
 TEST(deletion_guard_test, missing_user_dirs_file_adds_nothing) {
     TempDir tmp;
     DELETABLE_ROOT(root, tmp);
