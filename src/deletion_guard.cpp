@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "mounts.h"
@@ -85,9 +86,9 @@ std::optional<std::string> user_dir_folder(const std::string& value, const std::
 }
 
 // The user's folder configuration: each XDG_*_DIR line names a folder that is the user's own. The
-// key is not looked at; any line that names a folder protects it.
-void add_user_dirs(const std::string& home, std::unordered_set<std::string>& exact) {
-    std::ifstream in(home + "/.config/user-dirs.dirs");
+// key is not looked at; any line that names a folder protects it, under each spelling of the home.
+void add_user_dirs(const std::vector<std::string>& homes, std::unordered_set<std::string>& exact) {
+    std::ifstream in(homes.front() + "/.config/user-dirs.dirs");
     if (!in) return;
     std::string line;
     bool first = true;
@@ -97,37 +98,51 @@ void add_user_dirs(const std::string& home, std::unordered_set<std::string>& exa
         first = false;
         const std::optional<std::string> value = user_dir_value(line);
         if (!value) continue;
-        if (std::optional<std::string> folder = user_dir_folder(*value, home)) {
-            exact.insert(normalize(*folder));
+        for (const std::string& home : homes) {
+            if (std::optional<std::string> folder = user_dir_folder(*value, home)) {
+                exact.insert(normalize(*folder));
+            }
         }
     }
 }
 
-std::unordered_set<std::string> build_protected_exact() {
+// What the guard protects, built once.
+struct Tables {
+    std::vector<std::string> homes;  // real_home(), then where it really lies when that differs
     std::unordered_set<std::string> exact;
-    for (const char* area : kFileSystemAreas)
-        exact.insert(area);
+};
+
+Tables build_tables() {
+    Tables t;
     const std::string home = real_home();
     if (!home.empty()) {
-        exact.insert(home);
-        for (const char* folder : kHomeFolders)
-            exact.insert(home + "/" + folder);
-        add_user_dirs(home, exact);
+        t.homes.push_back(home);
+        // A home reached through a link (/home/ann -> /data/ann) has its folders at a second,
+        // real place; folders made there after start are known only by that spelling.
+        std::string real = resolve(home);
+        if (real != home) t.homes.push_back(std::move(real));
     }
-    // A home reached through a link (/home/ann -> /data/ann) has its folders at a second, real
-    // place, and resolved paths are compared with this set: both spellings are protected.
+    for (const char* area : kFileSystemAreas)
+        t.exact.insert(area);
+    for (const std::string& h : t.homes) {
+        t.exact.insert(h);
+        for (const char* folder : kHomeFolders)
+            t.exact.insert(normalize(h + "/" + folder));
+    }
+    if (!t.homes.empty()) add_user_dirs(t.homes, t.exact);
+    // Resolved paths are compared with this set, so each entry is also there as it resolves now.
     std::vector<std::string> real_forms;
-    for (const std::string& e : exact) {
+    for (const std::string& e : t.exact) {
         std::string r = resolve(e);
         if (r != e) real_forms.push_back(std::move(r));
     }
-    exact.insert(real_forms.begin(), real_forms.end());
-    return exact;
+    t.exact.insert(real_forms.begin(), real_forms.end());
+    return t;
 }
 
-const std::unordered_set<std::string>& protected_exact() {
-    static const std::unordered_set<std::string> exact = build_protected_exact();
-    return exact;
+const Tables& tables() {
+    static const Tables t = build_tables();
+    return t;
 }
 
 const std::unordered_set<std::string>& mount_points() {
@@ -168,12 +183,47 @@ bool in_protected_tree(const std::string& path) {
     return false;
 }
 
-// The tests a resolved location must also pass; writability and the home's ancestors are judged
-// on the path as the user gave it.
+// Deleting an ancestor of the home deletes the home, under either of its spellings.
+bool is_ancestor_of_home(const std::string& path) {
+    for (const std::string& h : tables().homes) {
+        if (path != h && is_inside(h, path)) return true;
+    }
+    return false;
+}
+
+// An absolute normalised path with "." dropped and each ".." taking away the component before
+// it. Only a second opinion: a link on the way can make ".." lead somewhere else.
+std::string lexical(const std::string& path) {
+    std::vector<std::string_view> parts;
+    const std::string_view view(path);
+    size_t pos = 1;
+    while (pos <= view.size()) {
+        size_t end = view.find('/', pos);
+        if (end == std::string_view::npos) end = view.size();
+        const std::string_view part = view.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out;
+    for (const std::string_view part : parts) {
+        out += '/';
+        out += part;
+    }
+    return out.empty() ? "/" : out;
+}
+
+// The tests a resolved location must also pass; writability is judged on the path as the user
+// gave it.
 const char* check_resolved(const std::string& r) {
-    if (protected_exact().count(r) > 0 || in_protected_tree(r)) return kProtectedSystem;
+    if (tables().exact.count(r) > 0 || in_protected_tree(r)) return kProtectedSystem;
     if (is_direct_child(r, "/home")) return kOtherUsersHome;
     if (is_mount_point(r)) return kProtectedSystem;
+    if (is_ancestor_of_home(r)) return kProtectedSystem;
     return nullptr;
 }
 
@@ -197,16 +247,10 @@ const char* classify(const std::string& raw_path) {
     if (p.find('\0') != std::string::npos) return kProtectedSystem;
     if (is_mount_point(p)) return kProtectedSystem;
     if (!is_writable_location(p)) return kReadOnly;
-    if (protected_exact().count(p) > 0) return kProtectedSystem;
+    if (tables().exact.count(p) > 0) return kProtectedSystem;
     if (in_protected_tree(p)) return kProtectedSystem;
     if (is_direct_child(p, "/home")) return kOtherUsersHome;
-    const std::string home = real_home();
-    if (!home.empty() && p != home && is_inside(home, p)) return kProtectedSystem;
-    if (!home.empty()) {
-        // Also the ancestors of where a linked home really lies: deleting one deletes the home.
-        const std::string real = resolve(home);
-        if (real != home && p != real && is_inside(real, p)) return kProtectedSystem;
-    }
+    if (is_ancestor_of_home(p) || is_ancestor_of_home(lexical(p))) return kProtectedSystem;
     if (is_symlink(p)) {
         // Only the link is removed, so its target does not matter; but a link reached through a
         // linked folder (home/sys -> /usr, then home/sys/bin/tool) lies inside that folder.

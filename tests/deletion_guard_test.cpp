@@ -227,6 +227,40 @@ TEST(deletion_guard_test, home_elsewhere_protects_its_ancestors) {
               0);
 }
 
+// Deleting an ancestor of the home deletes the home, however the ancestor is spelt: with "." or
+// "..", or through a link that leads back up.
+TEST(deletion_guard_test, ancestors_of_the_home_in_every_spelling) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string u = root + "/u";
+    const std::string home = u + "/users/ann";
+    mkdirs(home + "/.cache/pip");
+    mkdirs(u + "/x");
+    mkdirs(u + "/side");
+    mkdirs(u + "/other");
+    ASSERT_EQ(::symlink(u.c_str(), (u + "/side/up").c_str()), 0);
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  return check_table({
+                      {u + "/./users", kSystem},
+                      {u + "/side/up/users", kSystem},
+                      {u + "/x/../users", kSystem},
+                      {u + "/missing/../users", kSystem},
+                      {u + "/users/./", kSystem},
+                      {u + "/users/ann/..", kSystem},
+                      {u + "/users/ann/.cache/../..", kSystem},
+                      {u + "/./users/ann/../..", kSystem},
+                      {u + "/side/up", nullptr},  // only the link goes
+                      {u + "/side/up/users/ann", kSystem},
+                      {u + "/side/up/users/ann/.cache/pip", nullptr},
+                      {u + "/side/up/other", nullptr},
+                      {u + "/./other", nullptr},
+                      {u + "/x/../other", nullptr},
+                  });
+              }),
+              0);
+}
+
 // HOME names a link to where the home really lies (a home moved to a second disk): the real
 // places of the home, of its folders and of its ancestors are protected as well.
 TEST(deletion_guard_test, home_reached_through_a_link) {
@@ -253,12 +287,27 @@ TEST(deletion_guard_test, home_reached_through_a_link) {
                       {real + "/Work", kSystem},
                       {root + "/disk/users", kSystem},
                       {root + "/disk", kSystem},
+                      {root + "/disk/./users", kSystem},
+                      {home + "/..", kSystem},  // the real home's parent, through the link
+                      {home + "/../..", kSystem},
                       {real + "/.cache/pip", nullptr},
                       {home + "/.cache/pip", nullptr},
                       {root + "/disk/users/bob", nullptr},
                   });
               }),
               0);
+    // Folders made after the tables were built have no resolved form there; they are known by
+    // the real home's own spelling.
+    EXPECT_EQ(
+        in_child([&] {
+            use_home(home);
+            CHILD_CHECK(!deletion_guard::is_protected(real + "/.cache/pip"));
+            mkdirs(real + "/.ssh");
+            const int bad = check_table({{real + "/.ssh", kSystem}, {home + "/.ssh", kSystem}});
+            std::filesystem::remove(real + "/.ssh");
+            return bad;
+        }),
+        0);
 }
 
 // However HOME is spelt, the home's folders are protected, also one made after the tables were

@@ -191,6 +191,30 @@ TEST(shell_ops_test, path_with_a_nul_touches_nothing) {
               0);
 }
 
+// An ancestor of the home, spelt so that the text does not show it, would take the home with it.
+TEST(shell_ops_test, ancestor_of_the_home_spelt_another_way_stays) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string u = root + "/u";
+    const std::string home = u + "/users/ann";
+    write_file(home + "/Documents/letter", "keep");
+    mkdirs(u + "/x");
+    mkdirs(u + "/side");
+    ASSERT_EQ(::symlink(u.c_str(), (u + "/side/up").c_str()), 0);
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  const std::vector<std::string> paths = {u + "/./users", u + "/side/up/users",
+                                                          u + "/x/../users", home + "/.."};
+                  std::vector<Failure> failed;
+                  for (const std::string& p : paths)
+                      failed.push_back({p, kSystem});
+                  CHILD_CHECK(result_is(shell_ops::delete_permanently(paths), {}, failed));
+                  CHILD_CHECK(test_support::read_file(home + "/Documents/letter") == "keep");
+                  return 0;
+              }),
+              0);
+}
+
 TEST(shell_ops_test, links_are_removed_never_followed) {
     TempDir tmp;
     DELETABLE_ROOT(root, tmp);
