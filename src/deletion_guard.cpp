@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -106,11 +107,57 @@ void add_user_dirs(const std::vector<std::string>& homes, std::unordered_set<std
     }
 }
 
-// What the guard protects, built once.
+// A file-system object by identity, the same under every name and through every mount of it.
+struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    auto operator<=>(const Identity&) const = default;
+};
+
+Identity identity_of(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
+
+// The identity of the folder at `path` (links followed, no automount triggered), or nothing.
+std::optional<Identity> folder_identity(const std::string& path) {
+    struct stat st;
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_NO_AUTOMOUNT) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    return identity_of(st);
+}
+
+// What the guard protects, built once. A path text sees neither a bind mount nor a second name
+// of a folder, so the places that exist are also known by identity:
+//
+// | table         | refused                                   | through a bind mount            |
+// |---------------|-------------------------------------------|---------------------------------|
+// | tree_roots    | the folder and everything below it        | alias of /usr, then share       |
+// | exact_folders | the folder itself, not what lies inside   | alias of the home, Documents    |
+// | entries       | the entry of that name in that folder,    | alias of the home, a .ssh made  |
+// |               | also when it was made after start         | after start                     |
+// | homes_folder  | every entry directly inside it            | alias of /home, then bob        |
 struct Tables {
     std::vector<std::string> homes;  // real_home(), then where it really lies when that differs
     std::unordered_set<std::string> exact;
+    std::set<Identity> tree_roots;
+    std::set<Identity> exact_folders;                    // also every ancestor of the home
+    std::set<std::pair<Identity, std::string>> entries;  // (folder, name) of each protected place
+    std::optional<Identity> homes_folder;                // "/home"
 };
+
+void add_entry(Tables& t, const std::string& path) {
+    const std::string parent = su::parent_of(path);
+    if (parent.empty()) return;
+    if (std::optional<Identity> id = folder_identity(parent)) {
+        t.entries.insert({*id, su::basename_of(path)});
+    }
+}
+
+void add_identities(Tables& t, const std::string& path, std::set<Identity>& into) {
+    if (std::optional<Identity> id = folder_identity(path)) into.insert(*id);
+    add_entry(t, path);
+}
 
 Tables build_tables() {
     Tables t;
@@ -137,6 +184,16 @@ Tables build_tables() {
         if (r != e) real_forms.push_back(std::move(r));
     }
     t.exact.insert(real_forms.begin(), real_forms.end());
+
+    for (const char* tree : kProtectedTrees)
+        add_identities(t, tree, t.tree_roots);
+    for (const std::string& e : t.exact)
+        add_identities(t, e, t.exact_folders);
+    for (const std::string& h : t.homes) {
+        for (std::string a = su::parent_of(h); !a.empty(); a = su::parent_of(a))
+            add_identities(t, a, t.exact_folders);
+    }
+    t.homes_folder = folder_identity("/home");
     return t;
 }
 
@@ -262,29 +319,46 @@ const char* classify(const std::string& raw_path) {
     return check_resolved(r);
 }
 
-// Device and inode of a canonical folder, opening each component without following a link, so
-// that a component swapped for a link after resolution is refused rather than followed.
-bool identify(const std::string& canonical, dev_t& dev, ino_t& ino) {
-    if (canonical.empty() || canonical[0] != '/') return false;
+// Opens a canonical folder component by component without following a link, so that a component
+// swapped for a link after resolution is refused rather than followed. Each folder on the way is
+// compared with the roots of the protected trees, which a bind mount shows under any name.
+// Returns the reason for a refusal; `out` stays closed when the folder cannot be opened.
+const char* open_folder(const std::string& canonical, UniqueFd& out) {
+    if (canonical.empty() || canonical[0] != '/') return nullptr;
     UniqueFd fd(openat_retry(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) return false;
     size_t pos = 1;
-    while (pos < canonical.size()) {
+    for (;;) {
+        struct stat st;
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+        if (tables().tree_roots.count(identity_of(st)) > 0) return kProtectedSystem;
+        if (pos >= canonical.size()) break;
         size_t end = canonical.find('/', pos);
         if (end == std::string::npos) end = canonical.size();
         const std::string component = canonical.substr(pos, end - pos);
         pos = end + 1;
         if (component.empty()) continue;
-        UniqueFd next(openat_retry(fd.get(), component.c_str(),
+        fd = UniqueFd(openat_retry(fd.get(), component.c_str(),
                                    O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next) return false;
-        fd = std::move(next);
     }
+    out = std::move(fd);
+    return nullptr;
+}
+
+// Judges the entry `name` of an open folder by identity: the protected folder itself under
+// another name, a protected place's name in its folder, or a home beside the others.
+const char* check_identity(int dir_fd, const Identity& dir, const std::string& name) {
+    const Tables& t = tables();
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    dev = st.st_dev;
-    ino = st.st_ino;
-    return true;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
+        S_ISDIR(st.st_mode)) {
+        const Identity item = identity_of(st);
+        if (t.tree_roots.count(item) > 0 || t.exact_folders.count(item) > 0) {
+            return kProtectedSystem;
+        }
+    }
+    if (t.entries.count({dir, name}) > 0) return kProtectedSystem;
+    if (t.homes_folder && *t.homes_folder == dir) return kOtherUsersHome;
+    return nullptr;
 }
 
 }  // namespace
@@ -324,13 +398,19 @@ const char* locate(const std::string& path, Folder& folder) {
     const std::string parent = su::parent_of(p);
     if (parent.empty()) return nullptr;
     const std::string resolved = resolve(parent);
+    const std::string name = su::basename_of(p);
     // Judged again here, from the same resolution as the identity below: a folder swapped
     // between the checks above and this point cannot slip a protected place past the guard.
-    if (const char* reason = check_resolved(join(resolved, su::basename_of(p)))) return reason;
-    Folder found;
-    found.path = resolved;
-    found.found = identify(resolved, found.dev, found.ino);
-    if (found.found) folder = std::move(found);
+    if (const char* reason = check_resolved(join(resolved, name))) return reason;
+    UniqueFd dir;
+    if (const char* reason = open_folder(resolved, dir)) return reason;
+    struct stat st;
+    if (!dir || ::fstat(dir.get(), &st) != 0) return nullptr;
+    if (const char* reason = check_identity(dir.get(), identity_of(st), name)) return reason;
+    folder.path = resolved;
+    folder.dev = st.st_dev;
+    folder.ino = st.st_ino;
+    folder.found = true;
     return nullptr;
 }
 

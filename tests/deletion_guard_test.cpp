@@ -49,6 +49,20 @@ int check_table(const std::vector<Expect>& cases) {
     return bad;
 }
 
+// As check_table, through locate, which also judges the folders it opens by identity.
+int check_located(const std::vector<Expect>& cases) {
+    int bad = 0;
+    for (const Expect& c : cases) {
+        deletion_guard::Folder folder;
+        const char* got = deletion_guard::locate(c.path, folder);
+        if ((!got && !c.reason) || (got && c.reason && std::strcmp(got, c.reason) == 0)) continue;
+        std::fprintf(stderr, "%s: expected %s, got %s\n", c.path.c_str(),
+                     c.reason ? c.reason : "(none)", got ? got : "(none)");
+        ++bad;
+    }
+    return bad;
+}
+
 bool enter_private_mount_namespace() {
     return ::unshare(CLONE_NEWNS) == 0 &&
            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
@@ -209,6 +223,78 @@ TEST(deletion_guard_test, home_under_slash_home_in_private_namespace) {
     });
     if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
     EXPECT_EQ(rc, 0);
+}
+
+// A bind mount shows a protected folder under a name that no path text reveals, so the guard
+// knows its folders by identity too: everything below the root of a protected tree, the exact
+// folders themselves (not what lies in them), the names of protected places in their folder, and
+// every entry of /home. In the child's own mount namespace /usr is covered by a scratch tmpfs
+// and /home by a fixture first, so nothing real is in reach.
+TEST(deletion_guard_test, protected_folders_reached_through_bind_mounts) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string homes = root + "/homes";
+    for (const char* dir : {"/Documents/x", "/.cache/pip", "/.ssh", "/proj/build", "/Work/a"})
+        mkdirs(homes + "/ann" + dir);
+    test_support::write_file(homes + "/ann/.config/user-dirs.dirs",
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Work\"\n");
+    mkdirs(homes + "/bob/project");
+    for (const char* dir : {"/alias", "/usralias", "/homealias", "/u/users/cy/.cache", "/ualias"})
+        mkdirs(root + dir);
+    const std::string alias = root + "/alias";
+    const std::string usr = root + "/usralias";
+    const std::string h = root + "/homealias";
+    const int rc = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(::mount("none", "/usr", "tmpfs", 0, nullptr) == 0);
+        mkdirs("/usr/share/doc");
+        mkdirs("/usr/bin");
+        CHILD_CHECK(bind_mount(homes, "/home"));
+        CHILD_CHECK(bind_mount("/home/ann", alias));
+        CHILD_CHECK(bind_mount("/usr", usr));
+        CHILD_CHECK(bind_mount("/home", h));
+        use_home("/home/ann");
+        int bad = check_located({
+            {alias + "/Documents", kSystem},
+            {alias + "/.ssh", kSystem},
+            {alias + "/.cache", kSystem},
+            {alias + "/Work", kSystem},
+            {alias + "/.cache/pip", nullptr},
+            {alias + "/Documents/x", nullptr},
+            {alias + "/proj/build", nullptr},
+            {alias + "/Work/a", nullptr},
+            {usr + "/share", kSystem},
+            {usr + "/share/doc", kSystem},
+            {usr + "/bin", kSystem},
+            {usr + "/share/doc/dustwren-none", kSystem},
+            {h + "/bob", kOtherHome},
+            {h + "/bob/project", nullptr},
+            {h + "/ann", kSystem},
+            {h + "/ann/.ssh", kSystem},
+            {h + "/ann/.cache/pip", nullptr},
+        });
+        // Made after the tables were built: known by its name in the home.
+        mkdirs("/home/ann/.gnupg");
+        mkdirs("/home/ann/Music");
+        bad += check_located({{alias + "/.gnupg", kSystem}, {alias + "/Music", kSystem}});
+        return bad;
+    });
+    if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
+    EXPECT_EQ(rc, 0);
+
+    // An ancestor of the home through a bind mount of a folder above it.
+    const std::string u = root + "/u";
+    const int ancestors = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(bind_mount(u, root + "/ualias"));
+        use_home(u + "/users/cy");
+        return check_located({
+            {root + "/ualias/users", kSystem},
+            {root + "/ualias/users/cy", kSystem},
+            {root + "/ualias/users/cy/.cache", kSystem},
+        });
+    });
+    EXPECT_EQ(ancestors, 0);
 }
 
 TEST(deletion_guard_test, home_elsewhere_protects_its_ancestors) {

@@ -658,6 +658,50 @@ TEST(shell_ops_test, mounts_inside_item_are_left_alone) {
     EXPECT_EQ(rc, 0);
 }
 
+// Through a bind mount of the home, of /usr or of /home, an item is deleted only when it is not
+// itself protected. /usr is a scratch tmpfs in the child's own mount namespace, so a guard that
+// let the alias through could only empty that copy.
+TEST(shell_ops_test, bind_mounted_protected_folders_stay) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string homes = root + "/homes";
+    write_file(homes + "/ann/Documents/letter", "keep");
+    write_file(homes + "/ann/.ssh/id", "keep");
+    make_tree(homes + "/ann/.cache/pip");
+    write_file(homes + "/bob/notes", "keep");
+    for (const char* dir : {"/alias", "/usralias", "/homealias"})
+        mkdirs(root + dir);
+    const std::string alias = root + "/alias";
+    const int rc = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(::mount("none", "/usr", "tmpfs", 0, nullptr) == 0);
+        write_file("/usr/share/doc/readme", "keep");
+        CHILD_CHECK(::mount(homes.c_str(), "/home", nullptr, MS_BIND, nullptr) == 0);
+        CHILD_CHECK(::mount("/home/ann", alias.c_str(), nullptr, MS_BIND, nullptr) == 0);
+        CHILD_CHECK(::mount("/usr", (root + "/usralias").c_str(), nullptr, MS_BIND, nullptr) == 0);
+        CHILD_CHECK(::mount("/home", (root + "/homealias").c_str(), nullptr, MS_BIND, nullptr) ==
+                    0);
+        use_home("/home/ann");
+        const std::vector<std::string> paths = {alias + "/Documents", alias + "/.ssh",
+                                                alias + "/.cache/pip", root + "/usralias/share",
+                                                root + "/homealias/bob"};
+        CHILD_CHECK(result_is(shell_ops::delete_permanently(paths), {paths[2]},
+                              {{paths[0], kSystem},
+                               {paths[1], kSystem},
+                               {paths[3], kSystem},
+                               {paths[4], kOtherHome}}));
+        CHILD_CHECK(test_support::read_file("/home/ann/Documents/letter") == "keep");
+        CHILD_CHECK(test_support::read_file("/home/ann/.ssh/id") == "keep");
+        CHILD_CHECK(!exists("/home/ann/.cache/pip"));
+        CHILD_CHECK(exists("/home/ann/.cache"));
+        CHILD_CHECK(test_support::read_file("/usr/share/doc/readme") == "keep");
+        CHILD_CHECK(test_support::read_file("/home/bob/notes") == "keep");
+        return 0;
+    });
+    if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
+    EXPECT_EQ(rc, 0);
+}
+
 TEST(shell_ops_test, snap_leaves_read_only_locations_untouched) {
     TempDir tmp;
     DELETABLE_ROOT(root, tmp);
