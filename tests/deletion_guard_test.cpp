@@ -538,15 +538,18 @@ TEST(deletion_guard_test, user_dirs_line_forms) {
         {"last line without a line end", "XDG_MUSIC_DIR=\"$HOME/W21\"", home + "/W21", kSystem},
     };
     std::string file;
-    std::vector<Expect> cases;
-    for (const Line& l : lines) {
+    for (const Line& l : lines)
         file += l.text;
-        cases.push_back({l.folder, l.reason});
-    }
     test_support::write_file(home + "/.config/user-dirs.dirs", file);
     EXPECT_EQ(in_child([&] {
                   use_home(home);
-                  return check_table(cases);
+                  int bad = 0;
+                  for (const Line& l : lines) {
+                      if (check_table({{l.folder, l.reason}}) == 0) continue;
+                      std::fprintf(stderr, "  the line form: %s\n", l.what);
+                      ++bad;
+                  }
+                  return bad;
               }),
               0);
 }
