@@ -11,7 +11,9 @@
 namespace {
 
 // The text between the two double quotes that follow "key" and its colon; empty when any of them
-// is missing. Written values are never escaped, so none are unescaped here either.
+// is missing or the text holds a NUL. Written values are never escaped, so none are unescaped
+// here either. Every check below treats the empty text as no value, so a refused one keeps what
+// the record holds.
 std::string read_string(const std::string& content, std::string_view key) {
     const size_t start = text_file::value_start(content, key);
     if (start == std::string::npos) return {};
@@ -19,7 +21,11 @@ std::string read_string(const std::string& content, std::string_view key) {
     if (open == std::string::npos) return {};
     const size_t close = content.find('"', open + 1);
     if (close == std::string::npos) return {};
-    return content.substr(open + 1, close - open - 1);
+    std::string value = content.substr(open + 1, close - open - 1);
+    // A system call sees the text only up to a NUL: a root checked that way would be another
+    // folder than the one every later path is built from.
+    if (value.find('\0') != std::string::npos) return {};
+    return value;
 }
 
 bool is_known_language(const std::string& code) {

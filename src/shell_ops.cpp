@@ -274,6 +274,8 @@ const char* delete_one(const std::string& p) {
     // "." and ".." name no entry of the folder: removing them would empty the folder itself or
     // the one above it.
     if (parent.empty() || name.empty() || name == "." || name == "..") return kNotMoved;
+    // Every call below would see the path only up to a NUL, somewhere the guard never judged.
+    if (p.find('\0') != std::string::npos) return kNotMoved;
     after_status(AT_FDCWD, parent);
 
     UniqueFd dir(
