@@ -1,11 +1,10 @@
 #include "settings.h"
 
-#include <sys/stat.h>
-
 #include <string_view>
 
 #include "i18n.h"
 #include "paths.h"
+#include "sys_util.h"
 #include "text_file.h"
 
 namespace {
@@ -34,11 +33,6 @@ bool is_known_language(const std::string& code) {
         if (lang.code == code) return true;
     }
     return false;
-}
-
-bool is_existing_directory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string render(const Settings& s) {
@@ -76,7 +70,7 @@ void SettingsStore::load() {
     if (theme == "auto" || theme == "light" || theme == "dark") m_settings.theme = theme;
 
     const std::string root = read_string(content, "projects_root");
-    if (!root.empty() && root[0] == '/' && is_existing_directory(root)) {
+    if (!root.empty() && root[0] == '/' && sys::is_directory(root)) {
         m_settings.projects_root = root;
     }
 
