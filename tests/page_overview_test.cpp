@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -449,6 +450,16 @@ TEST(page_overview_test, right_to_left_puts_the_chart_right_and_the_legend_left)
         find_text(r, wrapped(true, fmt::bytes(350 * MB)), Font::MonoBold);
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->rect.x, 48 + 6);
+    // A size on the ring sits at its area's middle angle around the mirrored centre: the ring
+    // itself runs clockwise as in left to right.
+    const double mid = -kPi / 2 + 350.0 / 650 * kPi;
+    const Painter::DrawnText* on_ring =
+        find_text(r, wrapped(true, fmt::bytes_short(350 * MB)), Font::CaptionBold);
+    ASSERT_NE(on_ring, nullptr);
+    EXPECT_NEAR(on_ring->rect.x + on_ring->rect.w / 2,
+                1100 - kCx + std::cos(mid) * (kOuter + kInner) / 2, 1);
+    EXPECT_NEAR(on_ring->rect.y + on_ring->rect.h / 2, kCy + std::sin(mid) * (kOuter + kInner) / 2,
+                1);
     // The hole's texts are centred on the mirrored centre.
     const Painter::DrawnText* total =
         find_text(r, wrapped(true, fmt::bytes_short(650 * MB)), Font::Title);
