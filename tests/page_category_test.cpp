@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -797,7 +798,8 @@ TEST(page_category_test, the_pages_and_the_footer_read_the_model_under_the_sessi
                 fx.session.m_manual = numbered(1 + round % 6);
                 fx.session.m_status_message = round % 2 ? "1 KB freed" : "";
             }
-            std::this_thread::yield();
+            // Room for the painter to take the lock between two publications.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
     for (const char* page : {"page", kManualPage, "goneAfterRescan"}) {
