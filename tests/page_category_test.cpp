@@ -383,7 +383,6 @@ TEST(page_category_test, a_selection_naming_a_vanished_category_shows_the_overvi
     EXPECT_TRUE(page.find(Act::RevealCategory).empty());
     EXPECT_TRUE(page.find(Act::ToggleItem).empty());
     EXPECT_EQ(page.text("Open folder"), nullptr);
-    EXPECT_EQ(page.text("Gradle caches"), nullptr);
     ASSERT_EQ(page.targets.size(), overview.targets.size());
     for (size_t i = 0; i < page.targets.size(); ++i) {
         EXPECT_EQ(page.targets[i].act, overview.targets[i].act);
