@@ -56,10 +56,17 @@ void draw_badge(Painter& p, const RectF& row, double iw, const std::string& text
 void draw_all(Frame& f) {
     compute_layout(f);
     f.p.fill_window(f.p.palette().window);
+    const size_t toolbar_from = f.p.targets().size();
     draw_toolbar(f);
+    const size_t toolbar_to = f.p.targets().size();
     draw_sidebar(f);
     draw_content(f);
     draw_footer(f);
+    // A card or row scrolled partly out of its band keeps its target where the clip hides it,
+    // and a card near the top then reaches over the toolbar: the toolbar's buttons are moved
+    // after everything else, so that a click on a visible button is never taken by a hidden
+    // card.
+    f.p.raise_targets(toolbar_from, toolbar_to);
     // Painted last, over everything; its targets replace all others.
     if (f.view.m_overlay != Overlay::None) draw_overlay(f);
 }

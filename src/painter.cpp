@@ -446,3 +446,10 @@ void Painter::draw_icon_chip(Glyph g, const RectF& r, const std::string& colour)
 void Painter::add_target(const RectF& r, Act act, int32_t index) {
     m_targets.push_back(HitTarget{mirror(r), act, index});
 }
+
+void Painter::raise_targets(size_t from, size_t to) {
+    to = std::min(to, m_targets.size());
+    if (from >= to) return;
+    std::rotate(m_targets.begin() + static_cast<std::ptrdiff_t>(from),
+                m_targets.begin() + static_cast<std::ptrdiff_t>(to), m_targets.end());
+}

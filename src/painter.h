@@ -122,6 +122,9 @@ class Painter {
     void add_target(const RectF& r, Act act, int32_t index);
     // Discards every target registered so far in this frame (an overlay makes itself modal).
     void clear_targets() { m_targets.clear(); }
+    // Moves the targets registered since the first `from` to the end of the list, keeping their
+    // order, so that they win over everything registered after them.
+    void raise_targets(size_t from, size_t to);
     const std::vector<HitTarget>& targets() const { return m_targets; }
 
     // Fills the whole window with `colour`, opaque.

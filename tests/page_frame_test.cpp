@@ -207,6 +207,31 @@ TEST_F(page_frame_test, scrolled_rows_register_only_while_they_show) {
     EXPECT_DOUBLE_EQ(top.sidebar_height, 8 + 50 + 26 + 30 * 46 + 6 + 10);
 }
 
+// Scrolled so that a card's hidden part reaches up over the toolbar, a click on a toolbar button
+// still reaches the button, not the card under it.
+TEST_F(page_frame_test, toolbar_buttons_win_over_cards_scrolled_under_them) {
+    ScanSession s;
+    std::vector<int64_t> sizes(20, 1000);
+    s.m_cats.push_back(category("gradleCaches", GroupKind::Java, "Gradle caches", sizes));
+    ViewState v;
+    v.m_selection = "gradleCaches";
+    v.m_scroll = 120;  // card 1 now spans the toolbar's height
+    const Rendered r(v, s);
+    ViewState hit;
+    hit.m_targets = r.targets;
+    for (const Act button : {Act::About, Act::AppMenu, Act::Rescan}) {
+        const std::vector<HitTarget> t = r.find(button);
+        ASSERT_EQ(t.size(), 1u);
+        const RectF b = t[0].rect;
+        EXPECT_EQ(hit.hit_test(b.x + b.w / 2, b.y + b.h / 2).act, button);
+    }
+    // The card is still registered: where nothing of the toolbar lies above it, it is reached.
+    bool card_over_toolbar = false;
+    for (const HitTarget& t : r.find(Act::ToggleItem))
+        card_over_toolbar = card_over_toolbar || t.rect.y < 46;
+    EXPECT_TRUE(card_over_toolbar);
+}
+
 TEST_F(page_frame_test, the_dark_palette_paints_the_window_and_bars) {
     ScanSession s;
     ViewState v;

@@ -269,7 +269,11 @@ TEST_F(scan_session_test, no_thread_to_start_ends_the_scan_and_refuses_the_delet
     ASSERT_TRUE(test_support::drop_privileges());
     ScanSession s;
     s.load_categories();
-    const struct rlimit none = {0, 0};
+    // Only the soft limit falls to 0, so that it can be raised again at the end: the leak check at
+    // exit needs a thread of its own under the sanitizers.
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &before), 0);
+    const struct rlimit none = {0, before.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
     bool refused = false;
     try {
@@ -302,6 +306,7 @@ TEST_F(scan_session_test, no_thread_to_start_ends_the_scan_and_refuses_the_delet
         EXPECT_EQ(s.m_status_message, "The deletion could not be started.");
     }
     EXPECT_TRUE(std::filesystem::exists(m_home / ".cache/pip/x"));
+    EXPECT_EQ(::setrlimit(RLIMIT_NPROC, &before), 0);
 }
 
 }  // namespace
