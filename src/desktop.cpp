@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <fstream>
-#include <string_view>
 #include <utility>
 #include <vector>
 

@@ -67,7 +67,8 @@ class FileManagerLookup {
 // that does not split or cannot start gives false and nothing else is tried. Without a command,
 // the file manager is asked over D-Bus (ShowFolders for a folder, links followed, ShowItems for
 // anything else), and when it does not answer the folder (`path` itself, or the item's parent)
-// is opened with the desktop's default handler; true when either accepted the request.
+// is opened with the desktop's default handler; true when either accepted the request. Blocks
+// for up to 2 s while the file manager does not answer.
 bool reveal_in_file_manager(const std::string& path);
 
 // Lets the user choose a folder with the desktop's native chooser, modal over the window that
