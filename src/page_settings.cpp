@@ -176,8 +176,14 @@ void draw_settings(Frame& f) {
         // The caret stays on a character boundary (the input keeps it there); a stale offset
         // past the text counts as its end.
         const size_t caret = std::min(v.m_fm_caret, text.size());
-        const size_t start = scroll_start(p, text, caret, inner - 2);
-        const std::string shown = p.ltr(p.truncate_to_width(text.substr(start), Font::Mono, inner));
+        size_t start = scroll_start(p, text, caret, inner - 2);
+        // When the rest is cut, "…" takes the end of the field: the text before the caret leaves
+        // room for it, or the ellipsis would hide the characters just typed.
+        if (caret < text.size() && p.measure_text(text.substr(start), Font::Mono) > inner) {
+            start = scroll_start(p, text, caret, inner - 2 - p.measure_text("…", Font::Mono));
+        }
+        const std::string tail = p.truncate_to_width(text.substr(start), Font::Mono, inner);
+        const std::string shown = tail.empty() ? tail : p.ltr(tail);
         const double shown_w = p.draw_label(shown, Font::Mono, text_rect, pal.text, 1);
         if (v.m_fm_editing) {
             const double c = p.measure_text(text.substr(start, caret - start), Font::Mono);
@@ -197,10 +203,14 @@ void draw_settings(Frame& f) {
         p.draw_label_center("×", Font::Body, clear, pal.secondary, 1);
         p.add_target(clear, Act::ClearFileManager, 0);
     }
-    // "%s" is shown as it is: it is the placeholder the user types into the command.
-    p.draw_label(p.truncate_to_width(tr("Empty uses the system default. %s becomes the path."),
-                                     Font::Caption, iw),
-                 Font::Caption, rect_of(x, fy + 36, iw, 16), pal.secondary, 1);
+    // "%s" is shown as it is: it is the placeholder the user types into the command. Kept left to
+    // right, or right-to-left text would show it as "s%".
+    std::string help = tr("Empty uses the system default. %s becomes the path.");
+    if (const size_t at = help.find("%s"); at != std::string::npos) {
+        help.replace(at, 2, p.ltr("%s"));
+    }
+    p.draw_label(p.truncate_to_width(help, Font::Caption, iw), Font::Caption,
+                 rect_of(x, fy + 36, iw, 16), pal.secondary, 1);
 
     double y3 = fy + 54;
     if (snap) {
