@@ -235,7 +235,8 @@ void draw_about(Frame& f) {
     y += 22;
     p.draw_label_center(kCompany, Font::Body, line(y, 20), pal.secondary, 1);
     y += 22;
-    p.draw_label_center(kRights, Font::Caption, line(y, 18), pal.secondary, 1);
+    // Isolated, or right to left the leading sign would move to the end.
+    p.draw_label_center(p.ltr(kRights), Font::Caption, line(y, 18), pal.secondary, 1);
     y += 24;
     // The link is exactly as wide as its text, so only the address itself can be clicked.
     const std::string website = p.ltr(build_info::kWebsite);

@@ -136,7 +136,8 @@ TEST_F(page_overlays_test, the_dialog_card_grows_with_its_lines_and_lays_its_but
 
 TEST_F(page_overlays_test, only_a_destructive_button_wears_the_accent_gradient) {
     ScanSession s;
-    const ViewState v = dialog_view("x", {{kDialogStartDeletion, "Delete permanently", true, false},
+    const ViewState v = dialog_view("x", {{kDialogShowManualList, "Show the list", false, false},
+                                          {kDialogStartDeletion, "Delete permanently", true, false},
                                           {kDialogDismiss, "Cancel", false, true}});
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
@@ -151,6 +152,7 @@ TEST_F(page_overlays_test, only_a_destructive_button_wears_the_accent_gradient) 
         EXPECT_GT(destructive >> 16 & 0xFF, 0xF0u);
         EXPECT_LT(destructive >> 8 & 0xFF, 0xA0u);
         EXPECT_EQ(sample(kDialogDismiss), rgb_of(Palette::light().control));
+        EXPECT_EQ(sample(kDialogShowManualList), rgb_of(Palette::light().control));
     }
 }
 
@@ -231,7 +233,10 @@ TEST_F(page_overlays_test, the_about_card_makes_room_for_the_snap_line_only_insi
             const Painter::DrawnText* product = r.text("Dustwren");
             ASSERT_NE(product, nullptr) << what;
             EXPECT_EQ(product->font, Font::Title);
-            if (!rtl) {
+            if (rtl) {
+                // Isolated, so the sign stays in front of the year inside right-to-left text.
+                EXPECT_NE(r.text("\u2066© 2026 Dustwren\u2069"), nullptr) << what;
+            } else {
                 EXPECT_NE(r.text("Version 1.0.2 (Build 1003)"), nullptr) << what;
                 EXPECT_NE(r.text("© 2026 Dustwren"), nullptr);
                 EXPECT_NE(r.text("The Dustwren team"), nullptr);
@@ -307,6 +312,28 @@ TEST_F(page_overlays_test, the_about_card_paints_its_icon_into_the_72_pixel_squa
                 << std::hex << r.at(x0 + 36, y0 + 38);
             EXPECT_EQ(r.at(x0 + 1, y0 + 1), rgb_of(pal.bar));
             EXPECT_EQ(r.at(x0 + 72 + 2, y0 + 36), rgb_of(pal.bar));
+            // Around the rounded corners, where the image is partly transparent, each pixel lies
+            // between the card and the gradient: the image's alpha is honoured.
+            const uint32_t card = rgb_of(pal.bar);
+            for (const int corner : {0, 52}) {
+                for (int py = corner; py < corner + 20; ++py) {
+                    for (int px = corner; px < corner + 20; ++px) {
+                        const double scale = 128.0 / 72;
+                        const auto inside = [&](int p) {
+                            return std::clamp((p + 0.5) * scale, 8.0, 120.0);
+                        };
+                        const uint32_t edge = icon_gradient_at(inside(px), inside(py));
+                        const uint32_t got = r.at(x0 + px, y0 + py);
+                        for (const int shift : {0, 8, 16}) {
+                            const int g = static_cast<int>(got >> shift & 0xFF);
+                            const int a = static_cast<int>(card >> shift & 0xFF);
+                            const int b = static_cast<int>(edge >> shift & 0xFF);
+                            EXPECT_TRUE(g >= std::min(a, b) - 6 && g <= std::max(a, b) + 6)
+                                << px << "," << py << std::hex << ": " << got;
+                        }
+                    }
+                }
+            }
         }
     }
 }
