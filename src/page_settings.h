@@ -6,7 +6,10 @@
 // one-line field, language grid, Close.
 namespace pages {
 
-// The card; reads the settings, the catalogue's projects root and the view's field.
+// The card over the backdrop, with a target for every choice. Reads the stored theme, the
+// language setting, the catalogue's projects root, the SNAP variable (at each paint), and the
+// view's field and detected file manager; it never runs the detection itself, so it never waits.
+// Interface thread, during a paint, after draw_overlay has registered the backdrop.
 void draw_settings(Frame& f);
 
 }  // namespace pages
