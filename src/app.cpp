@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "desktop.h"
 #include "desktop_theme.h"
 #include "format.h"
 #include "i18n.h"
@@ -183,7 +184,17 @@ gboolean App::on_scroll_cb(GtkWidget*, GdkEventScroll* e, gpointer self) {
 }
 
 gboolean App::on_key_cb(GtkWidget*, GdkEventKey* e, gpointer self) {
-    input::on_key(*static_cast<App*>(self), e->keyval, e->state);
+    input::Key key{e->keyval, e->state, e->keyval};
+    GdkKeymapKey* keys = nullptr;
+    guint* keyvals = nullptr;
+    gint n = 0;
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(e->window));
+    if (gdk_keymap_get_entries_for_keycode(keymap, e->hardware_keycode, &keys, &keyvals, &n)) {
+        key.latin = input::latin_keyval(e->keyval, keyvals, n);
+        g_free(keys);
+        g_free(keyvals);
+    }
+    input::on_key(*static_cast<App*>(self), key);
     return TRUE;
 }
 
@@ -198,6 +209,14 @@ gboolean App::on_configure_cb(GtkWidget* w, GdkEventConfigure*, gpointer self) {
 gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
     App* app = static_cast<App*>(self);
     app->save_geometry();
+    if (app->m_session.m_cleaning) {
+        // A deletion cannot be interrupted and may take long: rather than a window that stops
+        // answering until it is done, the window goes at once and the process ends with the
+        // worker (see on_poll).
+        gtk_widget_hide(app->m_window);
+        app->m_quit_when_idle = true;
+        return TRUE;
+    }
     app->m_session.cancel_scan();
     gtk_main_quit();
     return FALSE;
@@ -212,6 +231,10 @@ gboolean App::on_poll_cb(gpointer self) {
 
 void App::on_poll() {
     const ScanSession::Finished f = m_session.poll();
+    if (m_quit_when_idle) {
+        if (f.ended) gtk_main_quit();
+        return;
+    }
     if (f.failures_to_show > 0) {
         const I18n& i18n = I18n::instance();
         const std::string message =
@@ -225,6 +248,21 @@ void App::on_poll() {
                      DialogButton{kDialogDismiss, tr("Close"), false, true}});
     }
     if (m_session.m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
+}
+
+void App::detect_file_manager() {
+    m_fm_lookup = shell_ops::detect_file_manager_async([this](std::string name) {
+        m_view.m_fm_detected = std::move(name);
+        m_view.m_fm_detected_valid = true;
+        request_redraw();
+    });
+}
+
+std::string App::clipboard_text() const {
+    if (!gdk_display_get_default()) return {};
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    GCharPtr text(gtk_clipboard_wait_for_text(clipboard));
+    return text ? std::string(text.get()) : std::string();
 }
 
 void App::show_dialog(const std::string& title, const std::string& message,

@@ -3,9 +3,11 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "desktop.h"
 #include "gobject_ptr.h"
 #include "model.h"
 #include "scan_session.h"
@@ -64,6 +66,13 @@ class App {
     // for the input. The draw handler calls it, and so do offscreen tests with their surface.
     void paint(cairo_t* cr, double width, double height);
 
+    // Starts looking up the system's file manager for the settings card; when it answers, the
+    // view's detected name is set and the window repaints. Never blocks.
+    void detect_file_manager();
+    // The text of the clipboard selection, waiting for its owner; empty without one or without
+    // a display.
+    std::string clipboard_text() const;
+
     // The Pango context every layout is made from; the App owns it from now on.
     void use_pango_context(PangoContext* pango) { m_pango.reset(pango); }
 
@@ -95,6 +104,11 @@ class App {
     GtkWidget* m_canvas = nullptr;  // the window's only child; all painting and pointer input
     GObjectPtr<PangoContext> m_pango;
     bool m_maximized = false;  // kept current by the configure handler, saved with the geometry
+    // The window was closed while a deletion ran: it is hidden, and the main loop ends once the
+    // worker does.
+    bool m_quit_when_idle = false;
+    // The settings card's file-manager lookup; a lookup still out when the App goes is revoked.
+    shell_ops::FileManagerLookup m_fm_lookup;
     Palette m_palette = Palette::light();
     bool m_dark = false;
 };
