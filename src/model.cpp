@@ -5,11 +5,16 @@
 
 void CatState::set_items(std::vector<Item> items) {
     m_items = std::move(items);
+    recount();
 }
 
 bool CatState::toggle(int64_t index) {
     if (index < 0 || index >= static_cast<int64_t>(m_items.size())) return false;
-    m_items[static_cast<size_t>(index)].selected = !m_items[static_cast<size_t>(index)].selected;
+    Item& it = m_items[static_cast<size_t>(index)];
+    it.selected = !it.selected;
+    const int sign = it.selected ? 1 : -1;
+    m_sums.selected_count += sign;
+    if (it.size > 0) m_sums.selected_size += sign * it.size;
     return true;
 }
 
@@ -17,46 +22,33 @@ void CatState::select_all_safe() {
     for (Item& it : m_items) {
         if (it.safety == SafetyLevel::Safe && !it.keep_hint) it.selected = true;
     }
+    recount();
 }
 
 void CatState::select_none() {
     for (Item& it : m_items)
         it.selected = false;
+    m_sums.selected_count = 0;
+    m_sums.selected_size = 0;
 }
 
 void CatState::remove_paths(const std::unordered_set<std::string>& paths) {
-    std::erase_if(m_items, [&](const Item& it) { return paths.count(it.path) > 0; });
-}
-
-int64_t CatState::total_size() const {
-    int64_t sum = 0;
-    for (const Item& it : m_items) {
-        if (it.size > 0) sum += it.size;
+    if (std::erase_if(m_items, [&](const Item& it) { return paths.count(it.path) > 0; }) > 0) {
+        recount();
     }
-    return sum;
 }
 
-int64_t CatState::safe_size() const {
-    int64_t sum = 0;
+void CatState::recount() {
+    m_sums = Sums{};
     for (const Item& it : m_items) {
-        if (it.safety == SafetyLevel::Safe && it.size > 0) sum += it.size;
+        const int64_t bytes = it.size > 0 ? it.size : 0;
+        m_sums.total += bytes;
+        if (it.safety == SafetyLevel::Safe) m_sums.safe += bytes;
+        if (it.selected) {
+            ++m_sums.selected_count;
+            m_sums.selected_size += bytes;
+        }
     }
-    return sum;
-}
-
-int64_t CatState::selected_size() const {
-    int64_t sum = 0;
-    for (const Item& it : m_items) {
-        if (it.selected && it.size > 0) sum += it.size;
-    }
-    return sum;
-}
-
-int32_t CatState::selected_count() const {
-    int32_t n = 0;
-    for (const Item& it : m_items)
-        n += it.selected ? 1 : 0;
-    return n;
 }
 
 bool natural_less(const std::string& a, const std::string& b) {

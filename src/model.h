@@ -41,7 +41,10 @@ class CatState {
     // Replaces the items with a finished scan's list.
     void set_items(std::vector<Item> items);
     // Gives the items away, leaving none.
-    std::vector<Item> take_items() && { return std::move(m_items); }
+    std::vector<Item> take_items() && {
+        m_sums = Sums{};
+        return std::move(m_items);
+    }
     // Flips the tick of item `index`; false (nothing changed) when there is no such item.
     bool toggle(int64_t index);
     // Ticks every Safe item that is not the kept newest; the others keep their tick.
@@ -52,13 +55,24 @@ class CatState {
     void remove_paths(const std::unordered_set<std::string>& paths);
 
     // Sums over the items; sizes count only when greater than 0.
-    int64_t total_size() const;
-    int64_t safe_size() const;       // of the Safe items, ticked or not
-    int64_t selected_size() const;   // of the ticked items
-    int32_t selected_count() const;  // ticked items, measured or not
+    int64_t total_size() const { return m_sums.total; }
+    int64_t safe_size() const { return m_sums.safe; }  // of the Safe items, ticked or not
+    int64_t selected_size() const { return m_sums.selected_size; }    // of the ticked items
+    int32_t selected_count() const { return m_sums.selected_count; }  // ticked, measured or not
 
   private:
+    // Kept up to date by every member that changes the items, so that a paint reads them in
+    // constant time instead of walking every item of every category several times per frame.
+    struct Sums {
+        int64_t total = 0;
+        int64_t safe = 0;
+        int64_t selected_size = 0;
+        int32_t selected_count = 0;
+    };
+    void recount();
+
     std::vector<Item> m_items;
+    Sums m_sums;
 };
 
 // One sidebar heading with the categories shown under it.

@@ -179,6 +179,12 @@ void draw_sidebar(Frame& f) {
     }
 
     for (const VisibleGroup& g : model::visible_groups(s.m_cats)) {
+        // Rows and headings wholly outside the sidebar take their place in the list but are not
+        // built: the clip would hide them anyway.
+        if (!visible_in(side, rect_of(side.x, y, side.w, 26 + 46.0 * g.categories.size()))) {
+            y += 26 + 46.0 * g.categories.size() + 6;
+            continue;
+        }
         const std::string colour = catalog::group_color(g.group);
         Rgb group_rgb;
         hex_to_rgb(colour, group_rgb);
@@ -197,6 +203,10 @@ void draw_sidebar(Frame& f) {
         for (const int32_t index : g.categories) {
             const CatState& c = s.m_cats[static_cast<size_t>(index)];
             const RectF row = rect_of(side.x + 8, ry, iw, 46);
+            if (!visible_in(side, row)) {
+                ry += 46;
+                continue;
+            }
             if (v.m_selection == c.def.id) {
                 p.fill_round_rect(row, 9, colour, 0.16);
             } else if (v.m_hover_act == Act::SelectCategory && v.m_hover_index == index) {

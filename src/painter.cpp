@@ -198,17 +198,28 @@ GObjectPtr<PangoLayout> Painter::layout_for(const std::string& text, Font font) 
     return layout;
 }
 
+PangoLayout* Painter::styled(Font font) const {
+    GObjectPtr<PangoLayout>& layout = m_layouts[static_cast<int>(font)];
+    if (!layout) layout = layout_for("", font);
+    return layout.get();
+}
+
+void Painter::pixel_size(const std::string& text, Font font, int& w, int& h) const {
+    PangoLayout* layout = styled(font);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    w = h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+}
+
 double Painter::measure_text(const std::string& text, Font font) const {
-    GObjectPtr<PangoLayout> layout = layout_for(text, font);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout.get(), &w, &h);
+    int w, h;
+    pixel_size(text, font, w, h);
     return w;
 }
 
 double Painter::font_height(Font font) const {
-    GObjectPtr<PangoLayout> layout = layout_for("Ag", font);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout.get(), &w, &h);
+    int w, h;
+    pixel_size("Ag", font, w, h);
     return h;
 }
 
@@ -216,15 +227,14 @@ double Painter::draw_label_rgb(const std::string& text, Font font, const RectF& 
                                const Rgb& colour, double alpha) {
     if (text.empty()) return 0;
     const RectF m = mirror(r);
-    GObjectPtr<PangoLayout> layout = layout_for(text, font);
     int tw = 0, th = 0;
-    pango_layout_get_pixel_size(layout.get(), &tw, &th);
+    pixel_size(text, font, tw, th);
     const double top = r.y + (r.h - th) * 0.5;
     // The label hugs the start edge of its rectangle in either direction.
     const double left = m_rtl ? m.x + m.w - tw : m.x;
     set_source(colour, alpha);
     cairo_move_to(m_cr, left, top);
-    pango_cairo_show_layout(m_cr, layout.get());
+    pango_cairo_show_layout(m_cr, styled(font));
     cairo_new_path(m_cr);
     if (text_log) text_log->push_back({text, font, rect_of(left, top, tw, th), colour, alpha});
     return tw;
@@ -251,13 +261,75 @@ double Painter::draw_label_center(const std::string& text, Font font, const Rect
     return draw_label(text, font, rect_of(r.x + (r.w - tw) * 0.5, r.y, tw, r.h), colour, alpha);
 }
 
+namespace {
+
+// Both truncations look for the longest candidate that fits, trying one after another from the
+// longest. In scripts whose glyphs never change with their neighbours, a candidate's width never
+// shrinks as it keeps more characters, so a bisection finds that same candidate with a
+// logarithmic number of layouts. Where shaping joins or composes characters (Arabic's joining
+// forms, conjuncts, emoji sequences) a longer candidate can be narrower, and only the one-by-one
+// search gives the right answer.
+bool widths_grow_evenly(const std::string& text) {
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end) {
+        const gunichar c = g_utf8_get_char_validated(p, end - p);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
+        if (c == 0x200D || (c >= 0x1100 && c <= 0x11FF)) return false;  // joiner, conjoining jamo
+        switch (g_unichar_get_script(c)) {
+            case G_UNICODE_SCRIPT_COMMON:
+            case G_UNICODE_SCRIPT_INHERITED:
+            case G_UNICODE_SCRIPT_LATIN:
+            case G_UNICODE_SCRIPT_GREEK:
+            case G_UNICODE_SCRIPT_CYRILLIC:
+            case G_UNICODE_SCRIPT_ARMENIAN:
+            case G_UNICODE_SCRIPT_GEORGIAN:
+            case G_UNICODE_SCRIPT_HEBREW:
+            case G_UNICODE_SCRIPT_HAN:
+            case G_UNICODE_SCRIPT_HIRAGANA:
+            case G_UNICODE_SCRIPT_KATAKANA:
+            case G_UNICODE_SCRIPT_BOPOMOFO:
+            case G_UNICODE_SCRIPT_HANGUL:
+                break;
+            default:
+                return false;
+        }
+        p = g_utf8_next_char(p);
+    }
+    return true;
+}
+
+// The largest n in [lo, hi] for which `fits(n)` holds, given that fits(lo) holds and that fits
+// only ever turns from true to false as n grows.
+template <typename Fits>
+size_t bisect_longest(size_t lo, size_t hi, Fits fits) {
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return lo;
+}
+
+}  // namespace
+
 std::string Painter::truncate_to_width(const std::string& text, Font font, double max_width) const {
     if (max_width <= 0) return {};
     if (measure_text(text, font) <= max_width) return text;
     const size_t len = char_count(text);
-    for (size_t n = len; n-- > 1;) {
-        std::string candidate = text.substr(0, byte_of_char(text, n)) + kEllipsis;
-        if (measure_text(candidate, font) <= max_width) return candidate;
+    const auto candidate = [&](size_t n) {
+        return text.substr(0, byte_of_char(text, n)) + kEllipsis;
+    };
+    const auto fits = [&](size_t n) { return measure_text(candidate(n), font) <= max_width; };
+    if (len < 2) return kEllipsis;
+    if (widths_grow_evenly(text)) {
+        return fits(1) ? candidate(bisect_longest(1, len - 1, fits)) : kEllipsis;
+    }
+    for (size_t n = len - 1; n >= 1; --n) {
+        if (fits(n)) return candidate(n);
     }
     return kEllipsis;
 }
@@ -268,12 +340,19 @@ std::string Painter::truncate_path_middle(const std::string& text, Font font,
     if (measure_text(text, font) <= max_width) return text;
     const size_t len = char_count(text);
     if (len <= 3) return truncate_to_width(text, font, max_width);
-    for (size_t keep = len / 2; keep >= 2; --keep) {
+    const auto candidate = [&](size_t keep) {
         const size_t tail = keep / 2;
         const size_t head = keep - tail;
-        std::string candidate = text.substr(0, byte_of_char(text, head)) + kEllipsis +
-                                text.substr(byte_of_char(text, len - tail));
-        if (measure_text(candidate, font) <= max_width) return candidate;
+        return text.substr(0, byte_of_char(text, head)) + kEllipsis +
+               text.substr(byte_of_char(text, len - tail));
+    };
+    const auto fits = [&](size_t keep) { return measure_text(candidate(keep), font) <= max_width; };
+    if (widths_grow_evenly(text)) {
+        if (fits(2)) return candidate(bisect_longest(2, len / 2, fits));
+    } else {
+        for (size_t keep = len / 2; keep >= 2; --keep) {
+            if (fits(keep)) return candidate(keep);
+        }
     }
     return truncate_to_width(text, font, max_width);
 }

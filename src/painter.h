@@ -148,6 +148,10 @@ class Painter {
 
   private:
     void set_source(const Rgb& c, double alpha);
+    // The frame's one layout of `font`, made on first use; measuring and labels set its text.
+    PangoLayout* styled(Font font) const;
+    // The pixel size of `text` in `font`, through the style's layout.
+    void pixel_size(const std::string& text, Font font, int& w, int& h) const;
 
     cairo_t* m_cr;
     PangoContext* m_pango;
@@ -155,6 +159,7 @@ class Painter {
     bool m_rtl;
     const Palette& m_palette;
     std::vector<HitTarget> m_targets;
+    mutable GObjectPtr<PangoLayout> m_layouts[8];
 };
 
 // The accent gradient's two ends, shared by prominent buttons, the hero card and the footer.

@@ -142,6 +142,57 @@ TEST(model_test, keep_newest_marks_the_greatest_name_and_the_first_of_equals) {
         EXPECT_FALSE(it.keep_hint);
 }
 
+// The sums a paint reads are kept as the items change; after any sequence of changes they equal
+// a fresh walk over the items.
+TEST(model_test, the_kept_sums_match_the_items_after_every_change) {
+    std::vector<Item> items;
+    for (int i = 0; i < 40; ++i) {
+        Item it;
+        it.path = "/x/" + std::to_string(i);
+        it.size = i % 5 == 0 ? -1 : i % 7 == 0 ? 0 : 1000 * i;
+        it.safety = static_cast<SafetyLevel>(i % 3);
+        it.keep_hint = i == 9;
+        it.selected = i % 4 == 0;
+        items.push_back(it);
+    }
+    CatState c;
+    c.set_items(items);
+    const auto check = [&](const char* after) {
+        int64_t total = 0, safe = 0, sel_size = 0;
+        int32_t sel = 0;
+        for (const Item& it : c.items()) {
+            const int64_t b = it.size > 0 ? it.size : 0;
+            total += b;
+            if (it.safety == SafetyLevel::Safe) safe += b;
+            if (it.selected) {
+                ++sel;
+                sel_size += b;
+            }
+        }
+        EXPECT_EQ(c.total_size(), total) << after;
+        EXPECT_EQ(c.safe_size(), safe) << after;
+        EXPECT_EQ(c.selected_count(), sel) << after;
+        EXPECT_EQ(c.selected_size(), sel_size) << after;
+    };
+    check("set_items");
+    for (int i = 0; i < 100; ++i)
+        c.toggle((i * 7) % 45 - 2);  // some indices out of range
+    check("toggles");
+    c.select_all_safe();
+    check("select_all_safe");
+    c.remove_paths({"/x/3", "/x/4", "/x/10", "/elsewhere"});
+    check("remove_paths");
+    c.select_none();
+    check("select_none");
+    c.toggle(0);
+    CatState copy = c;
+    check("copy");
+    EXPECT_EQ(copy.selected_count(), c.selected_count());
+    std::vector<Item> taken = std::move(c).take_items();
+    EXPECT_EQ(taken.size(), 36u);
+    EXPECT_EQ(c.total_size(), 0);
+}
+
 TEST(model_test, deletion_removes_paths_from_every_category_and_keeps_the_order) {
     std::vector<CatState> cats = {cat("a", GroupKind::Ides, {1, 2, 3}),
                                   cat("b", GroupKind::Java, {4})};

@@ -168,6 +168,69 @@ TEST_F(painter_test, truncation_in_the_middle_keeps_the_start_and_the_name) {
     EXPECT_EQ(p.truncate_path_middle("abc", f, p.measure_text("a\u2026", f)), "a\u2026");
 }
 
+// The plain definition of both truncations: candidates tried one after another from the
+// longest, each measured on its own.
+std::string linear_end(const Painter& p, const std::string& text, Font f, double w) {
+    if (w <= 0) return {};
+    if (p.measure_text(text, f) <= w) return text;
+    const glong len = g_utf8_strlen(text.c_str(), -1);
+    for (glong n = len - 1; n >= 1; --n) {
+        const size_t bytes = g_utf8_offset_to_pointer(text.c_str(), n) - text.c_str();
+        const std::string c = text.substr(0, bytes) + "\u2026";
+        if (p.measure_text(c, f) <= w) return c;
+    }
+    return "\u2026";
+}
+
+std::string linear_middle(const Painter& p, const std::string& text, Font f, double w) {
+    if (w <= 0) return {};
+    if (p.measure_text(text, f) <= w) return text;
+    const glong len = g_utf8_strlen(text.c_str(), -1);
+    if (len <= 3) return linear_end(p, text, f, w);
+    const auto at = [&](glong n) {
+        return static_cast<size_t>(g_utf8_offset_to_pointer(text.c_str(), n) - text.c_str());
+    };
+    for (glong keep = len / 2; keep >= 2; --keep) {
+        const glong tail = keep / 2, head = keep - tail;
+        const std::string c = text.substr(0, at(head)) + "\u2026" + text.substr(at(len - tail));
+        if (p.measure_text(c, f) <= w) return c;
+    }
+    return linear_end(p, text, f, w);
+}
+
+// The truncations search by bisection; they must give exactly what the one-by-one search gives,
+// for every width, in scripts whose widths do not grow evenly: combining marks (no width of their
+// own), CJK, Arabic with its joining forms, Hebrew, an emoji sequence, and kerned Latin pairs.
+TEST_F(painter_test, bisected_truncation_gives_what_the_linear_search_gives) {
+    const char* texts[] = {
+        "/home/ann/projects/webshop/frontend/node_modules",
+        "Ele\u0301ments de\u0301compresse\u0301s pour l'e\u0301diteur",  // e + combining acute
+        "キャッシュされたデータ・ダウンロード済みパッケージ",
+        "ذاكرة التخزين المؤقت لـ JetBrains — مجلد لكل إصدار",
+        "מטמון של הורדות — גרסה אחת לכל עורך",
+        "AVAWAVATaTeTo Yo LT kerned pairs",
+        "Кэш загруженных пакетов — Ελληνικά αρχεία",
+        "한국어 캐시 폴더 — 다운로드한 패키지",
+        "\U0001F469\u200D\U0001F4BB dev \U0001F44D\U0001F3FD cache \U0001F680 build",
+        "ab",
+    };
+    for (const bool rtl : {false, true}) {
+        I18n::instance().set_language(rtl ? "ar" : "ja");
+        Canvas c(800, 100, rtl);
+        for (const char* text : texts) {
+            for (const Font f : {Font::Body, Font::CaptionBold, Font::Mono, Font::Title}) {
+                const double full = c.p.measure_text(text, f);
+                for (double w = 0; w <= full + 2; w += 1.5) {
+                    ASSERT_EQ(c.p.truncate_to_width(text, f, w), linear_end(c.p, text, f, w))
+                        << text << " at " << w;
+                    ASSERT_EQ(c.p.truncate_path_middle(text, f, w), linear_middle(c.p, text, f, w))
+                        << text << " at " << w;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(painter_test, wrapping_breaks_at_words_and_at_line_feeds) {
     Canvas c;
     Painter& p = c.p;
