@@ -189,7 +189,7 @@ TEST(model_test, the_kept_sums_match_the_items_after_every_change) {
     check("copy");
     EXPECT_EQ(copy.selected_count(), c.selected_count());
     std::vector<Item> taken = std::move(c).take_items();
-    EXPECT_EQ(taken.size(), 36u);
+    EXPECT_EQ(taken.size(), 37u);
     EXPECT_EQ(c.total_size(), 0);
 }
 
