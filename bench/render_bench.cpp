@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFrames = 60;
+int kFrames = 60;  // DUSTWREN_BENCH_FRAMES overrides, for profiling
 constexpr int kWarmup = 5;
 constexpr double kFrame60Hz = 1000.0 / 60.0;
 
@@ -147,6 +147,12 @@ Timing time_frames(App& app, int w, int h) {
     return {ms[ms.size() / 2], ms.front(), ms.back()};
 }
 
+// DUSTWREN_BENCH_ONLY=N paints only case N (1 to 4), for a profiler.
+bool wanted(int n) {
+    const char* only = std::getenv("DUSTWREN_BENCH_ONLY");
+    return !only || std::atoi(only) == n;
+}
+
 void report(const char* what, const Timing& t) {
     std::printf("%-58s median %7.2f ms (%.2f-%.2f)   %.2f x a 60 Hz frame%s\n", what, t.median,
                 t.low, t.high, t.median / kFrame60Hz,
@@ -156,6 +162,7 @@ void report(const char* what, const Timing& t) {
 }  // namespace
 
 int main() {
+    if (const char* n = std::getenv("DUSTWREN_BENCH_FRAMES")) kFrames = std::max(1, std::atoi(n));
     // One core, as on a loaded machine: the paint never spreads over threads anyway.
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -179,16 +186,20 @@ int main() {
     std::printf("Frames of 1100 x 720 painted offscreen on one core, %d per case; %zu categories\n",
                 kFrames, s.m_cats.size());
 
-    report("(1) overview of a scanned home", time_frames(app, 1100, 720));
+    if (wanted(1)) report("(1) overview of a scanned home", time_frames(app, 1100, 720));
 
     app.view().m_selection = s.m_cats[3].def.id;
-    report("(2) every category in the sidebar, a small page open", time_frames(app, 1100, 720));
+    if (wanted(2)) {
+        report("(2) every category in the sidebar, a small page open", time_frames(app, 1100, 720));
+    }
 
     s.m_cats[0].set_items(items(home.string(), 2000, SafetyLevel::Safe));
     app.view().m_selection = s.m_cats[0].def.id;
-    report("(3) a category page of 2,000 items with long paths", time_frames(app, 1100, 720));
-    app.view().m_scroll = 104 * 1000;
-    report("    the same page scrolled to its middle", time_frames(app, 1100, 720));
+    if (wanted(3)) {
+        report("(3) a category page of 2,000 items with long paths", time_frames(app, 1100, 720));
+        app.view().m_scroll = 104 * 1000;
+        report("    the same page scrolled to its middle", time_frames(app, 1100, 720));
+    }
     app.view().m_scroll = 0;
 
     app.view().m_selection.clear();
@@ -197,6 +208,7 @@ int main() {
     Timing worst{0, 1e9, 0};
     std::string worst_code;
     for (const LanguageInfo& lang : I18n::available()) {
+        if (!wanted(4)) break;
         I18n::instance().set_language(lang.code);
         const Timing t = time_frames(app, 1100, 720);
         if (t.median > worst.median) {
@@ -204,8 +216,11 @@ int main() {
             worst_code = lang.code;
         }
     }
-    const std::string what = "(4) the settings card, slowest of 22 languages (" + worst_code + ")";
-    report(what.c_str(), worst);
+    if (wanted(4)) {
+        const std::string what =
+            "(4) the settings card, slowest of 22 languages (" + worst_code + ")";
+        report(what.c_str(), worst);
+    }
     I18n::instance().set_language("en");
 
     std::error_code ec;

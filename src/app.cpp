@@ -99,7 +99,7 @@ void App::build_window() {
     g_signal_connect(m_window, "configure-event", G_CALLBACK(&App::on_configure_cb), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(&App::on_delete_cb), this);
 
-    m_pango.reset(gtk_widget_create_pango_context(m_canvas));
+    use_pango_context(gtk_widget_create_pango_context(m_canvas));
     gtk_widget_show_all(m_window);
     gtk_widget_grab_focus(m_canvas);
 }
@@ -294,7 +294,8 @@ void App::apply_theme() {
 // [SECTION] paint
 
 void App::paint(cairo_t* cr, double width, double height) {
-    Painter p(cr, m_pango.get(), width, height, I18n::instance().is_rtl(), m_palette);
+    Painter p(cr, m_pango.get(), width, height, I18n::instance().is_rtl(), m_palette,
+              &m_paint_cache);
     Frame frame{p, m_view, m_session};
     pages::draw_all(frame);
     m_view.m_width = width;

@@ -10,6 +10,7 @@
 #include "desktop.h"
 #include "gobject_ptr.h"
 #include "model.h"
+#include "painter.h"
 #include "scan_session.h"
 #include "theme.h"
 #include "view_state.h"
@@ -74,7 +75,10 @@ class App {
     std::string clipboard_text() const;
 
     // The Pango context every layout is made from; the App owns it from now on.
-    void use_pango_context(PangoContext* pango) { m_pango.reset(pango); }
+    void use_pango_context(PangoContext* pango) {
+        m_paint_cache.clear();
+        m_pango.reset(pango);
+    }
 
     ScanSession& session() { return m_session; }
     const ScanSession& session() const { return m_session; }
@@ -103,6 +107,7 @@ class App {
     GtkWidget* m_window = nullptr;  // the toolkit's once shown
     GtkWidget* m_canvas = nullptr;  // the window's only child; all painting and pointer input
     GObjectPtr<PangoContext> m_pango;
+    PaintCache m_paint_cache;  // laid-out text and gradient shapes kept between paints
     bool m_maximized = false;  // kept current by the configure handler, saved with the geometry
     // The window was closed while a deletion ran: it is hidden, and the main loop ends once the
     // worker does.

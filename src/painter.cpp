@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "i18n.h"
 
@@ -70,19 +71,62 @@ size_t char_count(const std::string& text) {
     return n;
 }
 
+// The closed rounded path of round_rect_path on any context.
+void rounded_path(cairo_t* cr, const RectF& r, double radius) {
+    const double rad = std::min(radius, std::min(r.w, r.h) * 0.5);
+    if (rad <= 0.5) {
+        cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+        return;
+    }
+    const double x = r.x, y = r.y, w = r.w, h = r.h;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - rad, y + rad, rad, -kPi / 2, 0);
+    cairo_arc(cr, x + w - rad, y + h - rad, rad, 0, kPi / 2);
+    cairo_arc(cr, x + rad, y + h - rad, rad, kPi / 2, kPi);
+    cairo_arc(cr, x + rad, y + rad, rad, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
 }  // namespace
 
 // [SECTION] frame
 
+bool PaintCache::GradientKey::operator<(const GradientKey& o) const {
+    return std::tie(from, to, alpha, w, h, radius, fx, fy) <
+           std::tie(o.from, o.to, o.alpha, o.w, o.h, o.radius, o.fx, o.fy);
+}
+
+void PaintCache::clear() {
+    for (auto& layouts : m_layouts)
+        layouts.clear();
+    m_layout_count = 0;
+    m_gradients.clear();
+    m_language.clear();
+}
+
 Painter::Painter(cairo_t* cr, PangoContext* pango, double width, double height, bool rtl,
-                 const Palette& palette)
-    : m_cr(cr), m_pango(pango), m_width(width), m_height(height), m_rtl(rtl), m_palette(palette) {
+                 const Palette& palette, PaintCache* cache)
+    : m_cr(cr),
+      m_pango(pango),
+      m_width(width),
+      m_height(height),
+      m_rtl(rtl),
+      m_palette(palette),
+      m_cache(cache) {
+    const std::string code = I18n::instance().effective_language();
     if (m_pango) {
         pango_context_set_base_dir(m_pango, rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
         // Han characters take the interface language's shapes, and a Latin line in an Arabic
         // window keeps to the window's direction.
-        const std::string code = I18n::instance().effective_language();
         pango_context_set_language(m_pango, pango_language_from_string(code.c_str()));
+    }
+    // Text shaped for another language or direction would not be what this frame shapes.
+    if (m_cache && (m_cache->m_language != code || m_cache->m_rtl != rtl)) {
+        for (auto& layouts : m_cache->m_layouts)
+            layouts.clear();
+        m_cache->m_layout_count = 0;
+        m_cache->m_language = code;
+        m_cache->m_rtl = rtl;
     }
 }
 
@@ -105,18 +149,7 @@ void Painter::fill_window(const std::string& colour) {
 // [SECTION] shapes
 
 void Painter::round_rect_path(const RectF& r, double radius) {
-    const double rad = std::min(radius, std::min(r.w, r.h) * 0.5);
-    if (rad <= 0.5) {
-        cairo_rectangle(m_cr, r.x, r.y, r.w, r.h);
-        return;
-    }
-    const double x = r.x, y = r.y, w = r.w, h = r.h;
-    cairo_new_sub_path(m_cr);
-    cairo_arc(m_cr, x + w - rad, y + rad, rad, -kPi / 2, 0);
-    cairo_arc(m_cr, x + w - rad, y + h - rad, rad, 0, kPi / 2);
-    cairo_arc(m_cr, x + rad, y + h - rad, rad, kPi / 2, kPi);
-    cairo_arc(m_cr, x + rad, y + rad, rad, kPi, 3 * kPi / 2);
-    cairo_close_path(m_cr);
+    rounded_path(m_cr, r, radius);
 }
 
 void Painter::fill_rgb(const RectF& r, const Rgb& colour, double alpha) {
@@ -145,12 +178,47 @@ void Painter::fill_round_rect_gradient(const RectF& r, double radius, const std:
     const RectF m = mirror(r);
     Rgb a, b;
     if (!hex_to_rgb(from, a) || !hex_to_rgb(to, b)) return;
-    CairoPatternPtr gradient(cairo_pattern_create_linear(m.x, m.y, m.x + m.w, m.y + m.h));
-    cairo_pattern_add_color_stop_rgba(gradient.get(), 0, a.r, a.g, a.b, alpha);
-    cairo_pattern_add_color_stop_rgba(gradient.get(), 1, b.r, b.g, b.b, alpha);
-    cairo_set_source(m_cr, gradient.get());
-    round_rect_path(m, radius);
-    cairo_fill(m_cr);
+    // Drawn onto `cr` with the rectangle's top-left corner at (x, y).
+    const auto fill = [&](cairo_t* cr, double x, double y) {
+        CairoPatternPtr g(cairo_pattern_create_linear(x, y, x + m.w, y + m.h));
+        cairo_pattern_add_color_stop_rgba(g.get(), 0, a.r, a.g, a.b, alpha);
+        cairo_pattern_add_color_stop_rgba(g.get(), 1, b.r, b.g, b.b, alpha);
+        cairo_set_source(cr, g.get());
+        rounded_path(cr, rect_of(x, y, m.w, m.h), radius);
+        cairo_fill(cr);
+    };
+    // A gradient costs a great deal per pixel (the hero card alone is 100,000 of them), and the
+    // shape's coverage as much again. Both depend only on the colours, the opacity, the size,
+    // the radius and where in a pixel the rectangle starts, so the filled shape is drawn once
+    // onto a clear image and laid over the window from then on: laying the shape's pixels over
+    // the window at a whole-pixel offset is the same arithmetic as filling it there.
+    const double ox = std::floor(m.x), oy = std::floor(m.y);
+    const double fx = m.x - ox, fy = m.y - oy;
+    const int iw = static_cast<int>(std::ceil(fx + m.w)) + 1;
+    const int ih = static_cast<int>(std::ceil(fy + m.h)) + 1;
+    // A clip that cuts the shape from the side starts the gradient's rows elsewhere, and the
+    // colours of a few pixels come out a step apart: such a shape is filled afresh. Clips that
+    // cut it from above or below (a scrolled page) leave every row as it is.
+    double cx1, cy1, cx2, cy2;
+    cairo_clip_extents(m_cr, &cx1, &cy1, &cx2, &cy2);
+    const bool cut_sideways = cx1 > m.x || cx2 < m.x + m.w;
+    if (!m_cache || iw <= 1 || ih <= 1 || cut_sideways) {
+        fill(m_cr, m.x, m.y);
+        return;
+    }
+    PaintCache::GradientKey key{from, to, alpha, m.w, m.h, radius, fx, fy};
+    auto found = m_cache->m_gradients.find(key);
+    if (found == m_cache->m_gradients.end()) {
+        constexpr size_t kMaxGradients = 64;
+        if (m_cache->m_gradients.size() >= kMaxGradients) m_cache->m_gradients.clear();
+        CairoSurfacePtr shape(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih));
+        CairoPtr c(cairo_create(shape.get()));
+        fill(c.get(), fx, fy);
+        cairo_surface_flush(shape.get());
+        found = m_cache->m_gradients.emplace(std::move(key), std::move(shape)).first;
+    }
+    cairo_set_source_surface(m_cr, found->second.get(), ox, oy);
+    cairo_paint(m_cr);
 }
 
 void Painter::stroke_round_rect(const RectF& r, double radius, const std::string& colour,
@@ -198,17 +266,31 @@ GObjectPtr<PangoLayout> Painter::layout_for(const std::string& text, Font font) 
     return layout;
 }
 
-PangoLayout* Painter::styled(Font font) const {
-    GObjectPtr<PangoLayout>& layout = m_layouts[static_cast<int>(font)];
+PangoLayout* Painter::layout_of(const std::string& text, Font font) const {
+    const int style = static_cast<int>(font);
+    if (m_cache) {
+        auto& layouts = m_cache->m_layouts[style];
+        const auto found = layouts.find(text);
+        if (found != layouts.end()) return found->second.get();
+        // Bounded: a page of long paths tries many truncation candidates.
+        constexpr size_t kMaxLayouts = 4096;
+        if (m_cache->m_layout_count >= kMaxLayouts) {
+            for (auto& l : m_cache->m_layouts)
+                l.clear();
+            m_cache->m_layout_count = 0;
+        }
+        ++m_cache->m_layout_count;
+        return layouts.emplace(text, layout_for(text, font)).first->second.get();
+    }
+    GObjectPtr<PangoLayout>& layout = m_layouts[style];
     if (!layout) layout = layout_for("", font);
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
     return layout.get();
 }
 
 void Painter::pixel_size(const std::string& text, Font font, int& w, int& h) const {
-    PangoLayout* layout = styled(font);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     w = h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
+    pango_layout_get_pixel_size(layout_of(text, font), &w, &h);
 }
 
 double Painter::measure_text(const std::string& text, Font font) const {
@@ -234,7 +316,7 @@ double Painter::draw_label_rgb(const std::string& text, Font font, const RectF& 
     const double left = m_rtl ? m.x + m.w - tw : m.x;
     set_source(colour, alpha);
     cairo_move_to(m_cr, left, top);
-    pango_cairo_show_layout(m_cr, styled(font));
+    pango_cairo_show_layout(m_cr, layout_of(text, font));
     cairo_new_path(m_cr);
     if (text_log) text_log->push_back({text, font, rect_of(left, top, tw, th), colour, alpha});
     return tw;

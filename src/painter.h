@@ -4,7 +4,9 @@
 #include <pango/pango.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "catalog.h"
@@ -25,6 +27,35 @@ enum class Font : int32_t {
     MonoBold = 7,     // monospace, 13 px, bold
 };
 
+// What one paint can hand on to the next because it cannot differ between them: the laid-out
+// text of each label (its shaping depends only on the text, the style, the interface language
+// and the direction) and the colours of each gradient fill (they depend only on the colours, the
+// opacity, the size and where in a pixel the rectangle starts). Drawing from it gives the very
+// pixels that drawing afresh gives. Owned by whoever paints frame after frame (the App);
+// interface thread only.
+class PaintCache {
+  public:
+    PaintCache() = default;
+    PaintCache(const PaintCache&) = delete;
+    PaintCache& operator=(const PaintCache&) = delete;
+
+    // Forgets everything, for instance when the Pango context the layouts came from is replaced.
+    void clear();
+
+  private:
+    friend class Painter;
+    struct GradientKey {
+        std::string from, to;
+        double alpha, w, h, radius, fx, fy;
+        bool operator<(const GradientKey& o) const;
+    };
+    std::string m_language;  // what the layouts were shaped for
+    bool m_rtl = false;
+    std::unordered_map<std::string, GObjectPtr<PangoLayout>> m_layouts[8];
+    size_t m_layout_count = 0;
+    std::map<GradientKey, CairoSurfacePtr> m_gradients;
+};
+
 // One frame's drawing: the cairo context borrowed for the paint, the Pango context every layout is
 // made from, the palette, the frame's direction, and what the paint collects (hit targets,
 // heights, layout bands). Pages lay out left to right; every primitive that takes a rectangle or
@@ -36,8 +67,9 @@ class Painter {
   public:
     // Sets the Pango context's base direction and language to the interface language's, so that
     // every line reads and shapes as that language does.
+    // `cache` (may be null) hands laid-out text and gradient colours from frame to frame.
     Painter(cairo_t* cr, PangoContext* pango, double width, double height, bool rtl,
-            const Palette& palette);
+            const Palette& palette, PaintCache* cache = nullptr);
 
     cairo_t* cr() const { return m_cr; }
     double width() const { return m_width; }
@@ -148,8 +180,9 @@ class Painter {
 
   private:
     void set_source(const Rgb& c, double alpha);
-    // The frame's one layout of `font`, made on first use; measuring and labels set its text.
-    PangoLayout* styled(Font font) const;
+    // The layout of `text` in `font`: from the cache when there is one, else the frame's one
+    // layout of that style with its text set.
+    PangoLayout* layout_of(const std::string& text, Font font) const;
     // The pixel size of `text` in `font`, through the style's layout.
     void pixel_size(const std::string& text, Font font, int& w, int& h) const;
 
@@ -159,6 +192,7 @@ class Painter {
     bool m_rtl;
     const Palette& m_palette;
     std::vector<HitTarget> m_targets;
+    PaintCache* m_cache;
     mutable GObjectPtr<PangoLayout> m_layouts[8];
 };
 

@@ -232,6 +232,40 @@ TEST_F(page_frame_test, toolbar_buttons_win_over_cards_scrolled_under_them) {
     EXPECT_TRUE(card_over_toolbar);
 }
 
+// The window draws each frame from what the last ones kept (laid-out text, gradient shapes).
+// Whole frames of every page, in both directions and while scrolling, are byte for byte the
+// frames drawn afresh.
+TEST_F(page_frame_test, frames_drawn_from_the_cache_are_the_frames_drawn_afresh) {
+    ScanSession s;
+    fill(s);
+    s.m_cats[0].toggle(0);
+    s.m_manual.push_back(Item{"/h/a", "a", "The item could not be moved", 0, 10, true});
+    const auto all = [](Frame& f) { pages::draw_all(f); };
+    for (const bool rtl : {false, true}) {
+        I18n::instance().set_language(rtl ? "ar" : "en");
+        PaintCache cache;
+        for (const char* page : {"", "jetbrainsCaches", kManualPage, "", "jetbrainsCaches"}) {
+            for (const double scroll : {0.0, 37.5, 0.0}) {
+                ViewState v;
+                v.m_selection = page;
+                v.m_scroll = scroll;
+                v.m_sidebar_scroll = scroll / 2;
+                const Rendered fresh(v, s, all, 1100, 720, rtl);
+                const Rendered kept(v, s, all, 1100, 720, rtl, Palette::light(), &cache);
+                ASSERT_TRUE(fresh.bytes() == kept.bytes())
+                    << "page '" << page << "' scrolled " << scroll << (rtl ? " rtl" : "");
+            }
+        }
+        for (const Overlay o : {Overlay::Settings, Overlay::About}) {
+            ViewState v;
+            v.m_overlay = o;
+            const Rendered fresh(v, s, all, 1100, 720, rtl, Palette::dark_());
+            const Rendered kept(v, s, all, 1100, 720, rtl, Palette::dark_(), &cache);
+            ASSERT_TRUE(fresh.bytes() == kept.bytes()) << static_cast<int>(o);
+        }
+    }
+}
+
 TEST_F(page_frame_test, the_dark_palette_paints_the_window_and_bars) {
     ScanSession s;
     ViewState v;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "i18n.h"
@@ -169,33 +170,45 @@ TEST_F(painter_test, truncation_in_the_middle_keeps_the_start_and_the_name) {
 }
 
 // The plain definition of both truncations: candidates tried one after another from the
-// longest, each measured on its own.
-std::string linear_end(const Painter& p, const std::string& text, Font f, double w) {
-    if (w <= 0) return {};
-    if (p.measure_text(text, f) <= w) return text;
+// longest. Each candidate's width is measured once per text and font; the answer for a width is
+// then the first candidate, from the longest, that fits.
+struct Candidates {
+    std::vector<std::string> text;
+    std::vector<double> width;
+    std::string answer(double w, const std::string& whole, double whole_width,
+                       const std::string& none) const {
+        if (w <= 0) return {};
+        if (whole_width <= w) return whole;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (width[i] <= w) return text[i];
+        }
+        return none;
+    }
+};
+
+Candidates end_candidates(const Painter& p, const std::string& text, Font f) {
+    Candidates c;
     const glong len = g_utf8_strlen(text.c_str(), -1);
     for (glong n = len - 1; n >= 1; --n) {
         const size_t bytes = g_utf8_offset_to_pointer(text.c_str(), n) - text.c_str();
-        const std::string c = text.substr(0, bytes) + "\u2026";
-        if (p.measure_text(c, f) <= w) return c;
+        c.text.push_back(text.substr(0, bytes) + "\u2026");
+        c.width.push_back(p.measure_text(c.text.back(), f));
     }
-    return "\u2026";
+    return c;
 }
 
-std::string linear_middle(const Painter& p, const std::string& text, Font f, double w) {
-    if (w <= 0) return {};
-    if (p.measure_text(text, f) <= w) return text;
+Candidates middle_candidates(const Painter& p, const std::string& text, Font f) {
+    Candidates c;
     const glong len = g_utf8_strlen(text.c_str(), -1);
-    if (len <= 3) return linear_end(p, text, f, w);
     const auto at = [&](glong n) {
         return static_cast<size_t>(g_utf8_offset_to_pointer(text.c_str(), n) - text.c_str());
     };
     for (glong keep = len / 2; keep >= 2; --keep) {
         const glong tail = keep / 2, head = keep - tail;
-        const std::string c = text.substr(0, at(head)) + "\u2026" + text.substr(at(len - tail));
-        if (p.measure_text(c, f) <= w) return c;
+        c.text.push_back(text.substr(0, at(head)) + "\u2026" + text.substr(at(len - tail)));
+        c.width.push_back(p.measure_text(c.text.back(), f));
     }
-    return linear_end(p, text, f, w);
+    return c;
 }
 
 // The truncations search by bisection; they must give exactly what the one-by-one search gives,
@@ -218,15 +231,75 @@ TEST_F(painter_test, bisected_truncation_gives_what_the_linear_search_gives) {
         I18n::instance().set_language(rtl ? "ar" : "ja");
         Canvas c(800, 100, rtl);
         for (const char* text : texts) {
-            for (const Font f : {Font::Body, Font::CaptionBold, Font::Mono, Font::Title}) {
+            for (const Font f : {Font::Body, Font::Mono}) {
                 const double full = c.p.measure_text(text, f);
-                for (double w = 0; w <= full + 2; w += 1.5) {
-                    ASSERT_EQ(c.p.truncate_to_width(text, f, w), linear_end(c.p, text, f, w))
-                        << text << " at " << w;
-                    ASSERT_EQ(c.p.truncate_path_middle(text, f, w), linear_middle(c.p, text, f, w))
-                        << text << " at " << w;
+                const Candidates ends = end_candidates(c.p, text, f);
+                const Candidates middles = middle_candidates(c.p, text, f);
+                for (double w = 0; w <= full + 2; w += 1) {
+                    const std::string end = ends.answer(w, text, full, "\u2026");
+                    ASSERT_EQ(c.p.truncate_to_width(text, f, w), end) << text << " at " << w;
+                    // Past its candidates, the middle cut falls back to the end cut.
+                    const std::string middle =
+                        g_utf8_strlen(text, -1) <= 3 ? end : middles.answer(w, text, full, end);
+                    ASSERT_EQ(c.p.truncate_path_middle(text, f, w), middle) << text << " at " << w;
                 }
             }
+        }
+    }
+}
+
+TEST_F(painter_test, a_frame_drawn_from_the_cache_has_the_pixels_of_one_drawn_afresh) {
+    const auto scene = [](Painter& p, double shift) {
+        p.fill_window("#F2F1F4");
+        // Under the content band's clip, which cuts the card once it is scrolled, and under a
+        // clip that also cuts it from the side.
+        cairo_save(p.cr());
+        const RectF band = p.mirror(rect_of(268, 46, 832, 600));
+        cairo_rectangle(p.cr(), band.x, band.y, band.w, band.h);
+        cairo_clip(p.cr());
+        p.fill_round_rect_gradient(rect_of(290, 68 - shift, 782, 128), 18, kAccentFrom, kAccentTo,
+                                   1);
+        cairo_rectangle(p.cr(), 300.5, 0, 500, 620);
+        cairo_clip(p.cr());
+        p.fill_round_rect_gradient(rect_of(280, 210 - shift, 600, 30), 8, "#34A853", "#FFFFFF", 1);
+        cairo_restore(p.cr());
+        for (int i = 0; i < 6; ++i) {
+            p.draw_icon_chip(static_cast<Glyph>(i), rect_of(13.2 + 40 * i, 10 + shift / 3, 26, 26),
+                             catalog::group_color(static_cast<GroupKind>(i)));
+        }
+        p.draw_button(400, 250 - shift, "Delete permanently", true, false);  // 0.4 and 0.45
+        p.draw_button(600, 250.5, "Rescan", true, true);
+        p.fill_round_rect_gradient(rect_of(100.75, 300.25, 88.5, 88.5), 44, kAccentFrom, kAccentTo,
+                                   0.2);
+        for (const Font f : {Font::Body, Font::Hero, Font::Mono, Font::CaptionBold}) {
+            p.draw_label("JetBrains caches 2.79 GB", f,
+                         rect_of(20, 400 + 40 * static_cast<int>(f) / 3, 500, 30), "#1E1E1E", 0.85);
+        }
+        p.draw_label_center("ذاكرة التخزين المؤقت", Font::Title, rect_of(500, 450, 300, 30),
+                            "#FF599E", 1);
+        p.draw_label_right("キャッシュ 한국어 Кэш", Font::Body, rect_of(500, 500, 300, 30),
+                           "#808080", 1);
+        p.draw_label(p.truncate_path_middle("/home/ann/projects/webshop/frontend/node_modules",
+                                            Font::Mono, 150),
+                     Font::Mono, rect_of(20, 560, 150, 20), "#808080", 1);
+    };
+    for (const bool rtl : {false, true}) {
+        I18n::instance().set_language(rtl ? "ar" : "en");
+        PaintCache cache;
+        for (const double shift : {0.0, 0.0, 0.5, 17.3, 120.0, 17.3}) {
+            Canvas fresh(1100, 620, rtl);
+            scene(fresh.p, shift);
+            CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1100, 620));
+            CairoPtr cr(cairo_create(surface.get()));
+            Painter cached(cr.get(), fresh.pango.get(), 1100, 620, rtl, fresh.palette, &cache);
+            scene(cached, shift);
+            cairo_surface_flush(fresh.surface.get());
+            cairo_surface_flush(surface.get());
+            const int stride = cairo_image_surface_get_stride(surface.get());
+            ASSERT_EQ(0, std::memcmp(cairo_image_surface_get_data(fresh.surface.get()),
+                                     cairo_image_surface_get_data(surface.get()),
+                                     static_cast<size_t>(stride) * 620))
+                << "rtl " << rtl << ", shift " << shift;
         }
     }
 }

@@ -36,14 +36,16 @@ inline PangoContext* offscreen_pango() {
 class Rendered {
   public:
     // Paints `draw` (by default the whole frame) at `w` x `h` with `palette`; `rtl` mirrors it.
+    // With `cache` the frame is drawn from what earlier frames kept, as the window draws.
     template <typename Draw>
     Rendered(const ViewState& view, const ScanSession& session, Draw draw, int w = 1100,
-             int h = 720, bool rtl = false, const Palette& palette = Palette::light())
+             int h = 720, bool rtl = false, const Palette& palette = Palette::light(),
+             PaintCache* cache = nullptr)
         : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)),
           m_pango(offscreen_pango()),
           m_palette(palette) {
         CairoPtr cr(cairo_create(m_surface.get()));
-        Painter p(cr.get(), m_pango.get(), w, h, rtl, m_palette);
+        Painter p(cr.get(), m_pango.get(), w, h, rtl, m_palette, cache);
         p.text_log = &texts;
         Frame f{p, view, session};
         draw(f);
@@ -82,6 +84,14 @@ class Rendered {
             if (d.text == text) return &d;
         }
         return nullptr;
+    }
+
+    // The frame's pixels as bytes, row after row.
+    std::string bytes() const {
+        const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+        return std::string(reinterpret_cast<const char*>(data),
+                           static_cast<size_t>(cairo_image_surface_get_stride(m_surface.get())) *
+                               cairo_image_surface_get_height(m_surface.get()));
     }
 
     // Writes the frame as a PNG, for a person looking at a failure.
