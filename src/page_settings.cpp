@@ -148,12 +148,16 @@ void draw_settings(Frame& f) {
     const char* test = tr("Test");
     const double test_w = button_width(test);
     p.add_target(p.draw_button(end - test_w, y2 + 16, test, false, true), Act::TestFileManager, 0);
-    // Only what the last detection found: detecting may take a while, and the card never waits.
-    const std::string detected =
-        v.m_fm_detected.empty()
-            ? std::string(tr("None found"))
-            // %s: the name of the system's default file manager
-            : I18n::instance().trf("%s (system default)", p.ltr(v.m_fm_detected).c_str());
+    // Only what the last detection found: detecting may take two seconds and the card never
+    // waits. While it is still out the line shows the last known name, or nothing rather than
+    // a "None found" that may be wrong a moment later.
+    std::string detected;
+    if (!v.m_fm_detected.empty()) {
+        // %s: the name of the system's default file manager
+        detected = I18n::instance().trf("%s (system default)", p.ltr(v.m_fm_detected).c_str());
+    } else if (v.m_fm_detected_valid) {
+        detected = tr("None found");
+    }
     const double dw = cw - 66 - test_w;
     p.draw_label(p.truncate_to_width(detected, Font::Body, dw), Font::Body,
                  rect_of(x, y2 + 20, dw, 20), pal.text, 1);

@@ -458,8 +458,10 @@ TEST_F(page_settings_test, the_file_manager_line_shows_only_what_was_detected) {
     const std::vector<Case> cases = {
         {"nautilus", true, "nautilus (system default)"},
         {"", true, "None found"},
-        // Not detected yet: the card shows what it has and never runs the detection itself.
-        {"", false, "None found"},
+        // Still being detected: the last known name, or nothing rather than a "None found" that
+        // may be wrong a moment later. The card never runs the detection itself.
+        {"Nemo", false, "Nemo (system default)"},
+        {"", false, nullptr},
     };
     const Layout l(616, false);
     for (const Case& c : cases) {
@@ -467,6 +469,11 @@ TEST_F(page_settings_test, the_file_manager_line_shows_only_what_was_detected) {
         v.m_fm_detected = c.detected;
         v.m_fm_detected_valid = c.valid;
         Rendered r = render(v, false);
+        if (!c.line) {
+            EXPECT_EQ(r.text("None found"), nullptr);
+            EXPECT_EQ(label_in(r, rect_of(kX, l.y2 + 20, room, 20), Font::Body), nullptr);
+            continue;
+        }
         const Painter::DrawnText* d = r.text(c.line);
         ASSERT_NE(d, nullptr) << c.line;
         EXPECT_NEAR(d->rect.x, kX, 0.01);
