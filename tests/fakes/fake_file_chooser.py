@@ -14,6 +14,7 @@ Options:
   --log PATH    where the calls are recorded (required)
   --uri URI     answer with success (0) and this one URI in "uris"
   --cancel      answer with "cancelled by the user" (1) and no URIs
+  --delay-ms N  answer N ms after the call returned, as a person would (default: 150)
 """
 
 import argparse
@@ -62,6 +63,7 @@ def main():
     answer = parser.add_mutually_exclusive_group(required=True)
     answer.add_argument("--uri")
     answer.add_argument("--cancel", action="store_true")
+    parser.add_argument("--delay-ms", type=int, default=150)
     args = parser.parse_args()
 
     loop = GLib.MainLoop()
@@ -84,13 +86,20 @@ def main():
         token = options.get("handle_token", f"dustwren{serial[0]}")
         handle = request_path(sender, token)
         invocation.return_value(GLib.Variant("(o)", (handle,)))
-        # Sent after the reply on the same connection, so the caller knows the handle by then.
         if args.cancel:
             response, results = 1, {}
         else:
             response, results = 0, {"uris": GLib.Variant("as", [args.uri])}
-        conn.emit_signal(sender, handle, REQUEST, "Response",
-                         GLib.Variant("(ua{sv})", (response, results)))
+
+        # A person answers a while after the dialog opened. Answering in the same instant as the
+        # reply lets the toolkit see the Response before it has handled the reply, which no real
+        # portal does, and the toolkit does not survive that.
+        def respond():
+            conn.emit_signal(sender, handle, REQUEST, "Response",
+                             GLib.Variant("(ua{sv})", (response, results)))
+            return False
+
+        GLib.timeout_add(args.delay_ms, respond)
 
     def on_get_property(_conn, _sender, _path, _interface, prop):
         return GLib.Variant("u", 3) if prop == "version" else None
