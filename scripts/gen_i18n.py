@@ -308,16 +308,16 @@ PLURAL_FORMS = re.compile(r"^\s*nplurals\s*=\s*(\d+)\s*;\s*plural\s*=\s*(.+?)\s*
 
 def plural_rule(header, path, code):
     """The id of the standard rule the header's Plural-Forms states; refuses anything else."""
-    spec = None
+    forms_text = None
     for line in (header or "").split("\n"):
         name, _, value = line.partition(":")
         if name.strip().lower() == "plural-forms":
-            spec = value.strip()
-    if spec is None:
+            forms_text = value.strip()
+    if forms_text is None:
         raise CatalogError(f"{path}: no Plural-Forms header")
-    m = PLURAL_FORMS.match(spec)
+    m = PLURAL_FORMS.match(forms_text)
     if not m:
-        raise CatalogError(f"{path}: malformed Plural-Forms {spec!r}")
+        raise CatalogError(f"{path}: malformed Plural-Forms {forms_text!r}")
     nplurals = int(m.group(1))
     try:
         fn = parse_expression(m.group(2))
