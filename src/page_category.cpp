@@ -101,8 +101,8 @@ void draw_category_detail(Frame& f) {
     if (!waiting && count > 0) {
         // First %s: the number of entries, second %s: their total size.
         const std::string entries =
-            I18n::instance().trf("%s entries · %s in total", p.ltr(fmt::count(count)).c_str(),
-                                 p.ltr(fmt::bytes(sum)).c_str());
+            I18n::instance().trn("%s entries · %s in total", static_cast<int64_t>(count),
+                                 p.ltr(fmt::count(count)).c_str(), p.ltr(fmt::bytes(sum)).c_str());
         p.draw_label(p.truncate_to_width(entries, Font::Caption, tw), Font::Caption,
                      rect_of(hx + 60, hy + 45, tw, 16), pal.secondary, 1);
     }
@@ -339,7 +339,7 @@ void draw_footer(Frame& f) {
     p.fill_rect(rect_of(d, fy + 16, 1, fh - 32), pal.divider, 1);
 
     // %s: the number of ticked items.
-    p.draw_label(I18n::instance().trf("%s item(s) selected", p.ltr(fmt::count(n)).c_str()),
+    p.draw_label(I18n::instance().trn("%s item(s) selected", n, p.ltr(fmt::count(n)).c_str()),
                  Font::Body, rect_of(d + 18, fy + 18, 320, 20), pal.text, 1);
     const RectF status_r = rect_of(d + 18, fy + 38, 340, 18);
     const std::string& status = f.session.m_status_message;

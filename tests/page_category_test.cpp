@@ -330,7 +330,7 @@ TEST(page_category_test, the_entries_line_counts_and_sums_the_measured_items) {
                                       "\u2069"
                                     : "1.50 MB";
         const std::string line =
-            I18n::instance().trf("%s entries · %s in total", count.c_str(), sum.c_str());
+            I18n::instance().trn("%s entries · %s in total", 3, count.c_str(), sum.c_str());
         EXPECT_NE(r.text(line), nullptr) << dir_name(rtl) << " " << line;
     }
 }
@@ -745,6 +745,30 @@ TEST(page_category_test, the_footer_shows_the_selection_and_enables_deletion_onl
             }
         }
     }
+}
+
+// The selection count takes the noun form the number needs in the language.
+TEST(page_category_test, the_footer_counts_with_the_languages_plural_forms) {
+    struct Case {
+        const char* lang;
+        int ticked;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ru", 1, "Выбран 1 элемент"},     {"ru", 3, "Выбрано 3 элемента"},
+        {"ru", 5, "Выбрано 5 элементов"},  {"en", 1, "1 item(s) selected"},
+        {"de", 1, "1 Element ausgewählt"}, {"de", 2, "2 Elemente ausgewählt"},
+    };
+    for (const Case& c : cases) {
+        I18n::instance().set_language(c.lang);
+        std::vector<Item> items;
+        for (int i = 0; i < 6; ++i)
+            items.push_back(item("i" + std::to_string(i), 100, i < c.ticked));
+        Fixture fx(items);
+        Rendered r(fx.view, fx.session, footer_only);
+        EXPECT_NE(r.text(c.line), nullptr) << c.lang << " " << c.ticked;
+    }
+    I18n::instance().set_language("en");
 }
 
 TEST(page_category_test, the_footer_status_line_is_the_last_deletion_or_the_total) {
