@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -911,6 +914,41 @@ TEST(scanner_test, self_folder_is_one_item_unless_it_is_a_link) {
         EXPECT_TRUE(scanner::list(def_of(ListingKind::SelfFolder, tmp / p), nullptr).empty()) << p;
 }
 
+// A category folder or projects root typed with a trailing slash gives the same items, named the
+// same way, as without it; a folder listed as itself keeps the path as given but is still named
+// by its last component.
+TEST(scanner_test, a_category_folder_given_with_a_trailing_slash_lists_the_same_items) {
+    TempDir tmp;
+    mkdirs(tmp / "ann/web/shop/node_modules");
+    mkdirs(tmp / "ann/node_modules");
+    mkdirs(tmp / "versions/release");
+    write_file(tmp / "versions/index.json", "{}");
+    mkdirs(tmp / ".npm/_cacache");
+    const struct {
+        ListingKind kind;
+        std::string path;
+        std::vector<std::string> names;
+    } cases[] = {
+        {ListingKind::ChildDirectories, tmp / "versions", {}},
+        {ListingKind::ChildItems, tmp / "versions", {}},
+        {ListingKind::Recursive, tmp / "ann", {"node_modules"}},
+        {ListingKind::SelfFolder, tmp / ".npm/_cacache", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string slashed = c.path + "/";
+        const auto plain = scanner::list(def_of(c.kind, c.path, c.names), nullptr);
+        const auto items = scanner::list(def_of(c.kind, slashed, c.names), nullptr);
+        ASSERT_FALSE(plain.empty()) << c.path;
+        ASSERT_EQ(items.size(), plain.size()) << slashed;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].name, plain[i].name) << slashed;
+            const bool self = c.kind == ListingKind::SelfFolder;
+            EXPECT_EQ(items[i].path, self ? slashed : plain[i].path) << slashed;
+            EXPECT_EQ(items[i].detail, self ? slashed : plain[i].detail) << slashed;
+        }
+    }
+}
+
 // Inside a Snap with the host view, folders outside the home are opened under the host
 // file-system folder and reported under their own names. The fresh process builds that view in
 // a private mount namespace, so nothing outside it changes.
@@ -1088,6 +1126,45 @@ TEST(scanner_test, deadline_millis_cuts_toward_zero_and_stays_in_range) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(scanner::detail::deadline_millis(c.seconds), c.ms) << c.seconds;
+}
+
+void ignore_signal(int) {}
+
+// The helpers that run a test body in another process wait for it. A wait interrupted by a
+// signal goes on waiting; a wait that fails otherwise (here no child is left to wait for, since
+// ignoring SIGCHLD makes the system reap it) fails the test at once instead of spinning.
+TEST(test_support_test, waiting_for_a_child_retries_interruptions_and_fails_on_other_errors) {
+    struct sigaction interrupt {};
+    struct sigaction old_usr1 {};
+    interrupt.sa_handler = ignore_signal;  // without SA_RESTART, so the wait returns EINTR
+    ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &old_usr1), 0);
+    const pthread_t waiter = ::pthread_self();
+    std::atomic<bool> waited{false};
+    std::atomic<int> sent{0};
+    std::thread interrupter([&] {
+        while (!waited.load()) {
+            ::usleep(20000);
+            if (!waited.load() && ::pthread_kill(waiter, SIGUSR1) == 0) ++sent;
+        }
+    });
+    const int status = test_support::in_child([] {
+        ::usleep(300000);
+        return 3;
+    });
+    waited.store(true);
+    interrupter.join();
+    ::sigaction(SIGUSR1, &old_usr1, nullptr);
+    EXPECT_EQ(status, 3);
+    EXPECT_GT(sent.load(), 0);
+
+    struct sigaction reap {};
+    struct sigaction old_chld {};
+    reap.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGCHLD, &reap, &old_chld), 0);
+    int lost = 0;
+    EXPECT_NONFATAL_FAILURE(lost = test_support::in_child([] { return 0; }), "waitpid");
+    ::sigaction(SIGCHLD, &old_chld, nullptr);
+    EXPECT_EQ(lost, 127);
 }
 
 // A latch that blocked works wait on; the test opens it at the end so no worker is left behind.
