@@ -67,9 +67,10 @@ inline constexpr int kMaxOpenLevels = 32;
 // Measures a display path: allocated blocks x 512, hard links once per call, symbolic links never
 // followed and adding nothing (a link as the path gives {0, 0}), no file-system boundary
 // respected, no depth limit. A folder that cannot be read adds only its own blocks, and so does
-// one met when no descriptor is left (EMFILE); when a folder the walk is in is moved out of the
-// way, what lies beyond it in the folders above it is left out: the result is a lower bound.
-// Returns the partial totals promptly when `cancel` is set.
+// one met when no descriptor is left (EMFILE). When a folder is moved elsewhere while the walk is
+// below it, or no descriptor is left to go back up, what the folders above it had not yet given
+// may be left out. The result is a lower bound. Returns the partial totals promptly when
+// `cancel` is set.
 // A large folder is walked by helper threads too (see set_measure_helpers), all joined before
 // the call returns; the result is the same as with none. Any thread; `cancel` may be null.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
