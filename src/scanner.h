@@ -58,16 +58,19 @@ struct LinkSet {
     std::unordered_set<Key, KeyHash> seen;
 };
 
-// The deepest chain of folders one walking thread keeps open at once, one descriptor each; each
-// helper of a measurement has a chain of its own. It leaves most of the usual soft limit of 1024
-// open files to the rest of the process while several walks run.
-inline constexpr int kMaxOpenLevels = 256;
+// The most folders one walking thread keeps open at once, one descriptor each; each helper of a
+// measurement has a chain of its own. Walks go deeper than this without more descriptors, so
+// several of them at once leave most of the usual soft limit of 1024 open files to the rest of
+// the process.
+inline constexpr int kMaxOpenLevels = 32;
 
 // Measures a display path: allocated blocks x 512, hard links once per call, symbolic links never
 // followed and adding nothing (a link as the path gives {0, 0}), no file-system boundary
-// respected. A folder that cannot be read adds only its own blocks, and so does one lying
-// kMaxOpenLevels or more levels below the path or met when no descriptor is left (EMFILE): the
-// result is a lower bound. Returns the partial totals promptly when `cancel` is set.
+// respected, no depth limit. A folder that cannot be read adds only its own blocks, and so does
+// one met when no descriptor is left (EMFILE). When a folder is moved elsewhere while the walk is
+// below it, or no descriptor is left to go back up, what the folders above it had not yet given
+// may be left out. The result is a lower bound. Returns the partial totals promptly when
+// `cancel` is set.
 // A large folder is walked by helper threads too (see set_measure_helpers), all joined before
 // the call returns; the result is the same as with none. Any thread; `cancel` may be null.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
