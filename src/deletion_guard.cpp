@@ -284,16 +284,12 @@ const char* check_resolved(const std::string& r) {
     return nullptr;
 }
 
-std::string join(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // Where the entry named by a normalised path really lies: its resolved folder and its own name.
 // For a symbolic link this is the place that deleting it changes, whatever the link points to.
 std::string real_location(const std::string& p) {
     const std::string parent = su::parent_of(p);
     if (parent.empty()) return p;
-    return join(resolve(parent), su::basename_of(p));
+    return su::join_path(resolve(parent), su::basename_of(p));
 }
 
 const char* classify(const std::string& raw_path) {
@@ -401,7 +397,7 @@ const char* locate(const std::string& path, Folder& folder) {
     const std::string name = su::basename_of(p);
     // Judged again here, from the same resolution as the identity below: a folder swapped
     // between the checks above and this point cannot slip a protected place past the guard.
-    if (const char* reason = check_resolved(join(resolved, name))) return reason;
+    if (const char* reason = check_resolved(su::join_path(resolved, name))) return reason;
     UniqueFd dir;
     if (const char* reason = open_folder(resolved, dir)) return reason;
     struct stat st;

@@ -13,9 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +27,7 @@
 
 #include "paths.h"
 #include "strutil.h"
+#include "sys_util.h"
 #include "unique_fd.h"
 
 namespace scanner {
@@ -40,20 +39,12 @@ namespace {
 // getdents64, repeated while a signal interrupts it: the bytes read, 0 at the end of the folder,
 // or -1 with errno.
 ssize_t getdents_retry(int fd, char* buf, size_t size) {
-    ssize_t n;
-    do {
-        n = ::getdents64(fd, buf, size);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return sys::retry_eintr([&] { return ::getdents64(fd, buf, size); });
 }
 
 // fstatat, repeated while a signal interrupts it: 0, or -1 with errno.
 int fstatat_retry(int dir_fd, const char* name, struct stat* st, int flags) {
-    int rc;
-    do {
-        rc = ::fstatat(dir_fd, name, st, flags);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
+    return sys::retry_eintr([&] { return ::fstatat(dir_fd, name, st, flags); });
 }
 
 // Whether a symbolic link as the last component of a folder's name is followed. Only the folder
@@ -456,12 +447,6 @@ HelperBudget& helper_budget() {
     return budget;
 }
 
-// Like every scan thread, a helper gives way to the interface. A failure leaves it at the
-// priority it inherited, which changes nothing in the result.
-void lower_priority() {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-}
-
 struct Totals {
     int64_t bytes = 0;
     time_t newest = 0;
@@ -645,7 +630,8 @@ void Measurement::start_helper() {
 }
 
 void Measurement::helper_main() noexcept {
-    lower_priority();
+    // Like every scan thread, a helper gives way to the interface.
+    sys::be_nice();
     Walker w(*this, true);
     work(w);
     {
