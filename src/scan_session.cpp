@@ -115,10 +115,16 @@ void ScanSession::scan_worker() {
             snapshot.def = m_cats[i].def;
         }
         m_dirty.exchange(true);
-        scan_category(snapshot);
+        const bool listed = scan_category(snapshot);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (i >= m_cats.size() || m_cats[i].def.id != snapshot.def.id) return;
+            if (!listed) {
+                // Never looked at: it stays waiting rather than showing as found empty.
+                m_cats[i].scanning = false;
+                m_dirty.exchange(true);
+                return;
+            }
             m_cats[i].set_items(std::move(snapshot).take_items());
             m_cats[i].scanning = false;
             m_cats[i].did_scan = true;
@@ -127,9 +133,16 @@ void ScanSession::scan_worker() {
     }
 }
 
-void ScanSession::scan_category(CatState& cat) {
-    std::vector<Item> items =
-        model::items_from(scanner::list_guarded(cat.def, kListDeadline, m_cancel), cat.def);
+bool ScanSession::scan_category(CatState& cat) {
+    // With no thread to be had, nothing can be listed or measured: the scan ends as a cancelled
+    // one does, and what was not looked at stays as it was instead of reading as 0 bytes.
+    bool listing_started = false;
+    std::vector<Item> items = model::items_from(
+        scanner::list_guarded(cat.def, kListDeadline, m_cancel, &listing_started), cat.def);
+    if (!listing_started) {
+        m_cancel->exchange(true);
+        return false;
+    }
 
     // Each index is handed to exactly one thread, so items are written without a lock; the list
     // is not resized until every thread has been joined.
@@ -144,8 +157,13 @@ void ScanSession::scan_category(CatState& cat) {
                 const size_t k = next.fetch_add(1);
                 if (k >= items.size() || m_cancel->load()) return;
                 Item& it = items[k];
+                bool measuring = false;
                 const scanner::Measure m =
-                    scanner::measure_guarded(it.path, kMeasureDeadline, m_cancel);
+                    scanner::measure_guarded(it.path, kMeasureDeadline, m_cancel, &measuring);
+                if (!measuring) {
+                    m_cancel->exchange(true);
+                    return;
+                }
                 it.size = m.bytes;
                 it.size_known = true;
                 if (m.newest_mtime > it.modified) it.modified = m.newest_mtime;
@@ -154,8 +172,6 @@ void ScanSession::scan_category(CatState& cat) {
         if (!ok) break;
         ++started;
     }
-    // Without a single measuring thread nothing can be measured: the scan ends here as a
-    // cancelled one does, and this category is published with its items unmeasured.
     if (started == 0) m_cancel->exchange(true);
     for (std::thread& t : threads) {
         if (t.joinable()) t.join();
@@ -164,6 +180,7 @@ void ScanSession::scan_category(CatState& cat) {
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return a.size > b.size; });
     cat.set_items(std::move(items));
+    return true;
 }
 
 // [SECTION] the cleaning worker

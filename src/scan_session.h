@@ -81,9 +81,10 @@ class ScanSession {
     // Scan worker: each category in catalogue order, published under m_mutex as a whole.
     void scan_worker();
     // Scan worker: lists, measures (up to six threads) and sorts the items of `cat`, the worker's
-    // private copy. When no measuring thread can be started the scan is cancelled and the items
-    // stay unmeasured.
-    void scan_category(CatState& cat);
+    // private copy. When a thread cannot be started the scan is cancelled: items not measured
+    // keep their unknown size, and false means that not even the listing could run, so there is
+    // nothing to publish.
+    bool scan_category(CatState& cat);
     // Cleaning worker: deletes the ticked items the guard allows and folds the result back.
     void do_clean();
 };

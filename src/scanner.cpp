@@ -855,15 +855,17 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
 // [SECTION] guarded forms
 
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
-                                      CancelFlag cancel) {
-    return with_deadline(timeout_seconds, std::vector<ScannedInfo>{},
-                         [def, cancel = std::move(cancel)] { return list(def, cancel.get()); });
+                                      CancelFlag cancel, bool* started) {
+    return with_deadline(
+        timeout_seconds, std::vector<ScannedInfo>{},
+        [def, cancel = std::move(cancel)] { return list(def, cancel.get()); }, started);
 }
 
-Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel) {
-    return with_deadline(timeout_seconds, Measure{}, [path, cancel = std::move(cancel)] {
-        return measure(path, cancel.get());
-    });
+Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel,
+                        bool* started) {
+    return with_deadline(
+        timeout_seconds, Measure{},
+        [path, cancel = std::move(cancel)] { return measure(path, cancel.get()); }, started);
 }
 
 int64_t size_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel) {

@@ -111,9 +111,11 @@ inline int64_t deadline_millis(double seconds) {
 // A late work runs on and its result is dropped; `work` must own everything it touches, since it
 // may outlive the call. When no thread can be started, or `work` throws, the result is
 // `fallback` at once: the work is not run on the calling thread, whose wait must stay bounded.
-// No exception leaves this function.
+// `started`, when given, says whether the work's thread could be started, so that a caller can
+// tell a fallback for want of a thread from a real result. No exception leaves this function.
 template <typename T, typename Work>
-T with_deadline(double seconds, T fallback, Work work) {
+T with_deadline(double seconds, T fallback, Work work, bool* started = nullptr) {
+    if (started) *started = false;
     struct Shared {
         std::mutex m;
         std::condition_variable cv;
@@ -139,6 +141,7 @@ T with_deadline(double seconds, T fallback, Work work) {
             }
             shared->cv.notify_one();
         }).detach();
+        if (started) *started = true;
 
         std::unique_lock<std::mutex> lock(shared->m);
         const auto deadline = std::chrono::steady_clock::now() +
@@ -151,13 +154,16 @@ T with_deadline(double seconds, T fallback, Work work) {
 }
 
 // list() behind a deadline: an empty list when the deadline passes first. The late listing keeps
-// its own copy of `def` and its share of `cancel`. `cancel` may be null.
+// its own copy of `def` and its share of `cancel`. `cancel` may be null; `started` as for
+// with_deadline.
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
-                                      CancelFlag cancel);
+                                      CancelFlag cancel, bool* started = nullptr);
 
 // measure() behind a deadline: {0, 0} when the deadline passes first. The late measurement keeps
-// its own copy of `path` and its share of `cancel`. `cancel` may be null.
-Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel);
+// its own copy of `path` and its share of `cancel`. `cancel` may be null; `started` as for
+// with_deadline.
+Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel,
+                        bool* started = nullptr);
 
 // The bytes of measure_guarded().
 int64_t size_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel);

@@ -287,6 +287,12 @@ TEST_F(scan_session_test, no_thread_to_start_ends_the_scan_and_refuses_the_delet
     EXPECT_FALSE(s.m_scanning);
     EXPECT_FALSE(s.m_worker.joinable());
     EXPECT_FALSE(s.poll().ended);
+    // A worker that runs but cannot start the threads behind a listing (the limit reached in
+    // the middle of a scan; here the worker's body runs on this thread) leaves the category
+    // waiting, not "found empty", and ends the scan as a cancel does.
+    s.m_cancel->store(false);
+    s.scan_worker();
+    EXPECT_TRUE(s.m_cancel->load());
     {
         std::lock_guard<std::mutex> lock(s.m_mutex);
         ASSERT_TRUE(model::find(s.m_cats, "pipCache"));

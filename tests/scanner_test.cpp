@@ -1265,7 +1265,13 @@ int no_thread_child(const std::string& dir) {
                     return 7;
                 }) == -1);
     CHILD_CHECK(!ran);
-    CHILD_CHECK(scanner::measure_guarded(dir, 60.0, nullptr).bytes == 0);
+    bool started = true;
+    CHILD_CHECK(scanner::measure_guarded(dir, 60.0, nullptr, &started).bytes == 0);
+    CHILD_CHECK(!started);  // a fallback for want of a thread, which the caller can tell
+    started = true;
+    CHILD_CHECK(scanner::list_guarded(def_of(ListingKind::ChildItems, dir), 60.0, nullptr, &started)
+                    .empty());
+    CHILD_CHECK(!started);
     CHILD_CHECK(scanner::list_guarded(def_of(ListingKind::ChildItems, dir), 60.0, nullptr).empty());
     // A measurement large enough for helpers walks on its own thread when none can start.
     const scanner::Measure m = scanner::measure(dir, nullptr);
