@@ -255,7 +255,12 @@ std::atomic<int> g_owner_signal{0};
 char g_script[sizeof Prepared::script_start[0] + 1024 + sizeof Prepared::script_end];
 char g_display[kDisplayCount][1024];
 
-[[noreturn]] void exit_now(int status) {
+// AddressSanitizer calls into its runtime before every call that does not return, and that
+// runtime allocates (it reads /proc/self/maps to find the stack). The functions of the handler
+// that make such calls are left uninstrumented, so every call in signal context stays ours.
+#define CRASH_NOT_INSTRUMENTED __attribute__((no_sanitize("address")))
+
+[[noreturn]] CRASH_NOT_INSTRUMENTED void exit_now(int status) {
     // The raw call: no atexit handlers, no sanitizer exit hooks in a half-dead process.
     ::syscall(SYS_exit_group, status);
     __builtin_unreachable();
@@ -263,7 +268,7 @@ char g_display[kDisplayCount][1024];
 
 // Ends the process with `sig`. The handler was entered with `sig` blocked: raising it leaves it
 // pending, and unblocking delivers it at once with its default action.
-[[noreturn]] void end_with(int sig) {
+[[noreturn]] CRASH_NOT_INSTRUMENTED void end_with(int sig) {
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -337,7 +342,8 @@ void add_display_variables(char** envp, size_t& count) {
 
 // The child: the script runs with the report as descriptor 3, no signal blocked or ignored, and
 // the prepared environment. Only async-signal-safe calls until execve.
-[[noreturn]] void run_script(int report_fd, const char* script, char* const* envp) {
+[[noreturn]] CRASH_NOT_INSTRUMENTED void run_script(int report_fd, const char* script,
+                                                    char* const* envp) {
     if (report_fd == kScriptFd) {
         ::fcntl(kScriptFd, F_SETFD, 0);
     } else if (::dup2(report_fd, kScriptFd) < 0) {
@@ -364,7 +370,7 @@ void add_display_variables(char** envp, size_t& count) {
 // Offers the dialog in a child made with the raw clone system call: fork() would run the
 // handlers registered with pthread_atfork (an allocator's among them) and take the locks they
 // take, which the crashed thread may hold.
-void offer_dialog(int report_fd, int sig, std::string_view time_text) {
+CRASH_NOT_INSTRUMENTED void offer_dialog(int report_fd, int sig, std::string_view time_text) {
     const Prepared& p = g_prepared;
     if (!p.script_ok) return;
     const int lang =
@@ -386,7 +392,7 @@ void offer_dialog(int report_fd, int sig, std::string_view time_text) {
     if (pid == 0) run_script(report_fd, script.c_str(), g_prepared.envp);
 }
 
-void on_fatal_signal(int sig) {
+CRASH_NOT_INSTRUMENTED void on_fatal_signal(int sig) {
     struct timespec now;
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) now.tv_sec = 0;
 

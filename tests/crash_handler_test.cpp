@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -401,8 +403,31 @@ class CrashRoom {
             const pid_t r = ::waitpid(-1, &status, WNOHANG);
             if (r > 0) continue;
             if (r < 0 && errno == ECHILD) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill_children();
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Ends what a failed crash left behind, so that it cannot hold up the next case or the
+    // suite's output.
+    // Each one killed hands its own children to this process, so it goes round until none is
+    // left.
+    static void kill_children() {
+        for (int round = 0; round < 100; ++round) {
+            bool any = false;
+            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+                std::istringstream children(read_file(task.path().string() + "/children"));
+                pid_t child;
+                while (children >> child) {
+                    any = true;
+                    ::kill(child, SIGKILL);
+                    ::waitpid(child, nullptr, 0);
+                }
+            }
+            if (!any) return;
         }
     }
 
