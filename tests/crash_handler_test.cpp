@@ -245,6 +245,13 @@ std::string strftime_at(time_t t, int64_t offset) {
     return buf;
 }
 
+// The clock the handler reads; time() may lag it by a tick, across a second's boundary.
+time_t wall_clock() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -339,7 +346,7 @@ class CrashRoom {
         // test can wait until they are done instead of guessing.
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         Outcome out;
-        out.time_low = strftime_at(std::time(nullptr), kZoneOffset);
+        out.time_low = strftime_at(wall_clock(), kZoneOffset);
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -366,7 +373,7 @@ class CrashRoom {
         }
         int status = 0;
         out.ended = wait_for(pid, status);
-        out.time_high = strftime_at(std::time(nullptr), kZoneOffset);
+        out.time_high = strftime_at(wall_clock(), kZoneOffset);
         if (out.ended && WIFSIGNALED(status)) out.signal = WTERMSIG(status);
         if (out.ended && WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
         out.script_ended = reap_orphans();
