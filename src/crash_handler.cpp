@@ -349,6 +349,11 @@ void add_display_variables(char** envp, size_t& count) {
     } else if (::dup2(report_fd, kScriptFd) < 0) {
         exit_now(0);
     }
+#ifdef SYS_close_range
+    // The program's other descriptors (the display connection, the session bus) are not the
+    // dialog's business.
+    ::syscall(SYS_close_range, kScriptFd + 1, ~0U, 0);
+#endif
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -400,7 +405,10 @@ CRASH_NOT_INSTRUMENTED void on_fatal_signal(int sig) {
     pid_t owner = 0;
     if (!g_owner.compare_exchange_strong(owner, self)) {
         // A fault inside this handler: end with the signal that started it, report unfinished.
-        if (owner == self) end_with(g_owner_signal.load());
+        if (owner == self) {
+            const int first = g_owner_signal.load();
+            end_with(first != 0 ? first : sig);
+        }
         // Another thread is writing the report and will end the process; give it a few seconds,
         // so that one stuck there cannot keep the process alive.
         for (int i = 0; i < 100; ++i) {

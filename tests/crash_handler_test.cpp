@@ -366,6 +366,8 @@ class CrashRoom {
                    {"DISPLAY", ":1"},
                    {"XDG_RUNTIME_DIR", "/tmp/run"}});
             apply(scene.env);
+            // A descriptor the program forgot to mark close-on-exec; the dialog must not get it.
+            if (::open("/dev/null", O_RDONLY) < 0) ::_exit(122);
             CrashHandler::install();
             apply(scene.env_after);
             scene.crash();
@@ -447,7 +449,7 @@ std::string zenity_log(const std::string& display, const std::string& wayland,
                        const std::string& xauthority, const std::string& title,
                        const std::string& send, const std::string& cancel) {
     return "DISPLAY=" + display + "\nWAYLAND_DISPLAY=" + wayland + "\nXAUTHORITY=" + xauthority +
-           "\nFD3=closed\nARG=--text-info\nARG=--editable\nARG=--title=" + title +
+           "\nFDS=\nARG=--text-info\nARG=--editable\nARG=--title=" + title +
            "\nARG=--width=500\nARG=--height=250\nARG=--ok-label=" + send +
            "\nARG=--cancel-label=" + cancel + "\n";
 }
