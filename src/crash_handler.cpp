@@ -266,14 +266,18 @@ char g_display[kDisplayCount][1024];
     __builtin_unreachable();
 }
 
-// Ends the process with `sig`. The handler was entered with `sig` blocked: raising it leaves it
-// pending, and unblocking delivers it at once with its default action.
-[[noreturn]] CRASH_NOT_INSTRUMENTED void end_with(int sig) {
+void reset_to_default(int sig) {
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(sig, &dfl, nullptr);
+}
+
+// Ends the process with `sig`. The handler was entered with `sig` blocked: raising it leaves it
+// pending, and unblocking delivers it at once with its default action.
+[[noreturn]] CRASH_NOT_INSTRUMENTED void end_with(int sig) {
+    reset_to_default(sig);
     ::raise(sig);
     sigset_t set;
     sigemptyset(&set);
@@ -320,15 +324,19 @@ int open_report(const char* path) {
     return fd;
 }
 
-// The display variables are read from `environ` itself rather than through getenv: getenv is
-// not async-signal-safe only because a concurrent setenv may change the block, and the lock
-// that setenv takes may be held by the very thread that crashed. The C library never frees the
-// strings it puts into the block, and the program sets no variable once it runs, so the worst
-// a racing change can do is show the old value or none.
+// The environment as it is at the crash, for the display and language variables. getenv is not
+// async-signal-safe because another thread may change the block meanwhile; reading `environ`
+// directly takes no lock (the crashed thread may hold the one setenv takes). The C library
+// never frees the strings it puts into the block and the program sets no variable once it
+// runs, so a racing change could at worst hide a value or, replacing the array, cost the
+// dialog: never the report, which is written before.
+const char* const* live_environment() {
+    return const_cast<const char* const*>(environ);
+}
+
 void add_display_variables(char** envp, size_t& count) {
     for (size_t i = 0; i < kDisplayCount; ++i) {
-        const char* value = crash_handler::detail::env_value(
-            const_cast<const char* const*>(environ), kDisplayVars[i]);
+        const char* value = crash_handler::detail::env_value(live_environment(), kDisplayVars[i]);
         if (value == nullptr) continue;
         FixedText entry(g_display[i], sizeof g_display[i]);
         entry.append(kDisplayVars[i]);
@@ -378,8 +386,7 @@ void add_display_variables(char** envp, size_t& count) {
 CRASH_NOT_INSTRUMENTED void offer_dialog(int report_fd, int sig, std::string_view time_text) {
     const Prepared& p = g_prepared;
     if (!p.script_ok) return;
-    const int lang =
-        crash_handler::detail::wants_german(const_cast<const char* const*>(environ)) ? 1 : 0;
+    const int lang = crash_handler::detail::wants_german(live_environment()) ? 1 : 0;
 
     FixedText script(g_script, sizeof g_script);
     script.append(std::string_view(p.script_start[lang], p.script_start_size[lang]));
@@ -418,12 +425,8 @@ CRASH_NOT_INSTRUMENTED void on_fatal_signal(int sig) {
         end_with(sig);
     }
     g_owner_signal.store(sig);
-
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(sig, &dfl, nullptr);
+    // Already done on entry (SA_RESETHAND); said again so that a second fault surely ends it.
+    reset_to_default(sig);
 
     if (!g_ready.load(std::memory_order_acquire) || !g_prepared.path_ok) end_with(sig);
     const Prepared& p = g_prepared;
