@@ -421,9 +421,8 @@ class CrashRoom {
     }
 
     // Ends what a failed crash left behind, so that it cannot hold up the next case or the
-    // suite's output.
-    // Each one killed hands its own children to this process, so it goes round until none is
-    // left.
+    // suite's output. Each one killed hands its own children to this process, so it goes round
+    // until none is left.
     static void kill_children() {
         for (int round = 0; round < 100; ++round) {
             bool any = false;
@@ -444,7 +443,8 @@ class CrashRoom {
     std::string m_root;
 };
 
-// The fixed words of the dialog's command line after the title.
+// The fake zenity's log of a dialog on these displays with these texts, holding no descriptor
+// beyond the standard three.
 std::string zenity_log(const std::string& display, const std::string& wayland,
                        const std::string& xauthority, const std::string& title,
                        const std::string& send, const std::string& cancel) {
