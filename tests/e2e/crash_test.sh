@@ -8,6 +8,8 @@ start_bus
 start_display
 new_home
 ulimit -c 0
+# In a sanitizer build the program's own handler takes SIGSEGV: mode 1 lets it replace ASan's.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=1"
 export PATH="$(cd "$E2E_DIR/../fakes" && pwd):$PATH"
 export FAKE_LOG_DIR="$WORK/fakes" FAKE_ZENITY_ANSWER="It crashed while the scan ran"
 mkdir -p "$FAKE_LOG_DIR"
