@@ -25,7 +25,7 @@ extern char** environ;
 //   install()            any allocation, getenv, uname, localtime_r; fills g_prepared
 //   on_fatal_signal()    signal context: clock_gettime, open/fstat/ftruncate/write, backtrace,
 //                        a raw clone, close, raise; the owner thread's static buffers only
-//   the dialog child     dup2, sigprocmask, sigaction, execve of /bin/bash; nothing else
+//   the dialog child     dup2, close_range, sigprocmask, sigaction, execve of /bin/bash
 //
 // The handler never returns: it ends the process with the signal it received.
 
