@@ -615,11 +615,8 @@ void Measurement::start_helper() {
     if (m_no_more_helpers || m_started == kMaxHelpers) return;
     HelperBudget& budget = helper_budget();
     if (!budget.acquire()) return;
-    try {
-        m_helpers[m_started] = std::thread([this] { helper_main(); });
-    } catch (const std::exception&) {
-        // No thread now (std::system_error, or std::bad_alloc for its state): the queued
-        // folders are walked by the threads already at work.
+    if (!sys::start_thread(m_helpers[m_started], [this] { helper_main(); })) {
+        // No thread now: the queued folders are walked by the threads already at work.
         budget.release();
         m_no_more_helpers = true;
         return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "sys_util.h"
 
 // Measuring how much disk space a path takes, listing a category's items, and bounding both by
 // deadlines. Plain POSIX; every function may be called from any thread.
@@ -125,7 +126,8 @@ T with_deadline(double seconds, T fallback, Work work, bool* started = nullptr) 
     };
     try {
         auto shared = std::make_shared<Shared>();
-        std::thread([shared, work = std::move(work)]() mutable {
+        std::thread thread;
+        const bool ok = sys::start_thread(thread, [shared, work = std::move(work)]() mutable {
             T result{};
             bool failed = false;
             try {
@@ -140,7 +142,9 @@ T with_deadline(double seconds, T fallback, Work work, bool* started = nullptr) 
                 shared->done = true;
             }
             shared->cv.notify_one();
-        }).detach();
+        });
+        if (!ok) return fallback;
+        thread.detach();
         if (started) *started = true;
 
         std::unique_lock<std::mutex> lock(shared->m);

@@ -7,5 +7,6 @@ target_compile_definitions(crash_handler_test
 # Under AddressSanitizer the program's own handler must take the six signals. ASan's mode 1
 # (its default) lets a later sigaction replace ASan's handler; stated here so that a different
 # default in the environment cannot turn the crash tests into tests of ASan's report.
-set_tests_properties(crash_handler_test PROPERTIES LABELS "unit;threaded"
-  ENVIRONMENT "ASAN_OPTIONS=handle_segv=1:handle_sigbus=1:handle_sigfpe=1:handle_sigill=0:handle_abort=0:handle_sigtrap=0")
+set_tests_properties(crash_handler_test PROPERTIES LABELS "unit;threaded")
+set_property(TEST crash_handler_test APPEND PROPERTY ENVIRONMENT
+  "ASAN_OPTIONS=handle_segv=1:handle_sigbus=1:handle_sigfpe=1:handle_sigill=0:handle_abort=0:handle_sigtrap=0")

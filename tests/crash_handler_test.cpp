@@ -1,4 +1,5 @@
 #include "crash_handler.h"
+#include "sys_util.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -118,11 +119,11 @@ __attribute__((noinline)) void crash_test_recurse_forever() {
     g_sink = crash_test_recurse(0);
 }
 
+// On a thread started the way the program starts every thread of its own, which gives it an
+// alternate stack.
 __attribute__((noinline)) void crash_test_overflow_on_worker() {
-    std::thread([] {
-        CrashHandler::ThreadStack alt_stack;
-        crash_test_recurse_forever();
-    }).join();
+    std::thread worker;
+    if (sys::start_thread(worker, [] { crash_test_recurse_forever(); })) worker.join();
 }
 
 // A fault on a worker while another thread keeps allocating and freeing.
