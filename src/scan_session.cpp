@@ -187,22 +187,30 @@ bool ScanSession::scan_category(CatState& cat) {
 
 void ScanSession::do_clean() {
     sys::be_nice();
-    std::vector<std::string> paths;
-    int64_t planned = 0;
+    // The ticks are taken once, under the lock; the guard, which may ask the file system about
+    // every path, judges them after it is released, so that the window keeps painting.
+    std::vector<std::pair<std::string, int64_t>> ticked;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const CatState& c : m_cats) {
             for (const Item& it : c.items()) {
-                if (!it.selected || deletion_guard::is_protected(it.path)) continue;
-                paths.push_back(it.path);
-                if (it.size > 0) planned += it.size;
+                if (it.selected) ticked.emplace_back(it.path, it.size);
             }
         }
     }
+    std::vector<std::string> paths;
+    int64_t planned = 0;
+    for (auto& [path, size] : ticked) {
+        if (deletion_guard::is_protected(path)) continue;
+        if (size > 0) planned += size;
+        paths.push_back(std::move(path));
+    }
     if (paths.empty()) return;
 
-    const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
+    apply_result(shell_ops::delete_permanently(paths), planned);
+}
 
+void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t planned) {
     const I18n& i18n = I18n::instance();
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model.h"
+#include "shell_ops.h"
 
 // The one background worker, a scan or a deletion, with the model it fills and the lock that
 // guards it. The interface owns one session; its thread starts and joins the worker, the worker
@@ -87,4 +88,9 @@ class ScanSession {
     bool scan_category(CatState& cat);
     // Cleaning worker: deletes the ticked items the guard allows and folds the result back.
     void do_clean();
+    // Folds a deletion's result back into the model, under m_mutex (taken here): the deleted
+    // items leave their categories, the outcome becomes the status line, and each failed item
+    // joins the remove-by-hand list once, with its reason (or the overall one when it has none).
+    // `planned` is what the deletion set out to free. Any thread.
+    void apply_result(const shell_ops::DeleteResult& result, int64_t planned);
 };

@@ -1,0 +1,221 @@
+// The cleaning flow on real trees: what a deletion takes, what it removes from the model, what it
+// says, and how failures reach the remove-by-hand list.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "format.h"
+#include "i18n.h"
+#include "scan_session.h"
+#include "test_support.h"
+
+using test_support::TempDir;
+using test_support::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+void fill(const std::string& dir, int files, int bytes) {
+    for (int i = 0; i < files; ++i)
+        write_file(dir + "/f" + std::to_string(i), std::string(bytes, 'x'));
+}
+
+// Polls until the worker has ended and the session is idle again; what the poll reported.
+ScanSession::Finished finish(ScanSession& s) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ScanSession::Finished f;
+    while ((s.m_scanning || s.m_cleaning) && std::chrono::steady_clock::now() < give_up) {
+        const ScanSession::Finished now = s.poll();
+        if (now.ended) f = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return f;
+}
+
+// Ticks the items of category `id` whose name is in `names`.
+void tick(ScanSession& s, const std::string& id, const std::vector<std::string>& names) {
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+    CatState* c = model::find(s.m_cats, id);
+    ASSERT_TRUE(c) << id;
+    for (size_t i = 0; i < c->items().size(); ++i) {
+        for (const std::string& n : names) {
+            if (c->items()[i].name == n) c->toggle(static_cast<int64_t>(i));
+        }
+    }
+}
+
+class cleaning_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ANDROID_HOME",
+                              "ANDROID_SDK_ROOT", "SNAP_REAL_HOME", "SNAP", "SNAP_NAME"}) {
+            unsetenv(v);
+        }
+        setenv("HOME", m_home.path().c_str(), 1);
+        catalog::set_projects_root("");
+        I18n::instance().set_language("en");
+    }
+    // Scans the fixture home and waits for the scan to end.
+    void scan() {
+        m_s.load_categories();
+        m_s.start_scan();
+        finish(m_s);
+    }
+    TempDir m_home;
+    ScanSession m_s;
+};
+
+TEST_F(cleaning_test, ticked_items_in_three_categories_are_deleted_and_leave_the_model) {
+    fill(m_home / ".cache/pip/http", 3, 5000);
+    fill(m_home / ".gradle/caches/modules-2", 2, 9000);
+    fill(m_home / ".gradle/caches/jars-9", 1, 100);
+    fill(m_home / ".cargo/registry/cache", 2, 3000);
+    fill(m_home / ".cargo/registry/index", 1, 10);
+    scan();
+    tick(m_s, "pipCache", {"pip"});
+    tick(m_s, "gradleCaches", {"modules-2"});
+    tick(m_s, "cargoRegistry", {"cache"});
+    int64_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_s.m_mutex);
+        EXPECT_EQ(model::selected_count(m_s.m_cats), 3);
+        size = model::selected_size(m_s.m_cats);
+    }
+    EXPECT_GT(size, 0);
+
+    ASSERT_TRUE(m_s.start_clean());
+    const ScanSession::Finished f = finish(m_s);
+    EXPECT_TRUE(f.ended);
+    EXPECT_EQ(f.failures_to_show, 0u);  // no dialog after a clean success
+    EXPECT_FALSE(fs::exists(m_home / ".cache/pip"));
+    EXPECT_FALSE(fs::exists(m_home / ".gradle/caches/modules-2"));
+    EXPECT_FALSE(fs::exists(m_home / ".cargo/registry/cache"));
+    // What was not ticked is all there.
+    EXPECT_TRUE(fs::exists(m_home / ".gradle/caches/jars-9/f0"));
+    EXPECT_TRUE(fs::exists(m_home / ".cargo/registry/index/f0"));
+    std::lock_guard<std::mutex> lock(m_s.m_mutex);
+    EXPECT_EQ(model::selected_count(m_s.m_cats), 0);
+    EXPECT_TRUE(model::find(m_s.m_cats, "pipCache")->items().empty());
+    EXPECT_EQ(model::find(m_s.m_cats, "gradleCaches")->items().size(), 1u);
+    EXPECT_EQ(m_s.m_freed_bytes, size);
+    EXPECT_EQ(m_s.m_status_message, fmt::bytes(size) + " freed");
+    EXPECT_TRUE(m_s.m_manual.empty());
+}
+
+TEST_F(cleaning_test, confirming_while_a_scan_runs_deletes_nothing) {
+    fill(m_home / ".cache/pip/http", 2, 100);
+    scan();
+    tick(m_s, "pipCache", {"pip"});
+    // A worker still there (a scan, or one the poll has not joined): nothing is started.
+    m_s.m_worker_running = true;
+    m_s.m_worker = std::thread([this] {
+        while (m_s.m_worker_running.load())
+            std::this_thread::yield();
+    });
+    EXPECT_FALSE(m_s.start_clean());
+    EXPECT_FALSE(m_s.m_cleaning);
+    m_s.m_worker_running = false;
+    m_s.m_worker.join();
+    EXPECT_TRUE(fs::exists(m_home / ".cache/pip/http/f0"));
+}
+
+TEST_F(cleaning_test, protected_ticks_are_skipped_without_a_word) {
+    // The guard learns the home once per process: this home, in a process of its own.
+    IN_FRESH_PROCESS();
+    fill(m_home / ".cache/pip/http", 2, 100);
+    fill(m_home / "Documents/letters", 1, 100);
+    scan();
+    {
+        // Items the guard refuses: the home's own folders.
+        std::lock_guard<std::mutex> lock(m_s.m_mutex);
+        CatState* pip = model::find(m_s.m_cats, "pipCache");
+        pip->set_items({Item{m_home / "Documents", "Documents", "", 0, 100, true},
+                        Item{m_home.path(), "home", "", 0, 100, true}});
+        pip->select_all_safe();
+        m_s.m_status_message = "earlier";
+    }
+    ASSERT_TRUE(m_s.start_clean());
+    const ScanSession::Finished f = finish(m_s);
+    EXPECT_EQ(f.failures_to_show, 0u);
+    EXPECT_TRUE(fs::exists(m_home / "Documents/letters/f0"));
+    std::lock_guard<std::mutex> lock(m_s.m_mutex);
+    EXPECT_EQ(m_s.m_status_message, "earlier");  // unchanged
+    EXPECT_TRUE(m_s.m_manual.empty());
+    EXPECT_EQ(model::selected_count(m_s.m_cats), 2);  // still ticked
+}
+
+// An item the test user may not remove (a file inside it belongs to root), deleted twice: it is
+// listed once, with the reason of its first failure, and stays in its category, ticked.
+TEST_F(cleaning_test, the_same_item_failing_twice_is_listed_once_with_its_first_reason) {
+    fill(m_home / ".cache/pip/http", 1, 100);
+    fill(m_home / ".cache/yarn/v6", 1, 100);
+    test_support::give_to_nobody(m_home.path());
+    // Owned by root inside a folder of nobody's: nobody cannot empty .cache/pip/http.
+    ASSERT_EQ(::chown((m_home / ".cache/pip/http").c_str(), 0, 0), 0);
+    const int rc = test_support::in_child([&] {
+        CHILD_CHECK(test_support::drop_privileges());
+        ScanSession s;
+        s.load_categories();
+        s.start_scan();
+        finish(s);
+        tick(s, "pipCache", {"pip"});
+        tick(s, "yarnCache", {"yarn"});
+        s.do_clean();
+        {
+            std::lock_guard<std::mutex> lock(s.m_mutex);
+            CHILD_CHECK(s.m_manual.size() == 1);
+            CHILD_CHECK(s.m_manual[0].path == m_home / ".cache/pip");
+            CHILD_CHECK(s.m_manual[0].detail == "The item could not be moved");
+            CHILD_CHECK(!s.m_manual[0].selected);
+            CHILD_CHECK(s.m_failed_dialog_pending);
+            CHILD_CHECK(s.m_status_message == "The item could not be moved");
+            CHILD_CHECK(model::find(s.m_cats, "pipCache")->items().size() == 1);
+            CHILD_CHECK(model::find(s.m_cats, "pipCache")->selected_count() == 1);
+            CHILD_CHECK(model::find(s.m_cats, "yarnCache")->items().empty());
+        }
+        CHILD_CHECK(!std::filesystem::exists(m_home / ".cache/yarn"));
+        // Fails again, now for another reason: the remove-by-hand list keeps the first.
+        s.apply_result(shell_ops::DeleteResult{{},
+                                               "No access from inside this app",
+                                               1,
+                                               {m_home / ".cache/pip"},
+                                               {"No access from inside this app"}},
+                       0);
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        CHILD_CHECK(s.m_manual.size() == 1);
+        CHILD_CHECK(s.m_manual[0].detail == "The item could not be moved");
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST_F(cleaning_test, a_failure_without_its_own_reason_takes_the_overall_one) {
+    ScanSession s;
+    CategoryDef def;
+    def.id = "pipCache";
+    s.m_cats.emplace_back(def);
+    s.m_cats[0].set_items({Item{"/x/a", "a", "where", 0, 10, true},
+                           Item{"/x/b", "b", "where", 0, 20, true},
+                           Item{"/x/c", "c", "where", 0, 30, true}});
+    s.apply_result(shell_ops::DeleteResult{{"/x/c"},
+                                           "Read-only location",
+                                           2,
+                                           {"/x/a", "/x/b", "/x/nowhere"},
+                                           {"Protected system location"}},
+                   60);
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+    ASSERT_EQ(s.m_manual.size(), 2u);  // a path no category holds adds nothing
+    EXPECT_EQ(s.m_manual[0].detail, "Protected system location");
+    EXPECT_EQ(s.m_manual[1].detail, "Read-only location");
+    EXPECT_EQ(s.m_status_message, "Read-only location");
+    EXPECT_EQ(s.m_failed_paths.size(), 3u);
+    EXPECT_EQ(s.m_freed_bytes, 60);
+    EXPECT_EQ(s.m_cats[0].items().size(), 2u);  // the deleted one left, the failed ones stay
+}
+
+}  // namespace
