@@ -44,6 +44,8 @@ fuzz: deps
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DDUSTWREN_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-bench -j $(JOBS)
+	@bash scripts/bench-setup.sh build-bench/bench-data/real-home
+	./build-bench/bench/real_home_bench
 	./build-bench/bench/scan_bench
 	./build-bench/bench/render_bench
 

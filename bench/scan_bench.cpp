@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "catalog.h"
 #include "home_generator.h"
 #include "scan_session.h"
@@ -36,124 +37,26 @@ namespace {
 
 constexpr int kRepeats = 3;  // timings are the best of this many warm runs
 
-double now_seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Points the catalogue at `home` the way the application would see it there.
-void use_home(const std::string& home) {
-    ::setenv("HOME", home.c_str(), 1);
-    for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ANDROID_HOME",
-                          "ANDROID_SDK_ROOT", "SNAP", "SNAP_NAME", "SNAP_REAL_HOME"})
-        ::unsetenv(v);
-}
-
-struct RunResult {
-    bool ok = false;
-    double seconds = 0;
-    std::string out;      // what it printed
-    long max_rss_kb = 0;  // its peak resident memory
-};
-
-// Runs a program with its output captured, timing it from fork to exit.
-RunResult run(const std::vector<std::string>& args) {
-    RunResult r;
-    int pipefd[2];
-    if (::pipe2(pipefd, O_CLOEXEC) != 0) return r;
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const double t0 = now_seconds();
-    const pid_t pid = ::fork();
-    if (pid < 0) return r;
-    if (pid == 0) {
-        ::dup2(pipefd[1], 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) ::dup2(null, 2);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipefd[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0)
-        r.out.append(buf, static_cast<size_t>(n));
-    ::close(pipefd[0]);
-    int status = 0;
-    struct rusage ru {};
-    while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
-    }
-    r.seconds = now_seconds() - t0;
-    r.max_rss_kb = ru.ru_maxrss;
-    // du exits with 1 after an unreadable folder but still reports; only a missing program fails.
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) != 127;
-    return r;
-}
+using bench::count_entries;
+using bench::cover;
+using bench::du_total;
+using bench::full_scan;
+using bench::get_home;
+using bench::now_seconds;
+using bench::run;
+using bench::RunResult;
+using bench::ScanOutcome;
+using bench::self_exe;
+using bench::use_home;
 
 // The total of `du -s -B1 --total` over the folders, with its time; best of kRepeats.
 RunResult du(const std::vector<std::string>& folders) {
-    std::vector<std::string> args = {"du", "-s", "-B1", "-c"};
-    args.insert(args.end(), folders.begin(), folders.end());
     RunResult best;
     for (int k = 0; k < kRepeats; ++k) {
-        RunResult r = run(args);
+        RunResult r = bench::du(folders);
         if (k == 0 || r.seconds < best.seconds) best = r;
     }
     return best;
-}
-
-int64_t du_total(const RunResult& r) {
-    // With -c the last line is "<bytes>\ttotal".
-    const size_t line = r.out.rfind('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
-    return std::atoll(r.out.c_str() + (line == std::string::npos ? 0 : line + 1));
-}
-
-// Entries below `dir` (not counting `dir`), links not followed; what either walker visits.
-int64_t count_entries(const std::string& dir) {
-    int64_t n = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             dir, std::filesystem::directory_options::skip_permission_denied, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        ++n;
-    return n;
-}
-
-// Folders of `all` that no other folder of `all` contains: what a walk over all of them visits.
-std::vector<std::string> cover(const std::vector<std::string>& all) {
-    std::vector<std::string> out;
-    for (const std::string& p : all) {
-        bool inside = false;
-        for (const std::string& q : all) {
-            if (q != p && p.compare(0, q.size() + 1, q + "/") == 0) inside = true;
-        }
-        if (!inside && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
-    }
-    return out;
-}
-
-struct ScanOutcome {
-    double seconds = 0;
-    size_t items = 0;
-    int64_t bytes = 0;
-};
-
-// The application's own scan, headless: start_scan, then wait for its worker.
-ScanOutcome full_scan() {
-    ScanSession session;
-    const double t0 = now_seconds();
-    session.start_scan();
-    if (session.m_worker.joinable()) session.m_worker.join();
-    ScanOutcome o;
-    o.seconds = now_seconds() - t0;
-    std::lock_guard<std::mutex> lock(session.m_mutex);
-    for (const CatState& c : session.m_cats) {
-        o.items += c.items().size();
-        o.bytes += c.total_size();
-    }
-    return o;
 }
 
 // Measures each folder once, for strace.
@@ -172,26 +75,6 @@ int scan_mode(const std::string& home) {
     std::printf("%zu items %lld bytes %.3f s\n", o.items, static_cast<long long>(o.bytes),
                 o.seconds);
     return 0;
-}
-
-bool get_home(const std::string& root, double scale, home_generator::Layout& out) {
-    if (home_generator::reuse(root, scale, out)) return true;
-    std::printf("generating %s (scale %.2f) ...\n", root.c_str(), scale);
-    std::fflush(stdout);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    std::filesystem::create_directories(root, ec);
-    const double t0 = now_seconds();
-    if (!home_generator::generate(root, scale, out)) return false;
-    std::printf("  %lld entries in %.1f s\n", static_cast<long long>(out.entries),
-                now_seconds() - t0);
-    return true;
-}
-
-std::string self_exe() {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
 // strace -c -f output: calls per system call name.
@@ -251,8 +134,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) return scan_mode(argv[2]);
     if (argc >= 2 && std::strcmp(argv[1], "--measure") == 0) return measure_mode(argc, argv);
 
-    const char* env_cache = std::getenv("DUSTWREN_BENCH_CACHE");
-    const std::string cache = env_cache && *env_cache ? env_cache : DUSTWREN_BENCH_CACHE;
+    const std::string cache = bench::cache_folder();
     home_generator::Layout big, small;
     if (!get_home(cache + "/home-large", 1.0, big) ||
         !get_home(cache + "/home-small", 0.1, small)) {
