@@ -22,8 +22,10 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "paths.h"
 #include "strutil.h"
@@ -117,15 +119,12 @@ class DirReader {
         }
     }
 
-    // Reads every entry not yet handed out into memory, closes the folder and gives up the
-    // buffer. A read error ends the folder there, as it does in next(). A reader parked before,
-    // and resumed since, keeps the entries it still holds. May throw std::bad_alloc; the reader
-    // is then closed without its rest.
-    Buffer park() {
-        if (m_parked) {
-            m_fd.reset();
-            return std::move(m_buf);
-        }
+    // Reads every entry not yet handed out into memory and gives up the buffer; the folder stays
+    // open, and next() goes on from memory. A read error ends the folder there, as it does in
+    // next(). Nothing is read again for a reader whose entries are in memory already. May throw
+    // std::bad_alloc; the reader is then closed without its rest.
+    Buffer load_rest() {
+        if (m_parked) return std::move(m_buf);
         std::vector<char> rest;
         try {
             for (;;) {
@@ -142,12 +141,63 @@ class DirReader {
             close();
             throw;
         }
-        m_fd.reset();
         m_pos = m_len = 0;
         m_rest = std::move(rest);
         m_rest_pos = 0;
         m_parked = true;
         return std::move(m_buf);
+    }
+
+    // load_rest(), then closes the folder: a deep walk can come back to it without keeping it
+    // open meanwhile. A reader parked before, and resumed since, keeps the entries it still holds.
+    Buffer park() {
+        Buffer buf = load_rest();
+        m_fd.reset();
+        return buf;
+    }
+
+    // Among the entries in memory and not yet handed out: how many, and how many may be folders.
+    struct Left {
+        size_t entries = 0;
+        size_t folders = 0;
+    };
+    Left left() const {
+        Left l;
+        for (size_t p = m_rest_pos; p < m_rest.size();
+             p += 2 + std::strlen(m_rest.data() + p + 1)) {
+            ++l.entries;
+            if (may_be_folder(static_cast<unsigned char>(m_rest[p]))) ++l.folders;
+        }
+        return l;
+    }
+
+    // Moves about half of the entries left, folders and others alike and the first folder among
+    // them, to `out`, which reads them from memory through a duplicate of this folder's
+    // descriptor. Only for a reader whose entries are in memory (load_rest) and whose folder is
+    // open. False, with nothing moved, when no duplicate can be had. May throw std::bad_alloc.
+    bool split(DirReader& out) {
+        UniqueFd dup(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0));
+        if (!dup) return false;
+        std::vector<char> keep, give;
+        keep.reserve(m_rest.size() - m_rest_pos);
+        give.reserve((m_rest.size() - m_rest_pos) / 2 + 64);
+        size_t folders = 0, others = 0;
+        for (size_t p = m_rest_pos; p < m_rest.size();) {
+            const size_t len = 2 + std::strlen(m_rest.data() + p + 1);
+            const bool folder = may_be_folder(static_cast<unsigned char>(m_rest[p]));
+            const bool to_give = folder ? folders++ % 2 == 0 : others++ % 2 == 1;
+            std::vector<char>& to = to_give ? give : keep;
+            to.insert(to.end(), m_rest.begin() + static_cast<ptrdiff_t>(p),
+                      m_rest.begin() + static_cast<ptrdiff_t>(p + len));
+            p += len;
+        }
+        out.close();
+        out.m_fd = std::move(dup);
+        out.m_rest = std::move(give);
+        out.m_parked = true;
+        m_rest = std::move(keep);
+        m_rest_pos = 0;
+        return true;
     }
 
     // Gives a parked reader its folder again, through `fd`; next() goes on where park() stopped
@@ -164,6 +214,7 @@ class DirReader {
     }
 
     bool has_buffer() const { return m_buf != nullptr; }
+    bool in_memory() const { return m_parked; }
     Buffer take_buffer() { return std::move(m_buf); }
     void give_buffer(Buffer buf) { m_buf = std::move(buf); }
 
@@ -173,6 +224,7 @@ class DirReader {
     static bool is_dot_or_dotdot(const char* n) {
         return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
     }
+    static bool may_be_folder(unsigned char type) { return type == DT_DIR || type == DT_UNKNOWN; }
 
     // Reads the next batch of entries; false (and the folder ended) at the end or on an error.
     bool fill() {
@@ -223,6 +275,10 @@ class DirReader {
 // promises that a cookie from one open means the same place in the next.
 class DirStack {
   public:
+    // Entries of files alone that are worth another walker's while: about as long as handing
+    // them over takes.
+    static constexpr size_t kWorthSplitting = 64;
+
     // Opens the folder `name` (relative to `parent`, or a path with AT_FDCWD) as the next level.
     // False when it cannot be opened, including when no descriptor is left; the walk then treats
     // the folder as unreadable. May throw std::bad_alloc.
@@ -240,6 +296,21 @@ class DirStack {
         ++m_depth;
         return true;
     }
+    // The folder `reader` reads, handed over by another walker, as the next level. May throw
+    // std::bad_alloc.
+    void adopt(DirReader&& reader) {
+        Level& l = make_room();
+        keep_buffer(l.reader.take_buffer());
+        l.reader = std::move(reader);
+        ++m_depth;
+    }
+    // Moves part of what the walk has not read yet to `out`, for another walker: from the
+    // shallowest folder that has a sub-folder left, where the most work waits, as long as the
+    // walk keeps a sub-folder too, or else from the one with the most entries left, when that is
+    // at least kWorthSplitting. Folders are read to their end for it; only those that hold a
+    // descriptor can be split. False when nothing is worth handing over. May throw
+    // std::bad_alloc.
+    bool split(DirReader& out);
     // Closes the top level, bringing back the level above it when that was parked. When it
     // cannot be brought back, every level is closed and the stack is empty.
     void pop();
@@ -300,6 +371,27 @@ class DirStack {
     int m_first_open = 0;  // levels above this index are parked
     std::vector<DirReader::Buffer> m_spare;
 };
+
+bool DirStack::split(DirReader& out) {
+    DirReader* shallowest = nullptr;  // the first with a folder left
+    DirReader* most = nullptr;        // the one with the most entries left
+    size_t folders = 0, most_entries = 0;
+    for (int k = m_first_open; k < m_depth; ++k) {
+        DirReader& r = m_levels[k].reader;
+        keep_buffer(r.load_rest());
+        const DirReader::Left left = r.left();
+        if (left.folders > 0 && !shallowest) shallowest = &r;
+        folders += left.folders;
+        if (left.entries > most_entries) {
+            most = &r;
+            most_entries = left.entries;
+        }
+    }
+    // A walk left with files alone would soon ask for work itself; on a chain of single folders
+    // the last one would only go back and forth.
+    if (folders >= 2) return shallowest->split(out);
+    return most && most_entries >= kWorthSplitting && most->split(out);
+}
 
 void DirStack::pop() {
     const int t = m_depth - 1;
@@ -389,31 +481,35 @@ size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
 
 // [SECTION] measurement
 //
-// A measurement is walked by its calling thread alone until that thread has met kSplitAfter
-// entries. From then on every walker of the measurement hands the sub-folders it meets to a
-// short queue while the queue has room, and helper threads, started on demand within a
-// process-wide budget, take folders from it and walk them the same way. Each walker keeps its
-// own totals; only multi-link files meet, in the one LinkSet of the measurement. A handed-over
-// folder starts a chain of its own in the walker that takes it: the bound on open levels is per
-// walker and the walk has no depth limit, so who walks what never changes the result.
+// A measurement is walked by its calling thread alone until that thread has met kHelpAfter
+// entries; then it starts a helper thread, within a process-wide budget, and every helper that
+// gets work starts the next one, so that a large tree soon has one walker per processor and a
+// small one never pays for more. A walker with nothing left asks for work and waits. Work is
+// handed over on demand only: while some walker waits, the others look once per entry, and the
+// first to see it splits what it has not read yet (DirStack::split) and queues the part for the
+// waiting one. A split gives away about half of what is left of the shallowest folder that still
+// has sub-folders, so one hand-over moves a large share of the tree, and the walkers meet only
+// about as often as one of them runs dry. Each walker keeps its own totals; only multi-link files
+// meet, in the one LinkSet of the measurement. A handed-over part starts a chain of its own in
+// the walker that takes it: the bound on open levels is per walker and the walk has no depth
+// limit, so who walks what never changes the result.
 //
 // The calling thread's course:
-//   walks alone        until kSplitAfter entries, and again for as long after an offer that
-//                      found no helper to be had
-//   hands over         sub-folders while the queue has room; an offer may start a helper
-//   takes from queue   once its own walk is done, like the helpers, until the queue is empty
-//                      and no walker is inside a folder
-//   joins              every helper it started, and adds their totals
+//   walks alone        until kHelpAfter entries; then starts the first helper, and tries again
+//                      every kHelpAfter entries while the budget had none to give
+//   splits             its own walk whenever a walker waits for work
+//   takes from queue   once its own walk is done, like the helpers, until every walker waits
+//   joins              every helper of the measurement, and adds their totals
 //
 // Descriptors per measurement, whatever the depth of the tree: at most (1 + kMaxHelpers) walkers
-// with up to kMaxOpenLevels levels each (and one more while a walker hands a folder over or
-// climbs back to a parked level), plus kQueueSize queued folders.
+// with up to kMaxOpenLevels levels each (and one more while a walker climbs back to a parked
+// level or duplicates a folder to hand part of it over), plus one per queued part, of which
+// there are never more than kMaxHelpers.
 
 namespace {
 
-constexpr int kMaxHelpers = 7;         // helper threads of one measurement
-constexpr size_t kQueueSize = 8;       // folders waiting for a walker, each one descriptor
-constexpr int64_t kSplitAfter = 1000;  // entries the calling thread walks before asking for help
+constexpr int kMaxHelpers = 15;      // helper threads of one measurement
+constexpr int64_t kHelpAfter = 300;  // entries the calling thread walks before asking for help
 
 int default_helper_limit() {
     // The processors this process may run on, which a container or `taskset` may narrow.
@@ -422,29 +518,64 @@ int default_helper_limit() {
     int n = 0;
     if (::sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
     if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(0, n - 1);
+    return std::clamp(n - 1, 0, kMaxHelpers);
 }
 
-// The helper threads of all measurements together, so that six measurements at once do not
-// start six times as many threads as there are processors.
-struct HelperBudget {
-    std::atomic<int> limit{default_helper_limit()};
-    std::atomic<int> running{0};
-    std::atomic<uint64_t> started{0};
+class Measurement;
 
-    bool acquire() {
-        int n = running.load(std::memory_order_relaxed);
-        do {
-            if (n >= limit.load(std::memory_order_relaxed)) return false;
-        } while (!running.compare_exchange_weak(n, n + 1, std::memory_order_relaxed));
-        return true;
-    }
-    void release() { running.fetch_sub(1, std::memory_order_relaxed); }
+// The helper threads of all measurements of the process. A thread is started when a measurement
+// asks for a helper and none is free, and then stays, waiting between measurements: making a
+// thread costs here about as much as walking a hundred entries, and far more while other threads
+// of the process run, whereas a scan asks for helpers again and again. At most `limit` helpers
+// work at once, all measurements together, so that six measurements at once do not take six
+// times as many threads as there are processors.
+class HelperPool {
+  public:
+    // The pool of this process; a child made by fork starts with a pool of its own.
+    static HelperPool& instance();
+
+    std::atomic<int> limit{default_helper_limit()};
+    std::atomic<uint64_t> turns{0};  // helpers that took part in a measurement, ever
+
+    // Asks for a helper to join `m`. False when `limit` helpers work already or no thread can be
+    // had; the pool then holds no more asks of `m` than before.
+    bool lend(Measurement* m);
+    // Drops the asks of `m` that no helper has taken yet: from then on no helper joins `m`.
+    void withdraw(Measurement* m);
+
+  private:
+    HelperPool() = default;
+    void thread_main() noexcept;
+    // Drops one ask of `m` if there is one. Holds m_mutex.
+    bool drop_ask(Measurement* m);
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<Measurement*> m_asks;      // one per helper asked for and not yet taken
+    int m_lent = 0;                       // asks not yet done: waiting or at work
+    int m_waiting = 0;                    // threads waiting for an ask
+    HelperPool* m_before_fork = nullptr;  // the parent's pool, whose threads this process lacks
 };
 
-HelperBudget& helper_budget() {
-    static HelperBudget budget;
-    return budget;
+HelperPool* g_pool = nullptr;
+
+HelperPool& HelperPool::instance() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_pool = new HelperPool;
+        // Only the forking thread lives on in a child, so the parent's waiting threads and asks
+        // mean nothing there. The parent's pool is locked across the fork, so that the child
+        // copies it whole, and kept, unused, beside the child's own.
+        ::pthread_atfork([] { g_pool->m_mutex.lock(); }, [] { g_pool->m_mutex.unlock(); },
+                         [] {
+                             HelperPool* fresh = new HelperPool;
+                             fresh->limit.store(g_pool->limit.load());
+                             fresh->turns.store(g_pool->turns.load());
+                             fresh->m_before_fork = g_pool;
+                             g_pool = fresh;
+                         });
+    });
+    return *g_pool;
 }
 
 struct Totals {
@@ -473,53 +604,55 @@ class Measurement {
         return m_links.first_time(dev, ino);
     }
 
-    // Whether the queue may have room; a hint read without the lock.
-    bool queue_has_room() const { return m_queued.load(std::memory_order_relaxed) < kQueueSize; }
+    // Whether some walker waits for work that nobody has queued yet; a hint read without the
+    // lock, once per entry.
+    bool wanted() const { return m_wanted.load(std::memory_order_relaxed) > 0; }
 
-    enum class Offer {
-        Queued,  // another walker will read the folder
-        Full,    // the queue had no room after all; `folder` stays with the caller
-        Alone,   // no helper runs or could be started; `folder` stays with the caller
-    };
-    // Queues the open folder `folder`, none of whose entries is read yet and whose own blocks
-    // and time are counted, for another walker; starts a helper when none is idle.
-    Offer offer(UniqueFd& folder);
+    // Queues `part`, split off a walker's own walk, for a waiting walker.
+    void hand_over(DirReader&& part);
 
-    // The calling thread, once its own walk is done: walks queued folders with `w` until none is
-    // left and none can come, joins the helpers and adds their totals to `out`.
+    // Asks the pool for one more helper when the measurement may have one; false when it got
+    // none.
+    bool start_helper();
+
+    // The calling thread, once its own walk is done: walks queued parts with `w` until every
+    // walker waits, joins the helpers and adds their totals to `out`.
     void finish(Walker& w, Totals& out);
 
     const std::atomic<bool>* const cancel;
     const NoatimePolicy noatime;
 
-  private:
-    void start_helper();
+    // A helper of the pool: joins, walks what it is given until the measurement is done, and
+    // leaves. The pool calls attach() for it, holding its own lock, before it runs.
+    void attach();
     void helper_main() noexcept;
-    // Takes queued folders until the measurement is done. The walker counts as idle on entry.
-    void work(Walker& w);
+
+  private:
+    // Takes queued parts until the measurement is done. The walker counts as working on entry.
+    void work(Walker& w, bool helper);
 
     std::mutex m_mutex;  // guards everything below, down to m_totals
     std::condition_variable m_cv;
-    std::array<UniqueFd, kQueueSize> m_queue;
-    size_t m_head = 0;
-    size_t m_count = 0;
-    std::atomic<size_t> m_queued{0};  // m_count, for lock-free peeks
-    int m_busy = 1;                   // walkers inside a folder; the caller from the start
-    int m_idle = 0;                   // walkers between folders: starting, waiting or done
-    bool m_no_more_helpers = false;   // a thread could not be started
-    std::array<std::thread, kMaxHelpers> m_helpers;
-    int m_started = 0;
-    Totals m_totals;  // of the helpers that have ended
+    std::vector<DirReader> m_queue;  // handed over, not yet taken
+    int m_waiting = 0;               // walkers waiting for a part
+    int m_working = 1;               // walkers with work of their own; the caller from the start
+    bool m_done = false;             // every walker ran out of work: nothing more can come
+    int m_asked = 0;                 // helpers the pool lent, or may still lend, to this one
+    int m_attached = 0;              // helpers that joined and have not left yet
+    Totals m_totals;                 // of the helpers that have left
 
-    std::mutex m_links_mutex;
+    // Waiting walkers less queued parts; written under m_mutex, read by every walker without it,
+    // so it has a cache line of its own.
+    alignas(64) std::atomic<int> m_wanted{0};
+
+    alignas(64) std::mutex m_links_mutex;
     LinkSet m_links;
 };
 
 // One thread's walk: a stack of open folders and its own totals.
 class Walker {
   public:
-    // A helper exists only once the measurement has turned out large, so it may hand over at once.
-    Walker(Measurement& m, bool helper) : m_m(m), m_may_split(helper) {}
+    Walker(Measurement& m, bool helper) : m_m(m), m_helper(helper) {}
 
     // Walks the measured folder `dir`, whose status is `s`. Totals so far survive a failure.
     void walk_root(const std::string& dir, const Stat& s) noexcept {
@@ -532,11 +665,13 @@ class Walker {
         m_stack.clear();
     }
 
-    // Walks a folder handed over by another walker.
-    void walk_task(UniqueFd folder) noexcept {
+    // Walks a part handed over by another walker.
+    void walk_part(DirReader&& part) noexcept {
         if (cancelled(m_m.cancel)) return;
         try {
-            if (m_stack.adopt(std::move(folder))) walk();
+            m_stack.adopt(std::move(part));
+            m_may_split = true;
+            walk();
         } catch (const std::bad_alloc&) {
         }
         m_stack.clear();
@@ -550,6 +685,7 @@ class Walker {
         DirReader::Entry e;
         while (!m_stack.empty()) {
             if (cancelled(m_m.cancel)) return;
+            if (m_may_split && m_m.wanted()) split();
             DirReader& r = m_stack.top();
             if (!r.next(e)) {
                 m_stack.pop();
@@ -558,11 +694,13 @@ class Walker {
             const Stat s = stat_at(r.fd(), e.name);
             // A symbolic link adds neither its own blocks nor its target's.
             if (!s.ok || s.is_link) continue;
-            if (!m_may_split && --m_until_split <= 0) m_may_split = true;
+            if (!m_helper && --m_until_help <= 0) ask_for_help();
             if (s.mtime > totals.newest) totals.newest = s.mtime;
             if (s.is_dir) {
                 totals.bytes += s.blocks * 512;
-                enter(r.fd(), e.name, s);
+                // When it cannot be opened its own blocks stay counted and its content is not:
+                // the lower bound the contract promises.
+                if (m_stack.push(r.fd(), e.name, m_m.noatime.worth_trying(s))) m_may_split = true;
                 continue;
             }
             // The time of a second hard link still counts, as updated above; its blocks do not.
@@ -571,127 +709,177 @@ class Walker {
         }
     }
 
-    // Reads the sub-folder `name` of the top folder on this stack or hands it to another walker.
-    // When it cannot be opened its own blocks stay counted and its content is not: the lower
-    // bound the contract promises.
-    void enter(int parent, const char* name, const Stat& s) {
-        const bool noatime = m_m.noatime.worth_trying(s);
-        if (!m_may_split || !m_m.queue_has_room()) {
-            m_stack.push(parent, name, noatime);
-            return;
-        }
-        UniqueFd folder = open_dir_at(parent, name, noatime, LastLink::Refuse);
-        if (!folder) return;
-        const Measurement::Offer offered = m_m.offer(folder);
-        if (offered == Measurement::Offer::Queued) return;
-        m_stack.adopt(std::move(folder));
-        // With no helper to be had, the calling thread asks again after another stretch alone.
-        if (offered == Measurement::Offer::Alone) {
+    // Hands part of this walk to the waiting walker. When nothing is worth handing over, the
+    // walk does not look again until it enters another folder, the only way it gains work.
+    void split() {
+        DirReader part;
+        if (m_stack.split(part))
+            m_m.hand_over(std::move(part));
+        else
             m_may_split = false;
-            m_until_split = kSplitAfter;
-        }
+    }
+
+    // The calling thread asks for the first helper; when the budget had none, it asks again
+    // after another stretch alone.
+    void ask_for_help() {
+        m_until_help = m_m.start_helper() ? std::numeric_limits<int64_t>::max() : kHelpAfter;
     }
 
     Measurement& m_m;
     DirStack m_stack;
-    bool m_may_split;  // sub-folders may be handed over
-    int64_t m_until_split = kSplitAfter;
+    const bool m_helper;
+    bool m_may_split = true;  // the walk may have something to hand over
+    int64_t m_until_help = kHelpAfter;
 };
 
-Measurement::Offer Measurement::offer(UniqueFd& folder) {
+void Measurement::hand_over(DirReader&& part) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_count == kQueueSize) return Offer::Full;
-    if (m_idle == 0) start_helper();
-    if (m_started == 0) return Offer::Alone;
-    m_queue[(m_head + m_count) % kQueueSize] = std::move(folder);
-    m_queued.store(++m_count, std::memory_order_relaxed);
-    const bool wake = m_idle > 0;
+    m_queue.push_back(std::move(part));
+    m_wanted.store(m_waiting - static_cast<int>(m_queue.size()), std::memory_order_relaxed);
+    const bool wake = m_waiting > 0;
     lock.unlock();
     if (wake) m_cv.notify_one();
-    return Offer::Queued;
 }
 
-void Measurement::start_helper() {
-    if (m_no_more_helpers || m_started == kMaxHelpers) return;
-    HelperBudget& budget = helper_budget();
-    if (!budget.acquire()) return;
-    if (!sys::start_thread(m_helpers[m_started], [this] { helper_main(); })) {
-        // No thread now: the queued folders are walked by the threads already at work.
-        budget.release();
-        m_no_more_helpers = true;
-        return;
+bool Measurement::start_helper() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_done || m_asked == kMaxHelpers) return false;
+        ++m_asked;
     }
-    budget.started.fetch_add(1, std::memory_order_relaxed);
-    ++m_started;
-    ++m_idle;
+    if (HelperPool::instance().lend(this)) return true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_asked;
+    return false;
+}
+
+void Measurement::attach() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_attached;
+    ++m_working;
 }
 
 void Measurement::helper_main() noexcept {
-    // Like every scan thread, a helper gives way to the interface.
-    sys::be_nice();
     Walker w(*this, true);
-    work(w);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_totals.add(w.totals);
-    }
-    helper_budget().release();
+    work(w, true);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_totals.add(w.totals);
+    --m_attached;
+    // Under the lock: once it is released the caller may return, and this measurement is gone.
+    m_cv.notify_all();
 }
 
-void Measurement::work(Walker& w) {
+void Measurement::work(Walker& w, bool helper) {
+    bool first = helper;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        if (m_count > 0) {
-            UniqueFd folder = std::move(m_queue[m_head]);
-            m_head = (m_head + 1) % kQueueSize;
-            m_queued.store(--m_count, std::memory_order_relaxed);
-            --m_idle;
-            ++m_busy;
+        if (!m_queue.empty()) {
+            DirReader part = std::move(m_queue.back());
+            m_queue.pop_back();
+            m_wanted.store(m_waiting - static_cast<int>(m_queue.size()), std::memory_order_relaxed);
             lock.unlock();
-            w.walk_task(std::move(folder));
+            // A helper that found work brings in the next one: the tree is large enough.
+            if (first) start_helper();
+            first = false;
+            w.walk_part(std::move(part));
             lock.lock();
-            --m_busy;
-            ++m_idle;
             continue;
         }
-        if (m_busy == 0) {
-            // Only a walker inside a folder can queue one: nothing more will come.
+        if (m_done) return;
+        if (--m_working == 0) {
+            // Only a walker at work can queue a part: nothing more will come.
+            m_done = true;
+            m_wanted.store(0, std::memory_order_relaxed);
             lock.unlock();
             m_cv.notify_all();
             return;
         }
-        m_cv.wait(lock);
+        ++m_waiting;
+        m_wanted.store(m_waiting - static_cast<int>(m_queue.size()), std::memory_order_relaxed);
+        m_cv.wait(lock, [this] { return m_done || !m_queue.empty(); });
+        --m_waiting;
+        if (m_done) return;
+        ++m_working;
     }
 }
 
 void Measurement::finish(Walker& w, Totals& out) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        --m_busy;
-        ++m_idle;
-    }
-    work(w);
-    int started;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        started = m_started;
-    }
-    for (int k = 0; k < started; ++k)
-        m_helpers[k].join();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    work(w, false);
+    HelperPool::instance().withdraw(this);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_attached == 0; });
     out.add(m_totals);
+}
+
+bool HelperPool::lend(Measurement* m) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_lent >= limit.load(std::memory_order_relaxed)) return false;
+    m_asks.push_back(m);
+    ++m_lent;
+    // A waiting thread for every ask queued, this one included: one of them takes it.
+    if (m_waiting >= static_cast<int>(m_asks.size())) {
+        lock.unlock();
+        m_cv.notify_one();
+        return true;
+    }
+    lock.unlock();
+    std::thread t;
+    if (sys::start_thread(t, [this] { thread_main(); })) {
+        t.detach();
+        return true;
+    }
+    // No thread now: the measurement goes on with the walkers it has. A thread that became free
+    // meanwhile may have taken the ask already, and then it is served.
+    lock.lock();
+    if (!drop_ask(m)) return true;
+    --m_lent;
+    return false;
+}
+
+void HelperPool::withdraw(Measurement* m) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (drop_ask(m))
+        --m_lent;
+}
+
+bool HelperPool::drop_ask(Measurement* m) {
+    const auto it = std::find(m_asks.rbegin(), m_asks.rend(), m);
+    if (it == m_asks.rend()) return false;
+    m_asks.erase(std::next(it).base());
+    return true;
+}
+
+void HelperPool::thread_main() noexcept {
+    // Like every scan thread, a helper gives way to the interface.
+    sys::be_nice();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        ++m_waiting;
+        m_cv.wait(lock, [this] { return !m_asks.empty(); });
+        --m_waiting;
+        Measurement* m = m_asks.front();
+        m_asks.pop_front();
+        // Joined under the pool's lock, so that a measurement that withdraws its asks knows
+        // every helper that will ever join it.
+        m->attach();
+        turns.fetch_add(1, std::memory_order_relaxed);
+        lock.unlock();
+        m->helper_main();
+        lock.lock();
+        --m_lent;
+    }
 }
 
 }  // namespace
 
 int set_measure_helpers(int limit) {
-    return helper_budget().limit.exchange(std::max(0, limit));
+    return HelperPool::instance().limit.exchange(std::max(0, limit));
 }
 
 namespace detail {
 
-uint64_t measure_helpers_started() {
-    return helper_budget().started.load(std::memory_order_relaxed);
+uint64_t measure_helper_turns() {
+    return HelperPool::instance().turns.load(std::memory_order_relaxed);
 }
 
 }  // namespace detail

@@ -72,14 +72,16 @@ inline constexpr int kMaxOpenLevels = 32;
 // below it, or no descriptor is left to go back up, what the folders above it had not yet given
 // may be left out. The result is a lower bound. Returns the partial totals promptly when
 // `cancel` is set.
-// A large folder is walked by helper threads too (see set_measure_helpers), all joined before
-// the call returns; the result is the same as with none. Any thread; `cancel` may be null.
+// A large folder is walked by helper threads too (see set_measure_helpers), every one of which
+// has left the measurement before the call returns; the result is the same as with none. Any
+// thread; `cancel` may be null.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 
 // Sets how many helper threads all measurements of the process may run at once, beside the
 // threads that call measure(), and returns the previous limit. 0 walks every measurement on its
 // calling thread alone; a negative limit counts as 0. The default is one fewer than the
-// processors the process may run on. Helpers already running finish their work. Any thread.
+// processors the process may run on, and at most 15. Helpers already at work finish it. Helper
+// threads, once started, wait for the next measurement until the process ends. Any thread.
 int set_measure_helpers(int limit);
 
 // The bytes of measure().
@@ -92,8 +94,8 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
 
 namespace detail {
 
-// How many helper threads measurements have started since the process began.
-uint64_t measure_helpers_started();
+// How many times a helper thread has joined a measurement since the process began.
+uint64_t measure_helper_turns();
 
 // Whole milliseconds of `seconds`, cut toward zero. NaN and values <= 0 give 0; values beyond
 // ten years are held there, so the conversion never overflows.

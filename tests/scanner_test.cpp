@@ -638,11 +638,11 @@ int deep_tree_child(const std::string& tmp) {
     }
     {
         HelperLimit on(4);
-        const uint64_t before = scanner::detail::measure_helpers_started();
+        const uint64_t before = scanner::detail::measure_helper_turns();
         // Who walks which part changes from run to run.
         for (int k = 0; k < 3; ++k)
             CHILD_CHECK(check(scanner::measure(root, nullptr), "with helpers"));
-        CHILD_CHECK(scanner::detail::measure_helpers_started() > before);
+        CHILD_CHECK(scanner::detail::measure_helper_turns() > before);
     }
     CHILD_CHECK(open_descriptors() == descriptors);
 
@@ -796,23 +796,23 @@ TEST(scanner_test, measure_with_helpers_gives_the_one_thread_result) {
     scanner::Measure alone;
     {
         HelperLimit off(0);
-        const uint64_t before = scanner::detail::measure_helpers_started();
+        const uint64_t before = scanner::detail::measure_helper_turns();
         alone = scanner::measure(item, nullptr);
-        EXPECT_EQ(scanner::detail::measure_helpers_started(), before);
+        EXPECT_EQ(scanner::detail::measure_helper_turns(), before);
     }
     EXPECT_EQ(alone.bytes, du_bytes(item) - link_blocks_below(item));
     EXPECT_EQ(alone.newest_mtime, kNewest);
 
     const auto compare_with_helpers = [&](const char* what) {
         HelperLimit on(4);
-        const uint64_t before = scanner::detail::measure_helpers_started();
+        const uint64_t before = scanner::detail::measure_helper_turns();
         // Who walks what changes from run to run; many runs meet many of the ways.
         for (int k = 0; k < 20; ++k) {
             const scanner::Measure m = scanner::measure(item, nullptr);
             EXPECT_EQ(m.bytes, alone.bytes) << what << ", run " << k;
             EXPECT_EQ(m.newest_mtime, alone.newest_mtime) << what << ", run " << k;
         }
-        EXPECT_GT(scanner::detail::measure_helpers_started(), before) << what;
+        EXPECT_GT(scanner::detail::measure_helper_turns(), before) << what;
     };
     compare_with_helpers("wide tree");
 
@@ -845,7 +845,7 @@ TEST(scanner_test, cancel_reaches_the_helpers_of_a_measurement) {
     OpenGate gate(held);
     if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
 
-    const uint64_t before = scanner::detail::measure_helpers_started();
+    const uint64_t before = scanner::detail::measure_helper_turns();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     scanner::Measure m;
     std::thread caller([&] { m = scanner::measure_guarded(item, 60.0, cancel); });
@@ -853,7 +853,7 @@ TEST(scanner_test, cancel_reaches_the_helpers_of_a_measurement) {
     cancel->store(true);
     gate.allow();
     caller.join();
-    EXPECT_GT(scanner::detail::measure_helpers_started(), before);
+    EXPECT_GT(scanner::detail::measure_helper_turns(), before);
     EXPECT_GT(m.bytes, 0);
     EXPECT_LT(m.bytes, full.bytes);
 }
@@ -1276,7 +1276,7 @@ int no_thread_child(const std::string& dir) {
     // A measurement large enough for helpers walks on its own thread when none can start.
     const scanner::Measure m = scanner::measure(dir, nullptr);
     CHILD_CHECK(m.bytes == alone.bytes && m.newest_mtime == alone.newest_mtime);
-    CHILD_CHECK(scanner::detail::measure_helpers_started() == 0);
+    CHILD_CHECK(scanner::detail::measure_helper_turns() == 0);
     return 0;
 }
 
