@@ -17,11 +17,17 @@
 //
 // A scan, per category in catalogue order:
 //
-// | state    | scanning | did_scan | entered when                            |
-// |----------|----------|----------|-----------------------------------------|
-// | waiting  | false    | false    | start_scan rebuilds the list            |
-// | scanning | true     | false    | the worker takes the category           |
-// | done     | false    | true     | the worker publishes its measured items |
+// | state    | scanning | did_scan | entered when                                         |
+// |----------|----------|----------|------------------------------------------------------|
+// | waiting  | false    | false    | start_scan rebuilds the list                         |
+// | scanning | true     | false    | the scan reaches it: every category before is done   |
+// | done     | false    | true     | the worker publishes its measured items, as a whole  |
+//
+// Listing and measuring overlap: while one category's items are still being measured, the
+// categories after it are listed and their items measured too, yet each is published only after
+// every category before it, so the states always read done..., at most one scanning, then
+// waiting. A cancel publishes the category the scan is at with what was measured of it; the rest
+// stay waiting, whatever was measured of them.
 class ScanSession {
   public:
     ScanSession() = default;
@@ -79,13 +85,12 @@ class ScanSession {
     // takes the pending failure dialog (once). Interface thread, every poll tick.
     Finished poll();
 
-    // Scan worker: each category in catalogue order, published under m_mutex as a whole.
+    // Scan worker: lists every category in catalogue order while up to six measuring threads
+    // measure the listed items, and publishes each category under m_mutex as a whole, sorted
+    // largest first, in catalogue order. When a thread cannot be started the scan is cancelled:
+    // items not measured keep their unknown size, and a category that could not even be listed
+    // stays waiting.
     void scan_worker();
-    // Scan worker: lists, measures (up to six threads) and sorts the items of `cat`, the worker's
-    // private copy. When a thread cannot be started the scan is cancelled: items not measured
-    // keep their unknown size, and false means that not even the listing could run, so there is
-    // nothing to publish.
-    bool scan_category(CatState& cat);
     // Cleaning worker: deletes the ticked items the guard allows and folds the result back.
     void do_clean();
     // Folds a deletion's result back into the model, under m_mutex (taken here): the deleted

@@ -13,8 +13,11 @@
 #include <thread>
 
 #include "i18n.h"
+#include "open_gate.h"
+#include "scanner.h"
 #include "test_support.h"
 
+using test_support::OpenGate;
 using test_support::TempDir;
 using test_support::write_file;
 namespace fs = std::filesystem;
@@ -200,6 +203,92 @@ TEST_F(scan_session_test,
         return;
     }
     FAIL() << "never caught a category while it was being scanned";
+}
+
+// No category but `scanning` reads scanning, and no category after it has been published.
+void expect_only_scanning(const std::vector<CatState>& cats, const std::string& scanning) {
+    for (const CatState& c : cats) {
+        EXPECT_EQ(c.scanning, c.def.id == scanning) << c.def.id;
+        EXPECT_FALSE(c.did_scan) << c.def.id;
+        EXPECT_TRUE(c.items().empty()) << c.def.id;
+    }
+}
+
+// While the first category's one item is held in the middle of its measurement, the item of a
+// later category is measured, yet nothing is published out of catalogue order. Released, every
+// category is published in order, with what was measured meanwhile; cancelled instead, the first
+// is published with what it has and the rest stay waiting, however far they had got.
+TEST_F(scan_session_test, later_categories_are_measured_while_an_earlier_one_is_held) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled while held" : "released");
+        TempDir home;
+        setenv("HOME", home.path().c_str(), 1);
+        const std::string held = home / ".cache/pip/http/held";
+        const std::string later = home / "web/shop/node_modules/pkg";
+        fill(held, 3, 5000);  // the first category's one item: the pip cache
+        fill(home / ".rustup/toolchains/1.70/lib", 4, 2000);
+        fill(later, 5, 3000);
+        fill(home / "web/blog/node_modules/pkg", 2, 100);
+        const int64_t pip_bytes = scanner::measure(home / ".cache/pip", nullptr).bytes;
+        const int64_t shop_bytes = scanner::measure(home / "web/shop/node_modules", nullptr).bytes;
+
+        ScanSession app;
+        {
+            OpenGate first_gate(held);
+            OpenGate later_gate(later);
+            ASSERT_TRUE(first_gate.available() && later_gate.available())
+                << "fanotify permission events need CAP_SYS_ADMIN; these tests run as root";
+            app.start_scan();
+            ASSERT_TRUE(first_gate.wait_held());
+            ASSERT_TRUE(later_gate.wait_held())
+                << "no later category was measured while the first one was held";
+            {
+                std::lock_guard<std::mutex> lock(app.m_mutex);
+                ASSERT_EQ(app.m_cats.front().def.id, "pipCache");
+                expect_only_scanning(app.m_cats, "pipCache");
+            }
+            later_gate.allow();
+            ASSERT_TRUE(later_gate.wait_closed());
+            {
+                std::lock_guard<std::mutex> lock(app.m_mutex);
+                expect_only_scanning(app.m_cats, "pipCache");
+            }
+            if (cancel) app.m_cancel->store(true);  // the Cancel action sets the flag only
+            first_gate.allow();
+            while (app.m_worker_running.load()) {
+                std::lock_guard<std::mutex> lock(app.m_mutex);
+                expect_ordered_states(app.m_cats);
+            }
+            ASSERT_TRUE(finish_scan(app));
+        }
+
+        std::lock_guard<std::mutex> lock(app.m_mutex);
+        expect_ordered_states(app.m_cats);
+        const CatState* pip = model::find(app.m_cats, "pipCache");
+        const CatState* nm = model::find(app.m_cats, "nodeModules");
+        ASSERT_TRUE(pip && nm);
+        ASSERT_EQ(pip->items().size(), 1u);
+        EXPECT_TRUE(pip->did_scan);
+        EXPECT_TRUE(pip->items()[0].size_known);
+        if (!cancel) {
+            for (const CatState& c : app.m_cats)
+                EXPECT_TRUE(c.did_scan && !c.scanning) << c.def.id;
+            EXPECT_EQ(pip->items()[0].size, pip_bytes);
+            ASSERT_EQ(nm->items().size(), 2u);
+            EXPECT_EQ(nm->items()[0].name, "shop/node_modules");
+            EXPECT_EQ(nm->items()[0].size, shop_bytes);
+        } else {
+            // The held folder's content was never read.
+            EXPECT_GT(pip->items()[0].size, 0);
+            EXPECT_LT(pip->items()[0].size, pip_bytes);
+            for (const CatState& c : app.m_cats) {
+                EXPECT_FALSE(c.scanning) << c.def.id;
+                if (&c == pip) continue;
+                EXPECT_FALSE(c.did_scan) << c.def.id;
+                EXPECT_TRUE(c.items().empty()) << c.def.id;
+            }
+        }
+    }
 }
 
 TEST_F(scan_session_test, rescanning_twice_starts_afresh) {
