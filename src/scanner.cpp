@@ -49,6 +49,18 @@ int fstatat_retry(int dir_fd, const char* name, struct stat* st, int flags) {
     return sys::retry_eintr([&] { return ::fstatat(dir_fd, name, st, flags); });
 }
 
+// A status query of `name` in the folder `dir_fd` that does not follow a symbolic link, with
+// the retry after a signal kept off the usual path.
+inline bool query_at(int dir_fd, const char* name, struct stat& st) {
+    return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+           (errno == EINTR && fstatat_retry(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+// fstat, the same way.
+int fstat_retry(int fd, struct stat* st) {
+    return sys::retry_eintr([&] { return ::fstat(fd, st); });
+}
+
 // Whether a symbolic link as the last component of a folder's name is followed. Only the folder
 // a listing starts from is reached through one (a category folder may be a link); nothing below
 // it ever is.
@@ -192,6 +204,7 @@ class DirReader {
             p += len;
         }
         out.close();
+        out.owner = owner;
         out.m_fd = std::move(dup);
         out.m_rest = std::move(give);
         out.m_parked = true;
@@ -208,12 +221,17 @@ class DirReader {
     void close() {
         m_fd.reset();
         m_pos = m_len = 0;
-        m_end = m_parked = false;
-        m_rest = std::vector<char>();
-        m_rest_pos = 0;
+        m_end = false;
+        if (m_parked) {
+            m_parked = false;
+            m_rest = std::vector<char>();
+            m_rest_pos = 0;
+        }
     }
 
     bool has_buffer() const { return m_buf != nullptr; }
+
+    uid_t owner = 0;  // the folder's owner: whether its sub-folders are worth opening without atime
     bool in_memory() const { return m_parked; }
     Buffer take_buffer() { return std::move(m_buf); }
     void give_buffer(Buffer buf) { m_buf = std::move(buf); }
@@ -288,11 +306,12 @@ class DirStack {
         ++m_depth;
         return true;
     }
-    // The open folder `fd` as the next level; false (and `fd` closed) when no buffer can be had.
-    // May throw std::bad_alloc.
-    bool adopt(UniqueFd fd) {
+    // The open folder `fd`, owned by `owner`, as the next level; false (and `fd` closed) when no
+    // buffer can be had. May throw std::bad_alloc.
+    bool adopt(UniqueFd fd, uid_t owner) {
         Level& l = make_room();
         if (!l.reader.adopt(std::move(fd))) return false;
+        l.reader.owner = owner;
         ++m_depth;
         return true;
     }
@@ -316,14 +335,16 @@ class DirStack {
     void pop();
     // Closes every level; the buffers stay.
     void clear() {
-        while (m_depth > 0)
-            close_level(m_levels[--m_depth]);
+        while (m_depth > 0) {
+            --m_depth;
+            close_level(m_depth);
+        }
         m_first_open = 0;
     }
     bool empty() const { return m_depth == 0; }
     int depth() const { return m_depth; }  // levels in the chain; the top lies depth - 1 below
-    // The folder read last. The reference stays valid while levels are added (a deque).
-    DirReader& top() { return m_levels[m_depth - 1].reader; }
+    // The folder read last. The reference stays valid while levels are added.
+    DirReader& top() { return m_levels[m_depth - 1]->reader; }
 
   private:
     // Parking the oldest open level never touches the top one, whose entry is being entered.
@@ -339,9 +360,10 @@ class DirStack {
     // The level for the next push, with a buffer: parks the oldest open level first when the
     // bound is reached.
     Level& make_room() {
-        if (m_depth - m_first_open >= kMaxOpenLevels) park(m_levels[m_first_open++]);
-        if (static_cast<size_t>(m_depth) == m_levels.size()) m_levels.emplace_back();
-        Level& l = m_levels[m_depth];
+        if (m_depth - m_first_open >= kMaxOpenLevels) park(*m_levels[m_first_open++]);
+        if (static_cast<size_t>(m_depth) == m_levels.size())
+            m_levels.push_back(std::make_unique<Level>());
+        Level& l = *m_levels[m_depth];
         if (!l.reader.has_buffer() && !m_spare.empty()) {
             l.reader.give_buffer(std::move(m_spare.back()));
             m_spare.pop_back();
@@ -357,16 +379,20 @@ class DirStack {
         keep_buffer(l.reader.park());
     }
 
-    void close_level(Level& l) {
-        l.reader.close();
-        keep_buffer(l.reader.take_buffer());
+    // Closes level `k`. The first kMaxOpenLevels levels keep their buffers for the next folder
+    // at their depth, deeper ones hand theirs on, so a walk holds no more than two sets of them
+    // however deep it went.
+    void close_level(int k) {
+        DirReader& r = m_levels[k]->reader;
+        r.close();
+        if (k >= kMaxOpenLevels) keep_buffer(r.take_buffer());
     }
 
     void keep_buffer(DirReader::Buffer buf) {
         if (buf) m_spare.push_back(std::move(buf));
     }
 
-    std::deque<Level> m_levels;  // reused as the walk goes up and down
+    std::vector<std::unique_ptr<Level>> m_levels;  // reused as the walk goes up and down
     int m_depth = 0;
     int m_first_open = 0;  // levels above this index are parked
     std::vector<DirReader::Buffer> m_spare;
@@ -377,7 +403,7 @@ bool DirStack::split(DirReader& out) {
     DirReader* most = nullptr;        // the one with the most entries left
     size_t folders = 0, most_entries = 0;
     for (int k = m_first_open; k < m_depth; ++k) {
-        DirReader& r = m_levels[k].reader;
+        DirReader& r = m_levels[k]->reader;
         keep_buffer(r.load_rest());
         const DirReader::Left left = r.left();
         if (left.folders > 0 && !shallowest) shallowest = &r;
@@ -399,7 +425,7 @@ void DirStack::pop() {
         // The level above is parked: reopen it from the finished folder, which is still open, and
         // make sure it is the folder that was parked. A folder of the chain moved elsewhere since
         // would otherwise make the walk read a place that is not below the measured path.
-        Level& above = m_levels[t - 1];
+        Level& above = *m_levels[t - 1];
         UniqueFd up(openat_retry(top().fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
         if (!up || !above.identified || fstatat_retry(up.get(), "", &st, AT_EMPTY_PATH) != 0 ||
@@ -410,7 +436,8 @@ void DirStack::pop() {
         above.reader.resume(std::move(up));
         --m_first_open;
     }
-    close_level(m_levels[--m_depth]);
+    --m_depth;
+    close_level(m_depth);
 }
 
 bool cancelled(const std::atomic<bool>* c) {
@@ -434,10 +461,8 @@ struct Stat {
     uid_t uid = 0;  // decides whether the access-time flag is worth trying on a folder
 };
 
-Stat stat_at(int dirfd, const char* name) {
-    struct stat st;
+Stat stat_of(const struct stat& st) {
     Stat s;
-    if (fstatat_retry(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return s;
     s.ok = true;
     s.is_dir = S_ISDIR(st.st_mode);
     s.is_link = S_ISLNK(st.st_mode);
@@ -452,6 +477,12 @@ Stat stat_at(int dirfd, const char* name) {
     return s;
 }
 
+Stat stat_at(int dirfd, const char* name) {
+    struct stat st;
+    if (fstatat_retry(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Stat{};
+    return stat_of(st);
+}
+
 Stat lstat_of(const std::string& path) {
     return stat_at(AT_FDCWD, path.c_str());
 }
@@ -460,7 +491,8 @@ Stat lstat_of(const std::string& path) {
 // ownership checks; root usually may, so it always tries.
 struct NoatimePolicy {
     uid_t euid = ::geteuid();
-    bool worth_trying(const Stat& s) const { return euid == 0 || s.uid == euid; }
+    bool worth_trying(uid_t owner) const { return euid == 0 || owner == euid; }
+    bool worth_trying(const Stat& s) const { return worth_trying(s.uid); }
 };
 
 }  // namespace
@@ -652,13 +684,18 @@ class Measurement {
 // One thread's walk: a stack of open folders and its own totals.
 class Walker {
   public:
-    Walker(Measurement& m, bool helper) : m_m(m), m_helper(helper) {}
+    // Only the calling thread of a measurement asks for helpers.
+    Walker(Measurement& m, bool helper)
+        : m_m(m), m_until_help(helper ? std::numeric_limits<int64_t>::max() : kHelpAfter) {}
 
     // Walks the measured folder `dir`, whose status is `s`. Totals so far survive a failure.
     void walk_root(const std::string& dir, const Stat& s) noexcept {
         if (cancelled(m_m.cancel)) return;
         try {
-            if (m_stack.push(AT_FDCWD, dir.c_str(), m_m.noatime.worth_trying(s))) walk();
+            if (m_stack.push(AT_FDCWD, dir.c_str(), m_m.noatime.worth_trying(s))) {
+                m_stack.top().owner = s.uid;
+                walk();
+            }
         } catch (const std::bad_alloc&) {
             // The link set or the chain could not grow: what was counted is still a lower bound.
         }
@@ -683,6 +720,7 @@ class Walker {
     // Reads the folders on the stack until it is empty.
     void walk() {
         DirReader::Entry e;
+        struct stat st;
         while (!m_stack.empty()) {
             if (cancelled(m_m.cancel)) return;
             if (m_may_split && m_m.wanted()) split();
@@ -691,22 +729,49 @@ class Walker {
                 m_stack.pop();
                 continue;
             }
-            const Stat s = stat_at(r.fd(), e.name);
+            if (--m_until_help <= 0) ask_for_help();
+            if (e.type == DT_DIR && enter(r, e.name)) continue;
+            // The hot path reads the status as the system gives it, without a copy.
+            if (!query_at(r.fd(), e.name, st)) continue;
             // A symbolic link adds neither its own blocks nor its target's.
-            if (!s.ok || s.is_link) continue;
-            if (!m_helper && --m_until_help <= 0) ask_for_help();
-            if (s.mtime > totals.newest) totals.newest = s.mtime;
-            if (s.is_dir) {
-                totals.bytes += s.blocks * 512;
+            if (S_ISLNK(st.st_mode)) continue;
+            if (st.st_mtim.tv_sec > totals.newest) totals.newest = st.st_mtim.tv_sec;
+            const int64_t bytes = static_cast<int64_t>(st.st_blocks) * 512;
+            if (S_ISDIR(st.st_mode)) {
+                totals.bytes += bytes;
                 // When it cannot be opened its own blocks stay counted and its content is not:
-                // the lower bound the contract promises.
-                if (m_stack.push(r.fd(), e.name, m_m.noatime.worth_trying(s))) m_may_split = true;
+                // the lower bound the contract promises. A folder that enter() could not open
+                // is not tried again.
+                if (e.type != DT_DIR &&
+                    m_stack.push(r.fd(), e.name, m_m.noatime.worth_trying(st.st_uid))) {
+                    m_stack.top().owner = st.st_uid;
+                    m_may_split = true;
+                }
                 continue;
             }
             // The time of a second hard link still counts, as updated above; its blocks do not.
-            if (s.nlink > 1 && !m_m.first_link(s.dev, s.ino)) continue;
-            totals.bytes += s.blocks * 512;
+            if (st.st_nlink > 1 && !m_m.first_link(st.st_dev, st.st_ino)) continue;
+            totals.bytes += bytes;
         }
+    }
+
+    // Opens the sub-folder `name` of `r`, which the folder itself says is one, as the next level,
+    // and counts its own blocks and time from the open descriptor: one lookup of the name instead
+    // of two. False, with nothing counted, when it cannot be opened as a folder or queried; the
+    // query by name then decides what it is.
+    bool enter(DirReader& r, const char* name) {
+        const bool guess = m_m.noatime.worth_trying(r.owner);
+        UniqueFd fd = open_dir_at(r.fd(), name, guess, LastLink::Refuse);
+        if (!fd) return false;
+        struct stat st;
+        if (fstat_retry(fd.get(), &st) != 0) return false;
+        const Stat s = stat_of(st);
+        // The flag was guessed from the parent's owner; the folder's own owner may allow it.
+        if (!guess && m_m.noatime.worth_trying(s)) ::fcntl(fd.get(), F_SETFL, O_NOATIME);
+        if (s.mtime > totals.newest) totals.newest = s.mtime;
+        totals.bytes += s.blocks * 512;
+        if (m_stack.adopt(std::move(fd), s.uid)) m_may_split = true;
+        return true;
     }
 
     // Hands part of this walk to the waiting walker. When nothing is worth handing over, the
@@ -727,9 +792,8 @@ class Walker {
 
     Measurement& m_m;
     DirStack m_stack;
-    const bool m_helper;
     bool m_may_split = true;  // the walk may have something to hand over
-    int64_t m_until_help = kHelpAfter;
+    int64_t m_until_help;
 };
 
 void Measurement::hand_over(DirReader&& part) {
