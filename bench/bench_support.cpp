@@ -184,11 +184,16 @@ std::vector<std::pair<long long, long long>> cpu_ticks(int cpus) {
     return out;
 }
 
+// Every thread of the process, the measurements' waiting helpers among them, and every thread
+// and child started afterwards.
 void pin(const std::vector<int>& cpus) {
     cpu_set_t set;
     CPU_ZERO(&set);
     for (int c : cpus)
         CPU_SET(c, &set);
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec))
+        ::sched_setaffinity(std::atoi(task.path().filename().c_str()), sizeof set, &set);
     ::sched_setaffinity(0, sizeof set, &set);
 }
 

@@ -64,8 +64,8 @@ ScanOutcome full_scan();
 // This program's own path.
 std::string self_exe();
 
-// The processors the process may run on, and pinning the calling thread (and so every thread and
-// child it starts afterwards) to all of them or to the least busy `n`.
+// The processors the process may run on, and pinning the whole process (every thread it has, and
+// every thread and child started afterwards) to all of them or to the least busy `n`.
 class Cpus {
   public:
     Cpus();

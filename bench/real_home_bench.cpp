@@ -41,6 +41,7 @@ struct Figure {
     std::vector<std::string> folders;  // what is measured, or what du covers for a full scan
     bool full_scan = false;
     int64_t entries = 0;
+    std::vector<Way> only;  // the ways to time, when not all of them
     std::vector<double> seconds[static_cast<int>(Way::Count)];
     int64_t du_bytes = 0, bytes = 0;
 };
@@ -100,6 +101,7 @@ double run_once(Figure& f, Way way) {
 }
 
 std::vector<Way> ways_of(const Figure& f) {
+    if (!f.only.empty()) return f.only;
     std::vector<Way> out = {Way::Du};
     if (bench::have_gdu()) {
         out.push_back(Way::GduAll);
@@ -186,9 +188,12 @@ void print_block(const Block& b, int rounds) {
     std::printf("  | %-28s | %-20s | %-22s | %-20s | %s\n", "figure", "1 thread", all,
                 "helpers, 2 cores", "bytes");
     for (const Figure& f : b.figures) {
+        const bool du_ran = !f.seconds[static_cast<int>(Way::Du)].empty();
         const std::string bytes =
-            f.bytes == f.du_bytes ? "= du"
-                                  : "du " + std::to_string(f.du_bytes - f.bytes) + " more (links)";
+            !du_ran ? "-"
+            : f.bytes == f.du_bytes
+                ? "= du"
+                : "du " + std::to_string(f.du_bytes - f.bytes) + " more (links)";
         std::printf("  | %-28s | %-20s | %-22s | %-20s | %s\n", f.label.c_str(),
                     f.full_scan ? "-" : ratio_cell(f, Way::One, Way::Du).c_str(),
                     ratio_cell(f, Way::All, Way::Du).c_str(),
@@ -210,10 +215,63 @@ void print_block(const Block& b, int rounds) {
     for (const Figure& f : b.figures)
         std::printf("  | %-28s | %s\n", f.label.c_str(), ratio_cell(f, Way::All, Way::Two).c_str());
     for (const Figure& f : b.figures) {
-        if (f.full_scan || f.entries <= 0) continue;
+        if (f.full_scan || f.entries <= 0 || f.seconds[static_cast<int>(Way::One)].empty())
+            continue;
         const Spread s = bench::spread(f.seconds[static_cast<int>(Way::One)]);
         std::printf("  one thread, %s: %.2f us per entry\n", f.label.c_str(),
                     s.median * 1e6 / static_cast<double>(f.entries));
+    }
+    std::printf("\n");
+}
+
+const Figure* find(const std::vector<Block>& blocks, const std::string& home, size_t nth,
+                   const std::string& label) {
+    for (const Block& b : blocks) {
+        if (b.home != home || nth-- > 0) continue;
+        for (const Figure& f : b.figures) {
+            if (f.label == label) return &f;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// One target: the median and range of the per-round ratios, and whether the median meets it.
+void print_target(const char* what, const Figure* f, Way a, Way b, double limit) {
+    if (!f) return;
+    const std::vector<double> r = ratios(*f, a, b);
+    if (r.empty()) {
+        std::printf("  %-58s      -\n", what);
+        return;
+    }
+    const Spread s = bench::spread(r);
+    std::printf("  %-58s %-20s target <= %.2f: %s\n", what, cell(s).c_str(), limit,
+                s.median <= limit ? "met" : "NOT met");
+}
+
+void print_targets(const std::vector<Block>& blocks, const std::string& real,
+                   const std::string& synthetic) {
+    std::printf("targets (median [range] of the per-round ratios)\n");
+    const Figure* whole = find(blocks, real, 0, "whole home");
+    const Figure* scan = find(blocks, real, 0, "full headless scan");
+    const Figure* whole2 = find(blocks, real, 1, "whole home");
+    const Figure* scan2 = find(blocks, real, 1, "full headless scan");
+    print_target("one thread, whole real home, x du", whole, Way::One, Way::Du, 0.65);
+    print_target("one thread, whole synthetic home, x du", find(blocks, synthetic, 0, "whole home"),
+                 Way::One, Way::Du, 0.65);
+    print_target("helpers, real home, all cores x the 2-core time", whole, Way::All, Way::Two, 0.6);
+    print_target("  the same, repeated", whole2, Way::All, Way::Two, 0.6);
+    print_target("full headless scan, real home, 2 cores, x du", scan, Way::Two, Way::Du, 0.45);
+    print_target("  the same, repeated", scan2, Way::Two, Way::Du, 0.45);
+    print_target("full headless scan, real home, all cores, x du", scan, Way::All, Way::Du, 0.30);
+    print_target("  the same, repeated", scan2, Way::All, Way::Du, 0.30);
+    if (bench::have_gdu()) {
+        print_target("full headless scan, real home, 2 cores, x gdu on 2 cores", scan, Way::Two,
+                     Way::Gdu2, 0.5);
+        print_target("  the same, repeated", scan2, Way::Two, Way::Gdu2, 0.5);
+        print_target("full headless scan, real home, all cores, x gdu on all cores", scan, Way::All,
+                     Way::GduAll, 0.5);
+        print_target("  the same, repeated", scan2, Way::All, Way::GduAll, 0.5);
     }
     std::printf("\n");
 }
@@ -241,25 +299,21 @@ Figure scanned(const std::string& home) {
     return f;
 }
 
-// The item of a scan of `home` that takes longest to measure alone, on one thread.
-std::string slowest_item(const std::string& home) {
+// The item of a scan of `home` with the most entries.
+std::string largest_item(const std::string& home) {
     bench::use_home(home);
-    const int before = scanner::set_measure_helpers(0);
-    std::string slowest;
-    double worst = -1;
+    std::string largest;
+    int64_t most = -1;
     for (const CategoryDef& d : catalog::refresh()) {
         for (const ScannedInfo& i : scanner::list(d, nullptr)) {
-            const double t0 = bench::now_seconds();
-            scanner::measure(i.path, nullptr);
-            const double t = bench::now_seconds() - t0;
-            if (t > worst) {
-                worst = t;
-                slowest = i.path;
+            const int64_t n = bench::count_entries(i.path);
+            if (n > most) {
+                most = n;
+                largest = i.path;
             }
         }
     }
-    scanner::set_measure_helpers(before);
-    return slowest;
+    return largest;
 }
 
 std::string relative(const std::string& path, const std::string& home) {
@@ -322,7 +376,7 @@ int main(int argc, char** argv) {
     if (::stat(real.c_str(), &st) == 0) {
         Block b;
         b.home = real;
-        const std::string largest = slowest_item(real);
+        const std::string largest = largest_item(real);
         b.figures.push_back(measured("largest item " + relative(largest, real), largest));
         b.figures.push_back(measured("npm cache", real + "/.npm/_cacache"));
         b.figures.push_back(measured("whole home", real));
@@ -342,7 +396,7 @@ int main(int argc, char** argv) {
     {
         Block b;
         b.home = synthetic.home;
-        const std::string largest = slowest_item(synthetic.home);
+        const std::string largest = largest_item(synthetic.home);
         b.figures.push_back(measured("largest item " + relative(largest, synthetic.home), largest));
         b.figures.push_back(measured("whole home", synthetic.home));
         b.figures.push_back(scanned(synthetic.home));
@@ -356,6 +410,24 @@ int main(int argc, char** argv) {
         print_block(b, static_cast<int>(b.figures[0].seconds[0].size()));
     }
 
+    // The key ratio once more, in rounds of its own later in the run.
+    if (!blocks.empty() && blocks.front().home == real) {
+        Block again;
+        again.home = real;
+        again.title = "real home again";
+        Figure whole = measured("whole home", real);
+        whole.only = {Way::All, Way::Two};
+        again.figures.push_back(std::move(whole));
+        Figure scan = scanned(real);
+        scan.only = {Way::Du, Way::All, Way::Two};
+        if (bench::have_gdu()) scan.only = {Way::Du, Way::GduAll, Way::Gdu2, Way::All, Way::Two};
+        again.figures.push_back(std::move(scan));
+        run_rounds(again, rounds + 2);
+        print_block(again, rounds + 2);
+        blocks.push_back(std::move(again));
+    }
+    print_targets(blocks, real, synthetic.home);
+
     std::printf(
         "user-space instructions per entry inside scanner::measure, one thread (callgrind)\n");
     if (!bench::run({"valgrind", "--version"}).ok) {
@@ -363,6 +435,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const Block& b : blocks) {
+        if (b.title == "real home again") continue;
         for (const Figure& f : b.figures) {
             if (f.full_scan || f.label.rfind("largest item", 0) != 0) continue;
             const long long ir = callgrind_instructions(f.folders[0]);
