@@ -514,24 +514,24 @@ size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
 // [SECTION] measurement
 //
 // A measurement is walked by its calling thread alone until that thread has met kHelpAfter
-// entries; then it starts a helper thread, within a process-wide budget, and every helper that
-// gets work starts the next one, so that a large tree soon has one walker per processor and a
-// small one never pays for more. A walker with nothing left asks for work and waits. Work is
-// handed over on demand only: while some walker waits, the others look once per entry, and the
-// first to see it splits what it has not read yet (DirStack::split) and queues the part for the
-// waiting one. A split gives away about half of what is left of the shallowest folder that still
-// has sub-folders, so one hand-over moves a large share of the tree, and the walkers meet only
-// about as often as one of them runs dry. Each walker keeps its own totals; only multi-link files
-// meet, in the one LinkSet of the measurement. A handed-over part starts a chain of its own in
-// the walker that takes it: the bound on open levels is per walker and the walk has no depth
-// limit, so who walks what never changes the result.
+// entries; then it asks the process's pool of helper threads for one, and every helper that gets
+// work asks for the next, so that a large tree soon has one walker per processor and a small one
+// never pays for more. An ask that finds every helper at work waits for the first to come free. A
+// walker with nothing left asks for work and waits. Work is handed over on demand only: while some
+// walker waits, the others look once per entry, and the first to see it splits what it has not read
+// yet (DirStack::split) and queues the part for the waiting one. A split gives away about half of
+// what is left of the shallowest folder that still has sub-folders, so one hand-over moves a large
+// share of the tree, and the walkers meet only about as often as one of them runs dry. Each walker
+// keeps its own totals; only multi-link files meet, in the one LinkSet of the measurement. A
+// handed-over part starts a chain of its own in the walker that takes it: the bound on open levels
+// is per walker and the walk has no depth limit, so who walks what never changes the result.
 //
 // The calling thread's course:
-//   walks alone        until kHelpAfter entries; then starts the first helper, and tries again
-//                      every kHelpAfter entries while the budget had none to give
+//   walks alone        until kHelpAfter entries; then asks for the first helper, and asks again
+//                      every kHelpAfter entries while helpers are switched off
 //   splits             its own walk whenever a walker waits for work
 //   takes from queue   once its own walk is done, like the helpers, until every walker waits
-//   joins              every helper of the measurement, and adds their totals
+//   waits              for every helper to leave the measurement, and adds their totals
 //
 // Descriptors per measurement, whatever the depth of the tree: at most (1 + kMaxHelpers) walkers
 // with up to kMaxOpenLevels levels each (and one more while a walker climbs back to a parked
@@ -556,11 +556,12 @@ int default_helper_limit() {
 class Measurement;
 
 // The helper threads of all measurements of the process. A thread is started when a measurement
-// asks for a helper and none is free, and then stays, waiting between measurements: making a
-// thread costs here about as much as walking a hundred entries, and far more while other threads
-// of the process run, whereas a scan asks for helpers again and again. At most `limit` helpers
-// work at once, all measurements together, so that six measurements at once do not take six
-// times as many threads as there are processors.
+// asks for a helper, none waits and fewer than `limit` exist; it then stays, waiting between
+// measurements: making a thread costs here about as much as walking a hundred entries, and far
+// more while other threads of the process run, whereas a scan asks for helpers again and again.
+// At most `limit` helpers work at once, all measurements together, so that six measurements at
+// once do not take six times as many threads as there are processors; asks beyond it are served
+// in turn as helpers come free.
 class HelperPool {
   public:
     // The pool of this process; a child made by fork starts with a pool of its own.
@@ -569,8 +570,9 @@ class HelperPool {
     std::atomic<int> limit{default_helper_limit()};
     std::atomic<uint64_t> turns{0};  // helpers that took part in a measurement, ever
 
-    // Asks for a helper to join `m`. False when `limit` helpers work already or no thread can be
-    // had; the pool then holds no more asks of `m` than before.
+    // Asks for a helper to join `m`: a waiting one, a new one while fewer than `limit` threads
+    // exist, or else the first to finish its turn elsewhere. False when the limit is 0 or no
+    // thread exists or can be started; the pool then holds no more asks of `m` than before.
     bool lend(Measurement* m);
     // Drops the asks of `m` that no helper has taken yet: from then on no helper joins `m`.
     void withdraw(Measurement* m);
@@ -584,7 +586,8 @@ class HelperPool {
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Measurement*> m_asks;      // one per helper asked for and not yet taken
-    int m_lent = 0;                       // asks not yet done: waiting or at work
+    int m_threads = 0;                    // threads started
+    int m_busy = 0;                       // threads at work in a measurement; at most `limit`
     int m_waiting = 0;                    // threads waiting for an ask
     HelperPool* m_before_fork = nullptr;  // the parent's pool, whose threads this process lacks
 };
@@ -784,8 +787,8 @@ class Walker {
             m_may_split = false;
     }
 
-    // The calling thread asks for the first helper; when the budget had none, it asks again
-    // after another stretch alone.
+    // The calling thread asks for the first helper; when it got none, it asks again after
+    // another stretch alone.
     void ask_for_help() {
         m_until_help = m_m.start_helper() ? std::numeric_limits<int64_t>::max() : kHelpAfter;
     }
@@ -877,33 +880,35 @@ void Measurement::finish(Walker& w, Totals& out) {
 
 bool HelperPool::lend(Measurement* m) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_lent >= limit.load(std::memory_order_relaxed)) return false;
+    const int cap = limit.load(std::memory_order_relaxed);
+    if (cap <= 0) return false;
     m_asks.push_back(m);
-    ++m_lent;
-    // A waiting thread for every ask queued, this one included: one of them takes it.
-    if (m_waiting >= static_cast<int>(m_asks.size())) {
+    // A waiting thread for every ask queued, this one included, or no room for another thread:
+    // the ask is taken as soon as the limit lets a thread take it.
+    if (m_waiting >= static_cast<int>(m_asks.size()) || m_threads >= cap) {
         lock.unlock();
         m_cv.notify_one();
         return true;
     }
+    ++m_threads;
     lock.unlock();
     std::thread t;
     if (sys::start_thread(t, [this] { thread_main(); })) {
         t.detach();
         return true;
     }
-    // No thread now: the measurement goes on with the walkers it has. A thread that became free
-    // meanwhile may have taken the ask already, and then it is served.
+    // No thread now: a helper that exists takes the ask when it is free; with none, the
+    // measurement goes on with the walkers it has.
     lock.lock();
-    if (!drop_ask(m)) return true;
-    --m_lent;
+    --m_threads;
+    if (m_threads > 0 || !drop_ask(m)) return true;
     return false;
 }
 
 void HelperPool::withdraw(Measurement* m) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    while (drop_ask(m))
-        --m_lent;
+    while (drop_ask(m)) {
+    }
 }
 
 bool HelperPool::drop_ask(Measurement* m) {
@@ -919,7 +924,9 @@ void HelperPool::thread_main() noexcept {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         ++m_waiting;
-        m_cv.wait(lock, [this] { return !m_asks.empty(); });
+        m_cv.wait(lock, [this] {
+            return !m_asks.empty() && m_busy < limit.load(std::memory_order_relaxed);
+        });
         --m_waiting;
         Measurement* m = m_asks.front();
         m_asks.pop_front();
@@ -927,10 +934,11 @@ void HelperPool::thread_main() noexcept {
         // every helper that will ever join it.
         m->attach();
         turns.fetch_add(1, std::memory_order_relaxed);
+        ++m_busy;
         lock.unlock();
         m->helper_main();
         lock.lock();
-        --m_lent;
+        --m_busy;
     }
 }
 

@@ -764,6 +764,80 @@ TEST(scanner_test, measure_with_helpers_gives_the_one_thread_result) {
     compare_with_helpers("wide tree with deep chains");
 }
 
+// Helper threads stay for the next measurement once started. A child made by fork has none of
+// its parent's, yet its measurements get helpers of their own, and the same result.
+TEST(scanner_test, a_forked_child_measures_with_helpers_of_its_own) {
+    TempDir tmp;
+    const std::string tree = tmp / "w";
+    make_wide_tree(tree, 60, 4, 10);
+    scanner::Measure alone;
+    {
+        HelperLimit off(0);
+        alone = scanner::measure(tree, nullptr);
+    }
+    HelperLimit on(4);
+    // Whether a helper joins before the calling thread is done differs from run to run.
+    const auto helped = [&] {
+        const uint64_t before = scanner::detail::measure_helper_turns();
+        for (int k = 0; k < 20; ++k) {
+            const scanner::Measure m = scanner::measure(tree, nullptr);
+            if (m.bytes != alone.bytes || m.newest_mtime != alone.newest_mtime) return false;
+            if (scanner::detail::measure_helper_turns() > before) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(helped());
+    const int rc = test_support::in_child([&] {
+        CHILD_CHECK(helped());
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(helped());
+}
+
+// A folder is opened before it is queried, with the access-time flag guessed from its parent's
+// owner. Run as "nobody": a folder of root's below one of nobody's, where the flag is refused,
+// is still read in full, and a folder of nobody's below root's one gets the flag all the same,
+// so that the walk leaves its access time as it was.
+TEST(scanner_test, folders_are_read_in_full_and_keep_their_access_time_whoever_owns_the_parent) {
+    TempDir tmp;
+    const std::string item = tmp / "item";
+    write_file(item + "/mine/a.txt", "a");
+    write_file(item + "/foreign/f.bin", std::string(50000, 'f'));
+    write_file(item + "/foreign/mine-again/b.txt", "b");
+    write_file(tmp / "control/c.txt", "c");
+    test_support::give_to_nobody(tmp.path());
+    for (const std::string& p : {item + "/foreign", item + "/foreign/f.bin"})
+        ASSERT_EQ(::lchown(p.c_str(), 0, 0), 0) << p;
+    const std::string kept[] = {item + "/mine", item + "/foreign/mine-again", tmp / "control"};
+
+    const int rc = test_support::in_child([&] {
+        CHILD_CHECK(test_support::drop_privileges());
+        const int64_t du_item = du_bytes(item);
+        // An access time this old is brought up to date by any read that lacks the flag, du's
+        // among them.
+        for (const std::string& p : kept)
+            CHILD_CHECK(set_time_at(AT_FDCWD, p.c_str(), kBase));
+        {
+            HelperLimit off(0);
+            CHILD_CHECK(scanner::measure(item, nullptr).bytes == du_item);
+        }
+        DIR* d = ::opendir((tmp / "control").c_str());
+        CHILD_CHECK(d != nullptr);
+        while (::readdir(d)) {
+        }
+        ::closedir(d);
+        if (lstat_or_die(tmp / "control").st_atim.tv_sec == kBase) {
+            std::fprintf(stderr, "reading never updates access times here; sizes checked only\n");
+            return 0;
+        }
+        CHILD_CHECK(lstat_or_die(item + "/mine").st_atim.tv_sec == kBase);
+        CHILD_CHECK(lstat_or_die(item + "/foreign/mine-again").st_atim.tv_sec == kBase);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 // Cancelled while a walker is held in the open of a folder read late, with helpers at work: the
 // call returns with its helpers joined, and with partial totals that lack the held folder's
 // content, whichever walker opened it and whichever takes it over.
