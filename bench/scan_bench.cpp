@@ -224,15 +224,17 @@ int main(int argc, char** argv) {
         best_scan.seconds * 1e3, union_folders.size(), du_all.seconds * 1e3,
         best_scan.seconds / du_all.seconds);
 
-    // Where the scan's time goes: per category its listing, then its items measured by up to six
-    // threads, so no faster than its largest item. Each item is timed alone, once on one thread
-    // and once with the helpers; the sum of the first is the best the orchestration's shape
-    // allows without helpers on any number of cores.
+    // Where the scan's time goes. Each item is timed alone, once on one thread and once with the
+    // helpers. Were each category to wait for its largest item, no scan could beat the sum over
+    // the categories of listing + max(largest item, all its items / 6); with the categories
+    // overlapping, the bound is the largest of the listings together (one after the other on the
+    // worker), the largest item, and all items / 6.
     struct Shape {
         double items = 0, largest = 0;
         double cost(double listing) const { return listing + std::max(largest, items / 6); }
     };
     double sum_list = 0, bound_alone = 0, bound_helped = 0;
+    double largest_alone = 0, largest_helped = 0;
     Shape all_alone, all_helped;
     std::vector<std::pair<double, std::string>> heavy;
     for (const CategoryDef& d : defs) {
@@ -251,6 +253,8 @@ int main(int argc, char** argv) {
             }
         }
         sum_list += listing;
+        largest_alone = std::max(largest_alone, alone.largest);
+        largest_helped = std::max(largest_helped, helped.largest);
         all_alone.items += alone.items;
         all_helped.items += helped.items;
         bound_alone += alone.cost(listing);
@@ -262,14 +266,18 @@ int main(int argc, char** argv) {
     std::sort(heavy.rbegin(), heavy.rend());
     std::printf("  one thread: listings %.1f ms + measurements %.1f ms = %.1f ms\n", sum_list * 1e3,
                 all_alone.items * 1e3, (sum_list + all_alone.items) * 1e3);
+    const double overlapped_alone = std::max({sum_list, largest_alone, all_alone.items / 6});
+    const double overlapped_helped = std::max({sum_list, largest_helped, all_helped.items / 6});
     std::printf(
-        "  lower bound of this shape without helpers (each category: listing + max(largest "
-        "item, all/6)): %.1f ms, ratio %.2f\n",
-        bound_alone * 1e3, bound_alone / du_all.seconds);
+        "  lower bound were each category to wait for its largest item, without helpers: "
+        "%.1f ms, ratio %.2f; with helpers (items %.1f ms in all): %.1f ms, ratio %.2f\n",
+        bound_alone * 1e3, bound_alone / du_all.seconds, all_helped.items * 1e3, bound_helped * 1e3,
+        bound_helped / du_all.seconds);
     std::printf(
-        "  the same with each item measured with helpers (items %.1f ms in all): %.1f ms, "
-        "ratio %.2f\n",
-        all_helped.items * 1e3, bound_helped * 1e3, bound_helped / du_all.seconds);
+        "  lower bound with the categories overlapping (max of listings, largest item, all/6), "
+        "without helpers: %.1f ms, ratio %.2f; with helpers: %.1f ms, ratio %.2f\n",
+        overlapped_alone * 1e3, overlapped_alone / du_all.seconds, overlapped_helped * 1e3,
+        overlapped_helped / du_all.seconds);
     std::printf("  heaviest categories with helpers:");
     for (size_t k = 0; k < 6 && k < heavy.size(); ++k)
         std::printf(" %s %.0f ms%s", heavy[k].second.c_str(), heavy[k].first * 1e3,
