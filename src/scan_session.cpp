@@ -65,6 +65,8 @@ void ScanSession::start_scan() {
 
 bool ScanSession::start_clean() {
     if (m_worker.joinable()) return false;
+    m_clean_done.store(0);
+    m_clean_total.store(0);
     m_cleaning = true;
     m_worker_running.exchange(true);
     const bool started = sys::start_thread(m_worker, [this] {
@@ -198,16 +200,25 @@ void ScanSession::do_clean() {
             }
         }
     }
+    // Progress counts every ticked item: one the guard refuses is done as soon as it is judged.
+    m_clean_total.store(static_cast<int64_t>(ticked.size()));
     std::vector<std::string> paths;
     int64_t planned = 0;
     for (auto& [path, size] : ticked) {
-        if (deletion_guard::is_protected(path)) continue;
+        if (deletion_guard::is_protected(path)) {
+            m_clean_done.fetch_add(1);
+            continue;
+        }
         if (size > 0) planned += size;
         paths.push_back(std::move(path));
     }
     if (paths.empty()) return;
 
-    apply_result(shell_ops::delete_permanently(paths), planned);
+    const auto one_done = [this] {
+        m_clean_done.fetch_add(1);
+        m_dirty.exchange(true);
+    };
+    apply_result(shell_ops::delete_permanently(paths, one_done), planned);
 }
 
 void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t planned) {

@@ -45,6 +45,11 @@ class ScanSession {
     const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> m_worker_running{false};  // set before a worker starts, cleared by it last
     std::atomic<bool> m_dirty{true};            // the model changed: a repaint is due
+    // The running deletion's progress in items: the total is set once, from the ticks the worker
+    // took, before the first item is counted done; done only grows, up to the total. Both are
+    // 0 until a deletion starts, and keep their last values after it.
+    std::atomic<int64_t> m_clean_done{0};
+    std::atomic<int64_t> m_clean_total{0};
 
     // Interface thread only.
     bool m_scanning = false;  // a scan runs (until poll() joins its worker)
