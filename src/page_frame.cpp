@@ -40,6 +40,31 @@ bool visible_in(const RectF& band, const RectF& row) {
     return band.y <= row.y + row.h && row.y <= band.y + band.h;
 }
 
+// A sidebar row as the keyboard and a screen reader know it: "title, status".
+Element sidebar_row(const RectF& side, std::string name, bool selected) {
+    return Element{.role = Role::ListItem,
+                   .part = Part::Sidebar,
+                   .name = std::move(name),
+                   .selected = selected,
+                   .list = kListSidebar,
+                   .scroller = Scroller::Sidebar,
+                   .band_top = side.y,
+                   .band_bottom = side.y + side.h};
+}
+
+// Registers a row that shows as a target with its element; a row scrolled out of the sidebar
+// only as a place the focus can move to.
+void add_row(Painter& p, const RectF& side, const RectF& row, Act act, int32_t index, Element e) {
+    if (visible_in(side, row)) {
+        p.add_target(row, act, index, std::move(e));
+    } else {
+        e.act = act;
+        e.index = index;
+        e.shown = false;
+        p.add_element(row, std::move(e));
+    }
+}
+
 // The count badge at the end of a sidebar row: `text` in white on `colour`.
 void draw_badge(Painter& p, const RectF& row, double iw, const std::string& text,
                 const std::string& colour) {
@@ -69,6 +94,18 @@ void draw_all(Frame& f) {
     f.p.raise_targets(toolbar_from, toolbar_to);
     // Painted last, over everything; its targets replace all others.
     if (f.view.m_overlay != Overlay::None) draw_overlay(f);
+    draw_focus(f);
+}
+
+void draw_focus(Frame& f) {
+    const ViewState& v = f.view;
+    if (!v.m_focus_visible || v.m_focus_act == Act::None) return;
+    for (const Element& e : f.p.elements()) {
+        if (e.shown && e.act == v.m_focus_act && e.index == v.m_focus_index) {
+            f.p.draw_focus_ring(e.rect);
+            return;
+        }
+    }
 }
 
 void compute_layout(Frame& f) {
@@ -99,21 +136,25 @@ void draw_toolbar(Frame& f) {
     // From the end edge towards the start: About, Settings, then Rescan or Cancel.
     const double y = bar.y + 8;
     const auto width_of = [&](const char* label) { return p.measure_text(label, Font::Body) + 26; };
+    const auto button = [](const char* label, bool enabled) {
+        return Element{
+            .role = Role::PushButton, .part = Part::Toolbar, .name = label, .enabled = enabled};
+    };
     const char* about = tr("About");
     double x = p.width() - 13.2 - width_of(about);
-    p.add_target(p.draw_button(x, y, about, false, true), Act::About, 0);
+    p.add_target(p.draw_button(x, y, about, false, true), Act::About, 0, button(about, true));
 
     const char* settings = tr("Settings");
     x -= 8 + width_of(settings);
     p.add_target(p.draw_button(x, y, settings, f.view.m_overlay == Overlay::Settings, true),
-                 Act::AppMenu, 0);
+                 Act::AppMenu, 0, button(settings, true));
 
     // The target exists in every state; whether a click acts is the input's decision.
     const bool busy = f.session.m_scanning || f.session.m_cleaning;
     const char* third = busy ? tr("Cancel") : tr("Rescan");
     x -= 8 + width_of(third);
     p.add_target(p.draw_button(x, y, third, false, !f.session.m_cleaning),
-                 busy ? Act::CancelScan : Act::Rescan, 0);
+                 busy ? Act::CancelScan : Act::Rescan, 0, button(third, !f.session.m_cleaning));
 }
 
 // [SECTION] sidebar
@@ -155,7 +196,9 @@ void draw_sidebar(Frame& f) {
                                        : p.ltr(fmt::bytes(model::total_reclaimable(s.m_cats)));
         p.draw_label(status, Font::Caption, rect_of(row.x + 47, row.y + 23, iw - 55, 16),
                      pal.secondary, 1);
-        if (visible_in(side, row)) p.add_target(row, Act::SelectOverview, 0);
+        add_row(
+            p, side, row, Act::SelectOverview, 0,
+            sidebar_row(side, std::string(tr("Overview")) + ", " + status, v.m_selection.empty()));
         y += 50;
     }
 
@@ -172,9 +215,11 @@ void draw_sidebar(Frame& f) {
                      Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 90, 20), pal.text, 1);
         p.draw_label(tr("your file manager can do it"), Font::Caption,
                      rect_of(row.x + 47, row.y + 23, iw - 90, 16), pal.secondary, 1);
-        draw_badge(p, row, iw, p.ltr(fmt::count(static_cast<int64_t>(s.m_manual.size()))),
-                   kManualRed);
-        if (visible_in(side, row)) p.add_target(row, Act::SelectManual, 0);
+        const std::string count = p.ltr(fmt::count(static_cast<int64_t>(s.m_manual.size())));
+        draw_badge(p, row, iw, count, kManualRed);
+        add_row(p, side, row, Act::SelectManual, 0,
+                sidebar_row(side, std::string(tr("Remove manually")) + ", " + count,
+                            v.m_selection == kManualPage));
         y += 50;
     }
 
@@ -182,6 +227,13 @@ void draw_sidebar(Frame& f) {
         // Rows and headings wholly outside the sidebar take their place in the list but are not
         // built: the clip would hide them anyway.
         if (!visible_in(side, rect_of(side.x, y, side.w, 26 + 46.0 * g.categories.size()))) {
+            // Still a place for the focus, which scrolls it into view; named when it shows.
+            double ry = y + 26;
+            for (const int32_t index : g.categories) {
+                add_row(p, side, rect_of(side.x + 8, ry, iw, 46), Act::SelectCategory, index,
+                        sidebar_row(side, {}, false));
+                ry += 46;
+            }
             y += 26 + 46.0 * g.categories.size() + 6;
             continue;
         }
@@ -204,6 +256,7 @@ void draw_sidebar(Frame& f) {
             const CatState& c = s.m_cats[static_cast<size_t>(index)];
             const RectF row = rect_of(side.x + 8, ry, iw, 46);
             if (!visible_in(side, row)) {
+                add_row(p, side, row, Act::SelectCategory, index, sidebar_row(side, {}, false));
                 ry += 46;
                 continue;
             }
@@ -228,7 +281,9 @@ void draw_sidebar(Frame& f) {
             p.draw_label(status, Font::Caption, rect_of(row.x + 47, row.y + 23, tw, 16),
                          pal.secondary, 1);
             if (ticked > 0) draw_badge(p, row, iw, fmt::count(ticked), colour);
-            if (visible_in(side, row)) p.add_target(row, Act::SelectCategory, index);
+            add_row(p, side, row, Act::SelectCategory, index,
+                    sidebar_row(side, std::string(tr(c.def.title.c_str())) + ", " + status,
+                                v.m_selection == c.def.id));
             ry += 46;
         }
         y = ry + 6;
