@@ -29,6 +29,40 @@ const char* tr(const char* key) {
     return I18n::instance().tr(key);
 }
 
+// How far a scan has come: the categories it has done, those present, what they hold so far.
+struct ScanProgress {
+    int64_t done = 0;
+    int64_t present = 0;
+    int64_t bytes = 0;
+    double fraction() const {
+        return present > 0 ? static_cast<double>(done) / static_cast<double>(present) : 0.0;
+    }
+};
+
+// Caller holds the session's lock.
+ScanProgress scan_progress_locked(const ScanSession& s) {
+    ScanProgress out;
+    out.present = static_cast<int64_t>(s.m_cats.size());
+    for (const CatState& c : s.m_cats)
+        out.done += c.did_scan ? 1 : 0;
+    out.bytes = model::total_reclaimable(s.m_cats);
+    return out;
+}
+
+ScanProgress scan_progress(const ScanSession& s) {
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+    return scan_progress_locked(s);
+}
+
+// "scanning 12 of 57 · 3.2 GB so far".
+std::string scanning_status(const Painter& p, const ScanProgress& progress) {
+    // first %s: the categories scanned, second %s: all categories, third %s: the size found
+    // so far
+    return I18n::instance().trf(
+        "scanning %s of %s · %s so far", p.ltr(fmt::count(progress.done)).c_str(),
+        p.ltr(fmt::count(progress.present)).c_str(), p.ltr(fmt::bytes(progress.bytes)).c_str());
+}
+
 std::string upper(const std::string& s) {
     GCharPtr up(g_utf8_strup(s.c_str(), static_cast<gssize>(s.size())));
     return up ? std::string(up.get()) : s;
@@ -129,9 +163,19 @@ void draw_toolbar(Frame& f) {
     p.draw_hairline(kToolbarHeight, 0, p.width());
     p.draw_icon_chip(Glyph::Gear, rect_of(13.2, bar.y + 10, 26, 26), kProductChip);
     const std::string product = "Dustwren";
-    p.draw_label(product, Font::Title,
-                 rect_of(47.2, bar.y, p.measure_text(product, Font::Title), kToolbarHeight),
-                 pal.text, 1);
+    const double product_w = p.measure_text(product, Font::Title);
+    p.draw_label(product, Font::Title, rect_of(47.2, bar.y, product_w, kToolbarHeight), pal.text,
+                 1);
+    if (f.session.m_scanning) {
+        // A thin bar under the name: the categories done out of those present.
+        const ScanProgress progress = scan_progress(f.session);
+        const RectF track = rect_of(47.2, bar.y + 37, product_w, 3);
+        p.draw_bar(track, progress.fraction(), kProductChip);
+        p.add_element(track, Element{.role = Role::ProgressBar,
+                                     .part = Part::Toolbar,
+                                     .name = scanning_status(p, progress),
+                                     .value = progress.fraction()});
+    }
 
     // From the end edge towards the start: About, Settings, then Rescan or Cancel.
     const double y = bar.y + 8;
@@ -192,10 +236,10 @@ void draw_sidebar(Frame& f) {
         p.draw_label(tr("Overview"), Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 55, 20),
                      pal.text, 1);
         const std::string status = s.m_scanning
-                                       ? std::string(tr("scanning …"))
+                                       ? scanning_status(p, scan_progress_locked(s))
                                        : p.ltr(fmt::bytes(model::total_reclaimable(s.m_cats)));
-        p.draw_label(status, Font::Caption, rect_of(row.x + 47, row.y + 23, iw - 55, 16),
-                     pal.secondary, 1);
+        p.draw_label(p.truncate_to_width(status, Font::Caption, iw - 55), Font::Caption,
+                     rect_of(row.x + 47, row.y + 23, iw - 55, 16), pal.secondary, 1);
         add_row(
             p, side, row, Act::SelectOverview, 0,
             sidebar_row(side, std::string(tr("Overview")) + ", " + status, v.m_selection.empty()));

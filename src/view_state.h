@@ -167,6 +167,7 @@ struct ViewState {
     Act m_focus_act = Act::None;
     int32_t m_focus_index = 0;
     Part m_focus_part = Part::Toolbar;
+    int32_t m_focus_slot = 0;  // its place among the shown elements of its part
     Act m_focus_base_act = Act::None;
     int32_t m_focus_base_index = 0;
     Part m_focus_base_part = Part::Toolbar;
