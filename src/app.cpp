@@ -294,6 +294,7 @@ void App::announce_end(bool scan, bool deletion, bool failures) {
 
 void App::announce(const std::string& text) {
     m_last_announcement = text;
+    ++m_announced;
     accessible::announce(m_canvas, text);
 }
 

@@ -81,8 +81,9 @@ class App {
 
     // Says `text` once through a screen reader, when one listens.
     void announce(const std::string& text);
-    // The last text announced, for tests.
+    // The last text announced and how many there were, for tests.
     const std::string& last_announcement() const { return m_last_announcement; }
+    size_t announced_count() const { return m_announced; }
 
     // Starts deleting the ticked items (ScanSession::start_clean), noting the status line it
     // replaces so that the end of the deletion can tell whether space was freed.
@@ -140,6 +141,7 @@ class App {
     double m_paint_w = 0, m_paint_h = 0;
     std::string m_status_before_deletion;
     std::string m_last_announcement;
+    size_t m_announced = 0;
     // The settings card's file-manager lookup; a lookup still out when the App goes is revoked.
     shell_ops::FileManagerLookup m_fm_lookup;
     Palette m_palette = Palette::light();
