@@ -54,7 +54,7 @@ ScanProgress scan_progress(const ScanSession& s) {
     return scan_progress_locked(s);
 }
 
-// "scanning 12 of 57 · 3.2 GB so far".
+// "scanning 12 of 57 · 3.2 GB so far", the size with one decimal at most: the row is narrow.
 std::string scanning_status(const Painter& p, const ScanProgress& progress) {
     // first %s: the categories scanned, second %s: all categories, third %s: the size found
     // so far

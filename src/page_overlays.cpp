@@ -299,9 +299,9 @@ void draw_shortcuts(Frame& f) {
         {{ctrl + "Q"}, "Quit"},
     };
     constexpr double kRowPitch = 28;
-    constexpr double kKeysWidth = 184;
+    constexpr double kKeysWidth = 170;
     const double n = static_cast<double>(std::size(rows));
-    const double cw = std::min(p.width() - 60, 440.0);
+    const double cw = std::min(p.width() - 60, 500.0);
     const double ch = 64 + kRowPitch * n + 66;
     const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
     draw_card(p, card);

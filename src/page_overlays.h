@@ -16,7 +16,8 @@ void draw_overlay(Frame& f);
 // as wide as its text, and Close. The embedded icon is decoded at the first call and kept for the
 // run; when it does not decode, its place stays empty. Interface thread, during a paint.
 void draw_about(Frame& f);
-// The keyboard shortcuts on a card like the About card's, with a layout of its own: the title,
+// The keyboard shortcuts on a card like the About card's, with a layout of its own (500 wide,
+// 28 pixels a row): the title,
 // one row per shortcut (its keys as pills on the start side, what they do after them), and
 // Close. Interface thread, during a paint.
 void draw_shortcuts(Frame& f);

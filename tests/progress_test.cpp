@@ -195,8 +195,8 @@ TEST_F(progress_test, the_scan_shows_its_categories_done_in_the_toolbar_and_the_
     const Rendered idle(v, s);
     s.m_scanning = true;
     const Rendered scanning(v, s);
-    EXPECT_TRUE(scanning.text("scanning 2 of 4 · 2 KB so far"));
-    EXPECT_FALSE(idle.text("scanning 2 of 4 · 2 KB so far"));
+    EXPECT_TRUE(scanning.text("scanning 2 of 4 · 1.5 KB so far"));
+    EXPECT_FALSE(idle.text("scanning 2 of 4 · 1.5 KB so far"));
     // The bar under the product name: half filled while scanning, absent otherwise.
     const Painter::DrawnText* name = scanning.text("Dustwren");
     ASSERT_TRUE(name);
