@@ -58,9 +58,10 @@ ScanProgress scan_progress(const ScanSession& s) {
 std::string scanning_status(const Painter& p, const ScanProgress& progress) {
     // first %s: the categories scanned, second %s: all categories, third %s: the size found
     // so far
-    return I18n::instance().trf(
-        "scanning %s of %s · %s so far", p.ltr(fmt::count(progress.done)).c_str(),
-        p.ltr(fmt::count(progress.present)).c_str(), p.ltr(fmt::bytes(progress.bytes)).c_str());
+    return I18n::instance().trf("scanning %s of %s · %s so far",
+                                p.ltr(fmt::count(progress.done)).c_str(),
+                                p.ltr(fmt::count(progress.present)).c_str(),
+                                p.ltr(fmt::bytes_short(progress.bytes)).c_str());
 }
 
 std::string upper(const std::string& s) {

@@ -187,16 +187,16 @@ TEST_F(progress_test, the_footer_counts_items_in_the_language_s_marks) {
 
 TEST_F(progress_test, the_scan_shows_its_categories_done_in_the_toolbar_and_the_overview_row) {
     ScanSession s;
-    s.m_cats.push_back(category("a", GroupKind::Logs, {1000}, true));
-    s.m_cats.push_back(category("b", GroupKind::Logs, {536}, true));
+    s.m_cats.push_back(category("a", GroupKind::Logs, {1 << 20}, true));
+    s.m_cats.push_back(category("b", GroupKind::Logs, {512 << 10}, true));
     s.m_cats.push_back(category("c", GroupKind::Logs, {}, false));
     s.m_cats.push_back(category("d", GroupKind::Logs, {}, false));
     const ViewState v;
     const Rendered idle(v, s);
     s.m_scanning = true;
     const Rendered scanning(v, s);
-    EXPECT_TRUE(scanning.text("scanning 2 of 4 · 1.5 KB so far"));
-    EXPECT_FALSE(idle.text("scanning 2 of 4 · 1.5 KB so far"));
+    EXPECT_TRUE(scanning.text("scanning 2 of 4 · 1.5 MB so far"));
+    EXPECT_FALSE(idle.text("scanning 2 of 4 · 1.5 MB so far"));
     // The bar under the product name: half filled while scanning, absent otherwise.
     const Painter::DrawnText* name = scanning.text("Dustwren");
     ASSERT_TRUE(name);
