@@ -132,22 +132,33 @@ start_app() {
 
 # Closes the window as a window manager does (WM_DELETE_WINDOW) and waits for the process to end,
 # at most $1 seconds (default 20); sets APP_STATUS to its exit status, or to "timeout". The close
-# is sent again every 0.5 s while the process lives, as a user clicks again on a window that did
-# not react. A process that outlives the limit is killed, so that the next start begins clean.
-# Succeeds when the process ended with status 0.
+# is sent again every 0.5 s while the window is still there, as a user clicks again on a window
+# that did not react; once the window is gone, the program is only waited for. A process that
+# outlives the limit is killed, so that the next start begins clean. Succeeds when the process
+# ended with status 0.
 close_app() {
     local limit=${1:-20}
-    local deadline=$((SECONDS + limit)) sends=0 next=0 now
+    local deadline=$((SECONDS + limit)) sends=0 next=0 now window=yes
     if [[ -z "$APP_PID" ]]; then
         note "close_app: no program is running"
         APP_STATUS=${APP_STATUS:-"not started"}
         return 1
     fi
+    if [[ -z "$WID" ]]; then
+        note "close_app: the program has no window to close; killing it"
+        kill -KILL "$APP_PID"
+        reap_app
+        APP_STATUS="no window"
+        return 1
+    fi
     while app_running && ((SECONDS <= deadline)); do
         now=${EPOCHREALTIME//[!0-9]/}
-        if ((now >= next)); then
+        if [[ $window == yes ]] && ((now >= next)); then
             "$PY" "$E2E_DIR/xwin.py" close "$WID" 2>/dev/null
-            sends=$((sends + 1))
+            case $? in
+                0) sends=$((sends + 1)) ;;
+                2) window=gone ;;
+            esac
             next=$((now + 500000))
         fi
         sleep 0.05

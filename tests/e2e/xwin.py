@@ -10,11 +10,15 @@
 
 Every command that sends something waits for the server's answer before exiting: the X server
 drops the requests it has not yet read from a client whose connection is already gone, so a
-message sent just before exiting is lost now and then when the machine is busy.
+message sent just before exiting is lost now and then when the machine is busy. The exit status
+is 2 when the window does not exist (any more), 1 on any other failure.
 """
 import sys
 
 from Xlib import X, Xatom, display, error, protocol
+
+NO_SUCH_WINDOW = 2  # exit status when the window does not exist (any more)
+GONE = (error.BadWindow, error.BadDrawable)
 
 
 def atom_names(d, atoms):
@@ -84,11 +88,14 @@ def main():
         sys.exit(f"unknown command {cmd}")
     d.sync()
     if errors:
+        if isinstance(errors[0], GONE):
+            raise errors[0]
         sys.exit(f"the X server refused the request: {errors[0]}")
 
 
 if __name__ == "__main__":
     try:
         main()
-    except error.BadWindow:
-        sys.exit("no such window")
+    except GONE:
+        print("no such window", file=sys.stderr)
+        sys.exit(NO_SUCH_WINDOW)
