@@ -45,6 +45,7 @@ bench: deps
 	@cmake -S . -B build-bench -G Ninja -DDUSTWREN_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/scan_bench
+	./build-bench/bench/render_bench
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,6 +1,7 @@
 // Scan benchmark on a synthetic developer home, against the disk-usage tool on the same folders:
 //  (1) scanner::measure of every category folder on one thread (helper threads off), warm cache;
-//  (2) the full headless scan (App::start_scan until its worker ends), with the default helpers;
+//  (2) the full headless scan (ScanSession::start_scan until its worker ends), with the default
+//      helpers;
 //  (3) peak resident memory of the full scan on a small and a large home, and system calls
 //      per entry, split by call, from strace on the small home.
 //
@@ -26,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "app.h"
 #include "catalog.h"
 #include "home_generator.h"
+#include "scan_session.h"
 #include "scanner.h"
 
 namespace {
@@ -141,15 +142,15 @@ struct ScanOutcome {
 
 // The application's own scan, headless: start_scan, then wait for its worker.
 ScanOutcome full_scan() {
-    App app;
+    ScanSession session;
     const double t0 = now_seconds();
-    app.start_scan();
-    if (app.m_worker.joinable()) app.m_worker.join();
+    session.start_scan();
+    if (session.m_worker.joinable()) session.m_worker.join();
     ScanOutcome o;
     o.seconds = now_seconds() - t0;
-    std::lock_guard<std::mutex> lock(app.m_mutex);
-    for (const CatState& c : app.m_cats) {
-        o.items += c.items.size();
+    std::lock_guard<std::mutex> lock(session.m_mutex);
+    for (const CatState& c : session.m_cats) {
+        o.items += c.items().size();
         o.bytes += c.total_size();
     }
     return o;
@@ -330,8 +331,9 @@ int main(int argc, char** argv) {
     }
     du(union_folders);  // warm
     const RunResult du_all = du(union_folders);
-    std::printf("(2) full headless scan (App::start_scan until the worker ends), best of %d\n",
-                kRepeats);
+    std::printf(
+        "(2) full headless scan (ScanSession::start_scan until the worker ends), best of %d\n",
+        kRepeats);
     std::printf("  %zu categories, %zu items, %.2f GB reclaimable\n", defs.size(), best_scan.items,
                 static_cast<double>(best_scan.bytes) / 1e9);
     std::printf(

@@ -8,6 +8,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config python3 clang clang-format libclang-rt-14-dev
   libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev gettext
+  librsvg2-bin  # rsvg-convert renders the embedded icon from data/dustwren.svg
   # run
   hicolor-icon-theme librsvg2-common fonts-dejavu-core fonts-noto-cjk
   # test: virtual display, window manager, input, screenshots, private session bus, fakes

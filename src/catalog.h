@@ -87,6 +87,12 @@ const char* safety_color(SafetyLevel s);
 // call rebuilds.
 const std::vector<CategoryDef>& all();
 
+// Builds the catalogue afresh, whatever the projects root, and returns it: a folder created or
+// removed since the last build is seen. Each scan starts with it (one status query per candidate
+// folder); a paint never calls it. Interface thread only, with no other thread reading the
+// catalogue; earlier references then see the new list.
+const std::vector<CategoryDef>& refresh();
+
 // The chosen projects root, or the real home when none is set. Interface thread only.
 std::string projects_root();
 

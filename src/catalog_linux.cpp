@@ -1,12 +1,11 @@
 // The catalogue of cleanup categories for a Linux home: where each tool keeps its leftovers,
 // worked out from the real home, the XDG base directories, the Android SDK and the projects root.
 
-#include <sys/stat.h>
-
 #include <mutex>
 
 #include "catalog.h"
 #include "paths.h"
+#include "sys_util.h"
 
 namespace catalog {
 
@@ -37,8 +36,7 @@ std::string h(const std::string& rel) {
 }
 
 bool dir_exists(const std::string& p) {
-    struct stat st;
-    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return sys::is_directory(p);
 }
 
 std::string xdg(const char* var, const char* fallback) {
@@ -282,10 +280,13 @@ std::vector<CategoryDef> build() {
 
 const std::vector<CategoryDef>& all() {
     const std::string root = projects_root();
-    if (root != built_for) {
-        cached = build();
-        built_for = projects_root();
-    }
+    if (root != built_for) return refresh();
+    return cached;
+}
+
+const std::vector<CategoryDef>& refresh() {
+    cached = build();
+    built_for = projects_root();
     return cached;
 }
 

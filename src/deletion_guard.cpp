@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "mounts.h"
@@ -37,53 +40,166 @@ constexpr const char* kHomeFolders[] = {
     ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
 };
 
-// The user's folder configuration: each XDG_*_DIR line names a folder that is the user's own.
-void add_user_dirs(const std::string& home, std::unordered_set<std::string>& exact) {
-    std::ifstream in(home + "/.config/user-dirs.dirs");
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The value of one line of user-dirs.dirs, or nothing for a comment or a line without "=". Read
+// as the desktop's own lookup reads it, only more generously, since a line misread here leaves a
+// folder of the user's unprotected: blanks around the name and "=" are skipped, a quoted value
+// runs to its closing quote (or the line's end) with backslash escapes and what follows it is
+// ignored, an unquoted one runs to the line's end less trailing blanks.
+std::optional<std::string> user_dir_value(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t i = 0;
+    while (i < line.size() && is_blank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] == '#') return std::nullopt;
+    const size_t eq = line.find('=', i);
+    if (eq == std::string_view::npos) return std::nullopt;
+    i = eq + 1;
+    while (i < line.size() && is_blank(line[i]))
+        ++i;
+    std::string value;
+    if (i < line.size() && line[i] == '"') {
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) ++i;
+            value.push_back(line[i]);
+        }
+        return value;
+    }
+    size_t end = line.size();
+    while (end > i && is_blank(line[end - 1]))
+        --end;
+    return std::string(line.substr(i, end - i));
+}
+
+// The folder a value names: $HOME or ${HOME} followed by nothing or "/..." lies in the home, an
+// absolute value is taken as it is; nothing for any other value.
+std::optional<std::string> user_dir_folder(const std::string& value, const std::string& home) {
+    for (const std::string_view var : {"$HOME", "${HOME}"}) {
+        if (!su::starts_with(value, var)) continue;
+        const std::string rest = value.substr(var.size());
+        if (rest.empty() || rest[0] == '/') return home + rest;
+    }
+    if (su::starts_with(value, "/")) return value;
+    return std::nullopt;
+}
+
+// The user's folder configuration: each XDG_*_DIR line names a folder that is the user's own. The
+// key is not looked at; any line that names a folder protects it, under each spelling of the home.
+void add_user_dirs(const std::vector<std::string>& homes, std::unordered_set<std::string>& exact) {
+    std::ifstream in(homes.front() + "/.config/user-dirs.dirs");
     if (!in) return;
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string value = line.substr(eq + 1);
-        if (value.size() > 1 && value.front() == '"' && value.back() == '"') {
-            value = value.substr(1, value.size() - 2);
-        }
-        if (su::starts_with(value, "$HOME/")) {
-            // The entry keeps the home text as it is, like the fixed home folders.
-            exact.insert(home + value.substr(5));
-        } else if (su::starts_with(value, "/")) {
-            exact.insert(normalize(value));
+        // A file saved by an editor that marks its encoding starts with a byte-order mark.
+        if (first && su::starts_with(line, "\xEF\xBB\xBF")) line.erase(0, 3);
+        first = false;
+        const std::optional<std::string> value = user_dir_value(line);
+        if (!value) continue;
+        for (const std::string& home : homes) {
+            if (std::optional<std::string> folder = user_dir_folder(*value, home)) {
+                exact.insert(normalize(*folder));
+            }
         }
     }
 }
 
-std::unordered_set<std::string> build_protected_exact() {
+// A file-system object by identity, the same under every name and through every mount of it.
+struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    auto operator<=>(const Identity&) const = default;
+};
+
+Identity identity_of(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
+
+// The identity of the folder at `path` (links followed, no automount triggered), or nothing.
+std::optional<Identity> folder_identity(const std::string& path) {
+    struct stat st;
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_NO_AUTOMOUNT) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    return identity_of(st);
+}
+
+// What the guard protects, built once. A path text sees neither a bind mount nor a second name
+// of a folder, so the places that exist are also known by identity:
+//
+// | table         | refused                                   | through a bind mount            |
+// |---------------|-------------------------------------------|---------------------------------|
+// | tree_roots    | the folder and everything below it        | alias of /usr, then share       |
+// | exact_folders | the folder itself, not what lies inside   | alias of the home, Documents    |
+// | entries       | the entry of that name in that folder,    | alias of the home, a .ssh made  |
+// |               | also when it was made after start         | after start                     |
+// | homes_folder  | every entry directly inside it            | alias of /home, then bob        |
+struct Tables {
+    std::vector<std::string> homes;  // real_home(), then where it really lies when that differs
     std::unordered_set<std::string> exact;
-    for (const char* area : kFileSystemAreas)
-        exact.insert(area);
+    std::set<Identity> tree_roots;
+    std::set<Identity> exact_folders;                    // also every ancestor of the home
+    std::set<std::pair<Identity, std::string>> entries;  // (folder, name) of each protected place
+    std::optional<Identity> homes_folder;                // "/home"
+};
+
+void add_entry(Tables& t, const std::string& path) {
+    const std::string parent = su::parent_of(path);
+    if (parent.empty()) return;
+    if (std::optional<Identity> id = folder_identity(parent)) {
+        t.entries.insert({*id, su::basename_of(path)});
+    }
+}
+
+void add_identities(Tables& t, const std::string& path, std::set<Identity>& into) {
+    if (std::optional<Identity> id = folder_identity(path)) into.insert(*id);
+    add_entry(t, path);
+}
+
+Tables build_tables() {
+    Tables t;
     const std::string home = real_home();
     if (!home.empty()) {
-        exact.insert(home);
-        for (const char* folder : kHomeFolders)
-            exact.insert(home + "/" + folder);
-        add_user_dirs(home, exact);
+        t.homes.push_back(home);
+        // A home reached through a link (/home/ann -> /data/ann) has its folders at a second,
+        // real place; folders made there after start are known only by that spelling.
+        std::string real = resolve(home);
+        if (real != home) t.homes.push_back(std::move(real));
     }
-    // A home reached through a link (/home/ann -> /data/ann) has its folders at a second, real
-    // place, and resolved paths are compared with this set: both spellings are protected.
+    for (const char* area : kFileSystemAreas)
+        t.exact.insert(area);
+    for (const std::string& h : t.homes) {
+        t.exact.insert(h);
+        for (const char* folder : kHomeFolders)
+            t.exact.insert(normalize(h + "/" + folder));
+    }
+    if (!t.homes.empty()) add_user_dirs(t.homes, t.exact);
+    // Resolved paths are compared with this set, so each entry is also there as it resolves now.
     std::vector<std::string> real_forms;
-    for (const std::string& e : exact) {
+    for (const std::string& e : t.exact) {
         std::string r = resolve(e);
         if (r != e) real_forms.push_back(std::move(r));
     }
-    exact.insert(real_forms.begin(), real_forms.end());
-    return exact;
+    t.exact.insert(real_forms.begin(), real_forms.end());
+
+    for (const char* tree : kProtectedTrees)
+        add_identities(t, tree, t.tree_roots);
+    for (const std::string& e : t.exact)
+        add_identities(t, e, t.exact_folders);
+    for (const std::string& h : t.homes) {
+        for (std::string a = su::parent_of(h); !a.empty(); a = su::parent_of(a))
+            add_identities(t, a, t.exact_folders);
+    }
+    t.homes_folder = folder_identity("/home");
+    return t;
 }
 
-const std::unordered_set<std::string>& protected_exact() {
-    static const std::unordered_set<std::string> exact = build_protected_exact();
-    return exact;
+const Tables& tables() {
+    static const Tables t = build_tables();
+    return t;
 }
 
 const std::unordered_set<std::string>& mount_points() {
@@ -124,17 +240,48 @@ bool in_protected_tree(const std::string& path) {
     return false;
 }
 
-// The tests a resolved location must also pass; writability and the home's ancestors are judged
-// on the path as the user gave it.
-const char* check_resolved(const std::string& r) {
-    if (protected_exact().count(r) > 0 || in_protected_tree(r)) return kProtectedSystem;
-    if (is_direct_child(r, "/home")) return kOtherUsersHome;
-    if (is_mount_point(r)) return kProtectedSystem;
-    return nullptr;
+// Deleting an ancestor of the home deletes the home, under either of its spellings.
+bool is_ancestor_of_home(const std::string& path) {
+    for (const std::string& h : tables().homes) {
+        if (path != h && is_inside(h, path)) return true;
+    }
+    return false;
 }
 
-std::string join(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
+// An absolute normalised path with "." dropped and each ".." taking away the component before
+// it. Only a second opinion: a link on the way can make ".." lead somewhere else.
+std::string lexical(const std::string& path) {
+    std::vector<std::string_view> parts;
+    const std::string_view view(path);
+    size_t pos = 1;
+    while (pos <= view.size()) {
+        size_t end = view.find('/', pos);
+        if (end == std::string_view::npos) end = view.size();
+        const std::string_view part = view.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out;
+    for (const std::string_view part : parts) {
+        out += '/';
+        out += part;
+    }
+    return out.empty() ? "/" : out;
+}
+
+// The tests a resolved location must also pass; writability is judged on the path as the user
+// gave it.
+const char* check_resolved(const std::string& r) {
+    if (tables().exact.count(r) > 0 || in_protected_tree(r)) return kProtectedSystem;
+    if (is_direct_child(r, "/home")) return kOtherUsersHome;
+    if (is_mount_point(r)) return kProtectedSystem;
+    if (is_ancestor_of_home(r)) return kProtectedSystem;
+    return nullptr;
 }
 
 // Where the entry named by a normalised path really lies: its resolved folder and its own name.
@@ -142,24 +289,21 @@ std::string join(const std::string& folder, const std::string& name) {
 std::string real_location(const std::string& p) {
     const std::string parent = su::parent_of(p);
     if (parent.empty()) return p;
-    return join(resolve(parent), su::basename_of(p));
+    return su::join_path(resolve(parent), su::basename_of(p));
 }
 
 const char* classify(const std::string& raw_path) {
     const std::string p = normalize(raw_path);
     if (p.empty() || p[0] != '/') return kProtectedSystem;
+    // The system reads a path only up to a NUL, so such a text names another place than the one
+    // these tests would judge.
+    if (p.find('\0') != std::string::npos) return kProtectedSystem;
     if (is_mount_point(p)) return kProtectedSystem;
     if (!is_writable_location(p)) return kReadOnly;
-    if (protected_exact().count(p) > 0) return kProtectedSystem;
+    if (tables().exact.count(p) > 0) return kProtectedSystem;
     if (in_protected_tree(p)) return kProtectedSystem;
     if (is_direct_child(p, "/home")) return kOtherUsersHome;
-    const std::string home = real_home();
-    if (!home.empty() && p != home && is_inside(home, p)) return kProtectedSystem;
-    if (!home.empty()) {
-        // Also the ancestors of where a linked home really lies: deleting one deletes the home.
-        const std::string real = resolve(home);
-        if (real != home && p != real && is_inside(real, p)) return kProtectedSystem;
-    }
+    if (is_ancestor_of_home(p) || is_ancestor_of_home(lexical(p))) return kProtectedSystem;
     if (is_symlink(p)) {
         // Only the link is removed, so its target does not matter; but a link reached through a
         // linked folder (home/sys -> /usr, then home/sys/bin/tool) lies inside that folder.
@@ -171,29 +315,46 @@ const char* classify(const std::string& raw_path) {
     return check_resolved(r);
 }
 
-// Device and inode of a canonical folder, opening each component without following a link, so
-// that a component swapped for a link after resolution is refused rather than followed.
-bool identify(const std::string& canonical, dev_t& dev, ino_t& ino) {
-    if (canonical.empty() || canonical[0] != '/') return false;
+// Opens a canonical folder component by component without following a link, so that a component
+// swapped for a link after resolution is refused rather than followed. Each folder on the way is
+// compared with the roots of the protected trees, which a bind mount shows under any name.
+// Returns the reason for a refusal; `out` stays closed when the folder cannot be opened.
+const char* open_folder(const std::string& canonical, UniqueFd& out) {
+    if (canonical.empty() || canonical[0] != '/') return nullptr;
     UniqueFd fd(openat_retry(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) return false;
     size_t pos = 1;
-    while (pos < canonical.size()) {
+    for (;;) {
+        struct stat st;
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+        if (tables().tree_roots.count(identity_of(st)) > 0) return kProtectedSystem;
+        if (pos >= canonical.size()) break;
         size_t end = canonical.find('/', pos);
         if (end == std::string::npos) end = canonical.size();
         const std::string component = canonical.substr(pos, end - pos);
         pos = end + 1;
         if (component.empty()) continue;
-        UniqueFd next(openat_retry(fd.get(), component.c_str(),
+        fd = UniqueFd(openat_retry(fd.get(), component.c_str(),
                                    O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next) return false;
-        fd = std::move(next);
     }
+    out = std::move(fd);
+    return nullptr;
+}
+
+// Judges the entry `name` of an open folder by identity: the protected folder itself under
+// another name, a protected place's name in its folder, or a home beside the others.
+const char* check_identity(int dir_fd, const Identity& dir, const std::string& name) {
+    const Tables& t = tables();
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    dev = st.st_dev;
-    ino = st.st_ino;
-    return true;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
+        S_ISDIR(st.st_mode)) {
+        const Identity item = identity_of(st);
+        if (t.tree_roots.count(item) > 0 || t.exact_folders.count(item) > 0) {
+            return kProtectedSystem;
+        }
+    }
+    if (t.entries.count({dir, name}) > 0) return kProtectedSystem;
+    if (t.homes_folder && *t.homes_folder == dir) return kOtherUsersHome;
+    return nullptr;
 }
 
 }  // namespace
@@ -233,13 +394,19 @@ const char* locate(const std::string& path, Folder& folder) {
     const std::string parent = su::parent_of(p);
     if (parent.empty()) return nullptr;
     const std::string resolved = resolve(parent);
+    const std::string name = su::basename_of(p);
     // Judged again here, from the same resolution as the identity below: a folder swapped
     // between the checks above and this point cannot slip a protected place past the guard.
-    if (const char* reason = check_resolved(join(resolved, su::basename_of(p)))) return reason;
-    Folder found;
-    found.path = resolved;
-    found.found = identify(resolved, found.dev, found.ino);
-    if (found.found) folder = std::move(found);
+    if (const char* reason = check_resolved(su::join_path(resolved, name))) return reason;
+    UniqueFd dir;
+    if (const char* reason = open_folder(resolved, dir)) return reason;
+    struct stat st;
+    if (!dir || ::fstat(dir.get(), &st) != 0) return nullptr;
+    if (const char* reason = check_identity(dir.get(), identity_of(st), name)) return reason;
+    folder.path = resolved;
+    folder.dev = st.st_dev;
+    folder.ino = st.st_ino;
+    folder.found = true;
     return nullptr;
 }
 

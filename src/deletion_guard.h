@@ -14,9 +14,9 @@ namespace deletion_guard {
 bool is_protected(const std::string& path);
 
 // The reason a display path must not be deleted, as an English translation key ("Protected
-// system location", "Another user's home directory", "Read-only location"), or null. A symbolic
-// link is judged by where the link itself lies (its resolved folder + its name), never by its
-// target.
+// system location", "Another user's home directory", "Read-only location"), or null. A relative
+// or empty path and one holding a NUL are refused. A symbolic link is judged by where the link
+// itself lies (its resolved folder + its name), never by its target.
 const char* reason_key(const std::string& path);
 
 // `path` with runs of "/" collapsed and trailing "/" removed ("/" stays "/"). No "." or "..".
@@ -37,8 +37,12 @@ struct Folder {
 // reason_key(path), and when that is null, in the same step: resolves the folder that holds the
 // path's last component, identifies it by device and inode while refusing every symbolic link on
 // the way to it, and refuses the path when the entry's real location (that folder + "/" + the
-// last component) lies in a protected place. `folder` is filled when the result is null and the
-// folder exists, so that a deletion can confirm that it opened this very folder.
+// last component) lies in a protected place. The folders it opens are also judged by identity,
+// which a bind mount cannot hide: a folder on the way that is the root of a protected tree, an
+// entry that is a protected folder or bears a protected place's name in its folder, and an entry
+// of /home are refused. Items inside an exact-protected folder such as the home stay deletable.
+// `folder` is filled when the result is null and the folder exists, so that a deletion can
+// confirm that it opened this very folder.
 const char* locate(const std::string& path, Folder& folder);
 
 }  // namespace deletion_guard

@@ -121,7 +121,9 @@ std::string relative(int64_t unix_time, int64_t now) {
         phrase = "%s y ago";  // %s: a whole number of years
         unit = YEAR;
     }
-    return i18n.trf(phrase, count(round_div(d, unit)).c_str());
+    // The number picks the phrase's plural form: "1 Stunde", "3 Stunden"; "2 минуты", "5 минут".
+    const int64_t n = round_div(d, unit);
+    return i18n.trn(phrase, n, count(n).c_str());
 }
 
 }  // namespace fmt

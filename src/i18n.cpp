@@ -58,6 +58,68 @@ int english_index() {
     return index;
 }
 
+// Position of `key` in the keys, or -1: 8 ordering comparisons over the sorted keys and one
+// equality test, no allocation.
+int key_index(const char* key) {
+    const char* const* first = i18n_data::KEYS;
+    const char* const* last = i18n_data::KEYS + i18n_data::KEY_COUNT;
+    const char* const* it = std::lower_bound(
+        first, last, key, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    if (it == last || std::strcmp(*it, key) != 0) return -1;
+    return static_cast<int>(it - first);
+}
+
+// The form `rule` picks for `n`, as the catalogues' Plural-Forms expressions state it.
+int form_for(i18n_data::PluralRule rule, uint64_t n) {
+    using i18n_data::PluralRule;
+    const uint64_t n10 = n % 10;
+    const uint64_t n100 = n % 100;
+    switch (rule) {
+        case PluralRule::OneForm:
+            return 0;
+        case PluralRule::NotOne:
+            return n != 1 ? 1 : 0;
+        case PluralRule::AboveOne:
+            return n > 1 ? 1 : 0;
+        case PluralRule::EastSlavic:
+            if (n10 == 1 && n100 != 11) return 0;
+            return n10 >= 2 && n10 <= 4 && (n100 < 10 || n100 >= 20) ? 1 : 2;
+        case PluralRule::Czech:
+            if (n == 1) return 0;
+            return n >= 2 && n <= 4 ? 1 : 2;
+        case PluralRule::Polish:
+            if (n == 1) return 0;
+            return n10 >= 2 && n10 <= 4 && (n100 < 10 || n100 >= 20) ? 1 : 2;
+        case PluralRule::Romanian:
+            if (n == 1) return 0;
+            return n == 0 || (n100 > 0 && n100 < 20) ? 1 : 2;
+        case PluralRule::Arabic:
+            if (n <= 2) return static_cast<int>(n);
+            if (n100 >= 3 && n100 <= 10) return 3;
+            return n100 >= 11 ? 4 : 5;
+    }
+    return 0;
+}
+
+uint64_t magnitude(int64_t n) {
+    // Negated in unsigned arithmetic, so INT64_MIN has a magnitude too.
+    return n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+}
+
+// `format` filled with `args`; the format itself when the printf family refuses it.
+std::string format_with(const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length < 0) return format;
+    std::string out(static_cast<size_t>(length), '\0');
+    // std::string keeps room for the terminator, so length + 1 bytes may be written.
+    const int written = std::vsnprintf(out.data(), out.size() + 1, format, args);
+    if (written < 0) return format;
+    return out;
+}
+
 }  // namespace
 
 I18n& I18n::instance() {
@@ -92,35 +154,53 @@ bool I18n::is_rtl() const {
 
 const char* I18n::tr(const char* key) const {
     if (key == nullptr || *key == '\0') return key;
-    const char* const* first = i18n_data::KEYS;
-    const char* const* last = i18n_data::KEYS + i18n_data::KEY_COUNT;
-    const char* const* it = std::lower_bound(
-        first, last, key, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-    if (it == last || std::strcmp(*it, key) != 0) return key;
+    const int k = key_index(key);
+    if (k < 0) return key;
     const int lang = m_lang_index.load(std::memory_order_acquire);
-    return i18n_data::LANGS[lang].values[it - first];
+    return i18n_data::LANGS[lang].values[k];
+}
+
+std::string I18n::ltr(const std::string& s) const {
+    if (!is_rtl()) return s;
+    return "\u2066" + s + "\u2069";
 }
 
 std::string I18n::trf(const char* key, ...) const {
     const char* format = tr(key);
     if (format == nullptr) return std::string();
-
     va_list args;
     va_start(args, key);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length < 0) {
-        va_end(args);
-        return format;
-    }
-    std::string out(static_cast<size_t>(length), '\0');
-    // std::string keeps room for the terminator, so length + 1 bytes may be written.
-    const int written = std::vsnprintf(out.data(), out.size() + 1, format, args);
+    std::string out = format_with(format, args);
     va_end(args);
-    if (written < 0) return format;
     return out;
+}
+
+std::string I18n::trn(const char* key, int64_t n, ...) const {
+    if (key == nullptr) return std::string();
+    // One read of the language, so the rule and the forms belong to the same row.
+    const i18n_data::LangEntry& lang =
+        i18n_data::LANGS[m_lang_index.load(std::memory_order_acquire)];
+    const char* format = key;
+    const int k = *key == '\0' ? -1 : key_index(key);
+    if (k >= 0) {
+        format = lang.values[k];
+        const int row = i18n_data::PLURAL_ROW[k];
+        if (row >= 0) {
+            const int form = form_for(lang.plural_rule, magnitude(n));
+            const char* plural = lang.plurals[row * i18n_data::MAX_PLURAL_FORMS + form];
+            if (plural != nullptr) format = plural;
+        }
+    }
+    va_list args;
+    va_start(args, n);
+    std::string out = format_with(format, args);
+    va_end(args);
+    return out;
+}
+
+int I18n::plural_form(int64_t n) const {
+    const int lang = m_lang_index.load(std::memory_order_acquire);
+    return form_for(i18n_data::LANGS[lang].plural_rule, magnitude(n));
 }
 
 const char* I18n::ui_font_family() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,28 @@ class I18n {
 
     // The translation of `key` used as a printf format for the further arguments (all "%s").
     std::string trf(const char* key, ...) const;
+
+    // The translation of `key` for the count `n`, used as a printf format for the further
+    // arguments (all "%s", the count among them as the caller formatted it):
+    //
+    //     i18n.trn("%s item(s) selected", n, i18n.ltr(fmt::count(n)).c_str())
+    //
+    // The catalogue keeps a key's plural forms beside its ordinary entry, as the same msgid
+    // under the context "plural"; tr() reads only the ordinary entry, so its texts stay as they
+    // were. trn takes the form the language's rule picks for `n` where the key has plural forms
+    // and reads as trf(key, ...) where it has none (English, which keeps one text for every
+    // number, and texts without a count). A negative `n` counts as its magnitude. Allocates
+    // only its result, as trf does.
+    std::string trn(const char* key, int64_t n, ...) const;
+
+    // The index of the plural form the effective language uses for the count `n`: 0 for the
+    // singular of English, 0 to 5 in Arabic, always 0 in Japanese.
+    int plural_form(int64_t n) const;
+
+    // `s` between U+2066 LEFT-TO-RIGHT ISOLATE and U+2069 POP DIRECTIONAL ISOLATE while the
+    // effective language is written right to left, so that a size, count or path reads left to
+    // right inside translated text; `s` unchanged otherwise.
+    std::string ltr(const std::string& s) const;
 
     // "sans-serif" for every language.
     const char* ui_font_family() const;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "strutil.h"
@@ -24,6 +25,24 @@ bool reachable_directly(const std::string& p) {
     return p == "/media" || p == "/mnt" || p == "/run/media";
 }
 
+// An absolute path with runs of "/", "." components and trailing "/" removed ("/" stays "/"), or
+// empty for a relative one. ".." stays: after a link only the system knows where it leads.
+std::string tidy_home(std::string_view path) {
+    if (path.empty() || path[0] != '/') return {};
+    std::string out;
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view component = path.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty() || component == ".") continue;
+        out += '/';
+        out += component;
+    }
+    return out.empty() ? "/" : out;
+}
+
 }  // namespace
 
 const char* env_or_null(const char* name) {
@@ -32,15 +51,20 @@ const char* env_or_null(const char* name) {
 }
 
 std::string real_home() {
-    if (const char* v = env_or_null("SNAP_REAL_HOME")) return v;
-    if (const char* v = env_or_null("HOME")) return v;
+    // A relative value names a different folder after every change of directory: no home.
+    for (const char* name : {"SNAP_REAL_HOME", "HOME"}) {
+        if (const char* v = env_or_null(name)) {
+            std::string home = tidy_home(v);
+            if (!home.empty()) return home;
+        }
+    }
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd pw;
     struct passwd* found = nullptr;
     if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
-        found->pw_dir && *found->pw_dir) {
-        return found->pw_dir;
+        found->pw_dir) {
+        return tidy_home(found->pw_dir);
     }
     return {};
 }

@@ -12,8 +12,9 @@ inline constexpr const char HOSTFS[] = "/var/lib/snapd/hostfs";
 // The value of an environment variable, or null when it is unset or empty.
 const char* env_or_null(const char* name);
 
-// The real home: SNAP_REAL_HOME, then HOME, then the password database; empty when none is found.
-// Not cached: every call reads the environment again.
+// The real home: SNAP_REAL_HOME, then HOME, then the password database, the first that holds an
+// absolute path; empty when none does. Repeated and trailing "/" and "." components are removed
+// ("/" stays "/"); ".." is kept. Not cached: every call reads the environment again.
 std::string real_home();
 
 // XDG_CONFIG_HOME (or HOME/.config) + "/Dustwren", creating the base and the folder with mode

@@ -1,38 +1,51 @@
 // Measuring and listing. Every walk reads directories through their descriptors (openat,
 // getdents64, fstatat on the open folder), so no path is built per entry, entries whose full
 // path exceeds PATH_MAX are reached, and a folder swapped for a symbolic link mid-walk is not
-// followed. Walks keep an explicit stack of open folders instead of recursing, so a deep tree
-// costs heap, not thread stack.
+// followed. Walks keep an explicit chain of folders instead of recursing, so a deep tree costs
+// heap, not thread stack, and at most kMaxOpenLevels descriptors per walking thread: below that
+// the oldest folders of the chain are closed and reopened through ".." on the way back.
 //
-// Sections: descriptors and directory reading · status queries · measurement (with its helper
-// threads) · listing · guarded forms.
+// Sections: system calls · directory reading and the chain of folders · status queries ·
+// measurement (with its helper threads) · listing · guarded forms.
 
 #include "scanner.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <new>
 #include <string_view>
 
 #include "paths.h"
+#include "strutil.h"
+#include "sys_util.h"
 #include "unique_fd.h"
 
 namespace scanner {
 
 namespace {
 
-// [SECTION] descriptors and directory reading
+// [SECTION] system calls
+
+// getdents64, repeated while a signal interrupts it: the bytes read, 0 at the end of the folder,
+// or -1 with errno.
+ssize_t getdents_retry(int fd, char* buf, size_t size) {
+    return sys::retry_eintr([&] { return ::getdents64(fd, buf, size); });
+}
+
+// fstatat, repeated while a signal interrupts it: 0, or -1 with errno.
+int fstatat_retry(int dir_fd, const char* name, struct stat* st, int flags) {
+    return sys::retry_eintr([&] { return ::fstatat(dir_fd, name, st, flags); });
+}
 
 // Whether a symbolic link as the last component of a folder's name is followed. Only the folder
 // a listing starts from is reached through one (a category folder may be a link); nothing below
@@ -52,26 +65,29 @@ UniqueFd open_dir_at(int parent, const char* name, bool try_noatime, LastLink la
     return UniqueFd(openat_retry(parent, name, flags));
 }
 
-// One open folder and the entries read from it but not yet handed out. The buffer stays with
-// the reader when the folder is closed, so a walk's stack of readers allocates once per level
-// of depth, not once per folder.
+// [SECTION] directory reading and the chain of folders
+
+// One open folder and the entries read from it but not yet handed out. A reader can also be
+// parked: what is left of the folder is then held in memory and the descriptor closed, so that a
+// deep walk can come back to the folder without keeping it open meanwhile.
 class DirReader {
   public:
     struct Entry {
         const char* name;
         unsigned char type;  // DT_* from the folder itself; DT_UNKNOWN when it does not say
     };
+    using Buffer = std::unique_ptr<char[]>;
 
     bool open_at(int parent, const char* name, bool try_noatime, LastLink last = LastLink::Refuse) {
         return adopt(open_dir_at(parent, name, try_noatime, last));
     }
 
-    // Reads the folder `fd`, which another reader may have opened. False when `fd` is not open
-    // or no buffer can be had; the descriptor is closed then.
+    // Reads the folder `fd`, which another reader may have opened, from its first entry. False
+    // when `fd` is not open or no buffer can be had; the descriptor is closed then.
     bool adopt(UniqueFd fd) {
         close();
         m_fd = std::move(fd);
-        if (m_fd.get() < 0) return false;
+        if (!m_fd) return false;
         if (!m_buf) {
             m_buf.reset(new (std::nothrow) char[kBufSize]);
             if (!m_buf) {
@@ -85,89 +101,225 @@ class DirReader {
     int fd() const { return m_fd.get(); }
 
     // The next entry other than "." and "..", or false at the end or after a read error (the
-    // folder then counts as read up to there).
+    // folder then counts as read up to there). Entry names stay valid until the reader is closed
+    // or reads on; they lie on the heap, so moving the reader does not move them.
     bool next(Entry& out) {
+        if (m_parked) return next_parked(out);
         for (;;) {
             if (m_pos >= m_len) {
-                if (m_fd.get() < 0) return false;
-                ssize_t n;
-                do {
-                    n = ::getdents64(m_fd.get(), m_buf.get(), kBufSize);
-                } while (n < 0 && errno == EINTR);
-                if (n <= 0) {
-                    close();
-                    return false;
-                }
-                m_len = static_cast<size_t>(n);
-                m_pos = 0;
+                if (m_end || !fill()) return false;
             }
             const auto* d = reinterpret_cast<const struct dirent64*>(m_buf.get() + m_pos);
             m_pos += d->d_reclen;
-            const char* n = d->d_name;
-            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-            out = {n, d->d_type};
+            if (is_dot_or_dotdot(d->d_name)) continue;
+            out = {d->d_name, d->d_type};
             return true;
         }
     }
 
+    // Reads every entry not yet handed out into memory, closes the folder and gives up the
+    // buffer. A read error ends the folder there, as it does in next(). A reader parked before,
+    // and resumed since, keeps the entries it still holds. May throw std::bad_alloc; the reader
+    // is then closed without its rest.
+    Buffer park() {
+        if (m_parked) {
+            m_fd.reset();
+            return std::move(m_buf);
+        }
+        std::vector<char> rest;
+        try {
+            for (;;) {
+                while (m_pos < m_len) {
+                    const auto* d = reinterpret_cast<const struct dirent64*>(m_buf.get() + m_pos);
+                    m_pos += d->d_reclen;
+                    if (is_dot_or_dotdot(d->d_name)) continue;
+                    rest.push_back(static_cast<char>(d->d_type));
+                    rest.insert(rest.end(), d->d_name, d->d_name + std::strlen(d->d_name) + 1);
+                }
+                if (m_end || !fill()) break;
+            }
+        } catch (const std::bad_alloc&) {
+            close();
+            throw;
+        }
+        m_fd.reset();
+        m_pos = m_len = 0;
+        m_rest = std::move(rest);
+        m_rest_pos = 0;
+        m_parked = true;
+        return std::move(m_buf);
+    }
+
+    // Gives a parked reader its folder again, through `fd`; next() goes on where park() stopped
+    // and needs no buffer.
+    void resume(UniqueFd fd) { m_fd = std::move(fd); }
+
+    // Closes the folder and forgets its entries. The buffer stays, for the next folder.
     void close() {
         m_fd.reset();
         m_pos = m_len = 0;
+        m_end = m_parked = false;
+        m_rest = std::vector<char>();
+        m_rest_pos = 0;
     }
+
+    bool has_buffer() const { return m_buf != nullptr; }
+    Buffer take_buffer() { return std::move(m_buf); }
+    void give_buffer(Buffer buf) { m_buf = std::move(buf); }
 
   private:
     static constexpr size_t kBufSize = 32 * 1024;
+
+    static bool is_dot_or_dotdot(const char* n) {
+        return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+    }
+
+    // Reads the next batch of entries; false (and the folder ended) at the end or on an error.
+    bool fill() {
+        const ssize_t n = getdents_retry(m_fd.get(), m_buf.get(), kBufSize);
+        if (n <= 0) {
+            m_end = true;
+            return false;
+        }
+        m_len = static_cast<size_t>(n);
+        m_pos = 0;
+        return true;
+    }
+
+    // Each parked entry is its type byte followed by its name and a NUL.
+    bool next_parked(Entry& out) {
+        if (m_rest_pos >= m_rest.size()) return false;
+        const char* e = m_rest.data() + m_rest_pos;
+        out = {e + 1, static_cast<unsigned char>(e[0])};
+        m_rest_pos += 2 + std::strlen(e + 1);
+        return true;
+    }
+
     UniqueFd m_fd;
-    std::unique_ptr<char[]> m_buf;
+    Buffer m_buf;
     size_t m_pos = 0;
     size_t m_len = 0;
+    bool m_end = false;  // the folder has no more entries to read
+    bool m_parked = false;
+    std::vector<char> m_rest;  // while parked and after: the entries left when it was parked
+    size_t m_rest_pos = 0;
 };
 
-// The chain of folders a walk has open, root first. Readers are reused as the walk goes up and
-// down; the number open at once is bounded by the stack's limit, kMaxOpenLevels unless the walk
-// starts below the measured path.
+// The chain of folders a walk is in, root first, each level read through a DirReader. Only the
+// newest kMaxOpenLevels levels hold a descriptor:
+//
+// | event                          | descriptors                                               |
+// |--------------------------------|-----------------------------------------------------------|
+// | a folder is entered            | its own is opened; at the bound the oldest open level is  |
+// |                                | parked first: its unread entries kept, its (dev, ino)     |
+// |                                | recorded, its descriptor closed                           |
+// | a folder is finished           | closed; a parked level above it reopens through ".." of   |
+// |                                | the finished folder, opened while that is still open      |
+// | ".." is not the parked folder  | every level is closed: the walk ends with what it counted |
+//
+// So a walk holds at most kMaxOpenLevels descriptors, and one buffer for each. Remembering the
+// unread entries, not a read offset, is what lets a reopened folder go on where it stopped: the
+// offsets getdents64 hands out are the file system's own cookies, and not every file system
+// promises that a cookie from one open means the same place in the next.
 class DirStack {
   public:
     // Opens the folder `name` (relative to `parent`, or a path with AT_FDCWD) as the next level.
-    // False when it cannot be opened, including when no descriptor is left or the stack is full;
-    // the walk then treats the folder as unreadable.
+    // False when it cannot be opened, including when no descriptor is left; the walk then treats
+    // the folder as unreadable. May throw std::bad_alloc.
     bool push(int parent, const char* name, bool try_noatime, LastLink last = LastLink::Refuse) {
-        if (!make_room()) return false;
-        if (!m_levels[m_depth].open_at(parent, name, try_noatime, last)) return false;
+        Level& l = make_room();
+        if (!l.reader.open_at(parent, name, try_noatime, last)) return false;
         ++m_depth;
         return true;
     }
-    // The open folder `fd` as the next level; false (and `fd` closed) when the stack is full or
-    // no buffer can be had.
+    // The open folder `fd` as the next level; false (and `fd` closed) when no buffer can be had.
+    // May throw std::bad_alloc.
     bool adopt(UniqueFd fd) {
-        if (!make_room()) return false;
-        if (!m_levels[m_depth].adopt(std::move(fd))) return false;
+        Level& l = make_room();
+        if (!l.reader.adopt(std::move(fd))) return false;
         ++m_depth;
         return true;
     }
-    void pop() { m_levels[--m_depth].close(); }
-    // Closes every level and allows `limit` levels from now on; the buffers stay.
-    void clear(int limit) {
+    // Closes the top level, bringing back the level above it when that was parked. When it
+    // cannot be brought back, every level is closed and the stack is empty.
+    void pop();
+    // Closes every level; the buffers stay.
+    void clear() {
         while (m_depth > 0)
-            pop();
-        m_limit = limit;
+            close_level(m_levels[--m_depth]);
+        m_first_open = 0;
     }
     bool empty() const { return m_depth == 0; }
-    int depth() const { return m_depth; }  // levels open; the top folder lies depth - 1 below
-    int limit() const { return m_limit; }
-    DirReader& top() { return m_levels[m_depth - 1]; }
+    int depth() const { return m_depth; }  // levels in the chain; the top lies depth - 1 below
+    // The folder read last. The reference stays valid while levels are added (a deque).
+    DirReader& top() { return m_levels[m_depth - 1].reader; }
 
   private:
-    bool make_room() {
-        if (m_depth >= m_limit) return false;
+    // Parking the oldest open level never touches the top one, whose entry is being entered.
+    static_assert(kMaxOpenLevels >= 2);
+
+    struct Level {
+        DirReader reader;
+        bool identified = false;  // dev and ino were recorded when the level was parked
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+
+    // The level for the next push, with a buffer: parks the oldest open level first when the
+    // bound is reached.
+    Level& make_room() {
+        if (m_depth - m_first_open >= kMaxOpenLevels) park(m_levels[m_first_open++]);
         if (static_cast<size_t>(m_depth) == m_levels.size()) m_levels.emplace_back();
-        return true;
+        Level& l = m_levels[m_depth];
+        if (!l.reader.has_buffer() && !m_spare.empty()) {
+            l.reader.give_buffer(std::move(m_spare.back()));
+            m_spare.pop_back();
+        }
+        return l;
     }
 
-    std::vector<DirReader> m_levels;
+    void park(Level& l) {
+        struct stat st {};
+        l.identified = fstatat_retry(l.reader.fd(), "", &st, AT_EMPTY_PATH) == 0;
+        l.dev = st.st_dev;
+        l.ino = st.st_ino;
+        keep_buffer(l.reader.park());
+    }
+
+    void close_level(Level& l) {
+        l.reader.close();
+        keep_buffer(l.reader.take_buffer());
+    }
+
+    void keep_buffer(DirReader::Buffer buf) {
+        if (buf) m_spare.push_back(std::move(buf));
+    }
+
+    std::deque<Level> m_levels;  // reused as the walk goes up and down
     int m_depth = 0;
-    int m_limit = kMaxOpenLevels;
+    int m_first_open = 0;  // levels above this index are parked
+    std::vector<DirReader::Buffer> m_spare;
 };
+
+void DirStack::pop() {
+    const int t = m_depth - 1;
+    if (t > 0 && t == m_first_open) {
+        // The level above is parked: reopen it from the finished folder, which is still open, and
+        // make sure it is the folder that was parked. A folder of the chain moved elsewhere since
+        // would otherwise make the walk read a place that is not below the measured path.
+        Level& above = m_levels[t - 1];
+        UniqueFd up(openat_retry(top().fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        if (!up || !above.identified || fstatat_retry(up.get(), "", &st, AT_EMPTY_PATH) != 0 ||
+            st.st_dev != above.dev || st.st_ino != above.ino) {
+            clear();
+            return;
+        }
+        above.reader.resume(std::move(up));
+        --m_first_open;
+    }
+    close_level(m_levels[--m_depth]);
+}
 
 bool cancelled(const std::atomic<bool>* c) {
     return c && c->load(std::memory_order_relaxed);
@@ -192,12 +344,8 @@ struct Stat {
 
 Stat stat_at(int dirfd, const char* name) {
     struct stat st;
-    int rc;
-    do {
-        rc = ::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW);
-    } while (rc != 0 && errno == EINTR);
     Stat s;
-    if (rc != 0) return s;
+    if (fstatat_retry(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return s;
     s.ok = true;
     s.is_dir = S_ISDIR(st.st_mode);
     s.is_link = S_ISLNK(st.st_mode);
@@ -245,7 +393,9 @@ size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
 // entries. From then on every walker of the measurement hands the sub-folders it meets to a
 // short queue while the queue has room, and helper threads, started on demand within a
 // process-wide budget, take folders from it and walk them the same way. Each walker keeps its
-// own totals; only multi-link files meet, in the one LinkSet of the measurement.
+// own totals; only multi-link files meet, in the one LinkSet of the measurement. A handed-over
+// folder starts a chain of its own in the walker that takes it: the bound on open levels is per
+// walker and the walk has no depth limit, so who walks what never changes the result.
 //
 // The calling thread's course:
 //   walks alone        until kSplitAfter entries, and again for as long after an offer that
@@ -255,8 +405,9 @@ size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
 //                      and no walker is inside a folder
 //   joins              every helper it started, and adds their totals
 //
-// Descriptors per measurement: at most (1 + kMaxHelpers) walkers with up to kMaxOpenLevels
-// levels each, plus kQueueSize queued folders.
+// Descriptors per measurement, whatever the depth of the tree: at most (1 + kMaxHelpers) walkers
+// with up to kMaxOpenLevels levels each (and one more while a walker hands a folder over or
+// climbs back to a parked level), plus kQueueSize queued folders.
 
 namespace {
 
@@ -296,12 +447,6 @@ HelperBudget& helper_budget() {
     return budget;
 }
 
-// Like every scan thread, a helper gives way to the interface. A failure leaves it at the
-// priority it inherited, which changes nothing in the result.
-void lower_priority() {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-}
-
 struct Totals {
     int64_t bytes = 0;
     time_t newest = 0;
@@ -310,13 +455,6 @@ struct Totals {
         bytes += o.bytes;
         if (o.newest > newest) newest = o.newest;
     }
-};
-
-// A folder one walker hands to another: open, none of its entries read yet. Its own blocks and
-// time are already counted by the walker that met it.
-struct Task {
-    UniqueFd fd;
-    int depth = 0;  // levels below the measured path
 };
 
 class Walker;
@@ -340,11 +478,12 @@ class Measurement {
 
     enum class Offer {
         Queued,  // another walker will read the folder
-        Full,    // the queue had no room after all; `task` stays with the caller
-        Alone,   // no helper runs or could be started; `task` stays with the caller
+        Full,    // the queue had no room after all; `folder` stays with the caller
+        Alone,   // no helper runs or could be started; `folder` stays with the caller
     };
-    // Queues `task` for another walker, starting a helper when none is idle.
-    Offer offer(Task& task);
+    // Queues the open folder `folder`, none of whose entries is read yet and whose own blocks
+    // and time are counted, for another walker; starts a helper when none is idle.
+    Offer offer(UniqueFd& folder);
 
     // The calling thread, once its own walk is done: walks queued folders with `w` until none is
     // left and none can come, joins the helpers and adds their totals to `out`.
@@ -361,7 +500,7 @@ class Measurement {
 
     std::mutex m_mutex;  // guards everything below, down to m_totals
     std::condition_variable m_cv;
-    std::array<Task, kQueueSize> m_queue;
+    std::array<UniqueFd, kQueueSize> m_queue;
     size_t m_head = 0;
     size_t m_count = 0;
     std::atomic<size_t> m_queued{0};  // m_count, for lock-free peeks
@@ -386,29 +525,28 @@ class Walker {
     void walk_root(const std::string& dir, const Stat& s) noexcept {
         if (cancelled(m_m.cancel)) return;
         try {
-            if (m_stack.push(AT_FDCWD, dir.c_str(), m_m.noatime.worth_trying(s))) walk(0);
+            if (m_stack.push(AT_FDCWD, dir.c_str(), m_m.noatime.worth_trying(s))) walk();
         } catch (const std::bad_alloc&) {
-            // The link set or the stack could not grow: what was counted is still a lower bound.
+            // The link set or the chain could not grow: what was counted is still a lower bound.
         }
-        m_stack.clear(kMaxOpenLevels);
+        m_stack.clear();
     }
 
     // Walks a folder handed over by another walker.
-    void walk_task(Task task) noexcept {
-        m_stack.clear(kMaxOpenLevels - task.depth);
+    void walk_task(UniqueFd folder) noexcept {
         if (cancelled(m_m.cancel)) return;
         try {
-            if (m_stack.adopt(std::move(task.fd))) walk(task.depth);
+            if (m_stack.adopt(std::move(folder))) walk();
         } catch (const std::bad_alloc&) {
         }
-        m_stack.clear(kMaxOpenLevels);
+        m_stack.clear();
     }
 
     Totals totals;
 
   private:
-    // Reads the folders on the stack, whose first level lies `base` levels below the path.
-    void walk(int base) {
+    // Reads the folders on the stack until it is empty.
+    void walk() {
         DirReader::Entry e;
         while (!m_stack.empty()) {
             if (cancelled(m_m.cancel)) return;
@@ -424,7 +562,7 @@ class Walker {
             if (s.mtime > totals.newest) totals.newest = s.mtime;
             if (s.is_dir) {
                 totals.bytes += s.blocks * 512;
-                enter(r.fd(), e.name, s, base);
+                enter(r.fd(), e.name, s);
                 continue;
             }
             // The time of a second hard link still counts, as updated above; its blocks do not.
@@ -434,19 +572,19 @@ class Walker {
     }
 
     // Reads the sub-folder `name` of the top folder on this stack or hands it to another walker.
-    // When it cannot be opened, or lies too deep, its own blocks stay counted and its content is
-    // not: the lower bound the contract promises.
-    void enter(int parent, const char* name, const Stat& s, int base) {
+    // When it cannot be opened its own blocks stay counted and its content is not: the lower
+    // bound the contract promises.
+    void enter(int parent, const char* name, const Stat& s) {
         const bool noatime = m_m.noatime.worth_trying(s);
-        if (!m_may_split || m_stack.depth() >= m_stack.limit() || !m_m.queue_has_room()) {
+        if (!m_may_split || !m_m.queue_has_room()) {
             m_stack.push(parent, name, noatime);
             return;
         }
-        Task task{open_dir_at(parent, name, noatime, LastLink::Refuse), base + m_stack.depth()};
-        if (!task.fd) return;
-        const Measurement::Offer offered = m_m.offer(task);
+        UniqueFd folder = open_dir_at(parent, name, noatime, LastLink::Refuse);
+        if (!folder) return;
+        const Measurement::Offer offered = m_m.offer(folder);
         if (offered == Measurement::Offer::Queued) return;
-        m_stack.adopt(std::move(task.fd));
+        m_stack.adopt(std::move(folder));
         // With no helper to be had, the calling thread asks again after another stretch alone.
         if (offered == Measurement::Offer::Alone) {
             m_may_split = false;
@@ -460,12 +598,12 @@ class Walker {
     int64_t m_until_split = kSplitAfter;
 };
 
-Measurement::Offer Measurement::offer(Task& task) {
+Measurement::Offer Measurement::offer(UniqueFd& folder) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_count == kQueueSize) return Offer::Full;
     if (m_idle == 0) start_helper();
     if (m_started == 0) return Offer::Alone;
-    m_queue[(m_head + m_count) % kQueueSize] = std::move(task);
+    m_queue[(m_head + m_count) % kQueueSize] = std::move(folder);
     m_queued.store(++m_count, std::memory_order_relaxed);
     const bool wake = m_idle > 0;
     lock.unlock();
@@ -492,7 +630,8 @@ void Measurement::start_helper() {
 }
 
 void Measurement::helper_main() noexcept {
-    lower_priority();
+    // Like every scan thread, a helper gives way to the interface.
+    sys::be_nice();
     Walker w(*this, true);
     work(w);
     {
@@ -506,13 +645,13 @@ void Measurement::work(Walker& w) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (m_count > 0) {
-            Task task = std::move(m_queue[m_head]);
+            UniqueFd folder = std::move(m_queue[m_head]);
             m_head = (m_head + 1) % kQueueSize;
             m_queued.store(--m_count, std::memory_order_relaxed);
             --m_idle;
             ++m_busy;
             lock.unlock();
-            w.walk_task(std::move(task));
+            w.walk_task(std::move(folder));
             lock.lock();
             --m_busy;
             ++m_idle;
@@ -587,30 +726,6 @@ namespace {
 constexpr std::string_view kAlwaysSkip[] = {".git",   ".svn",   ".hg",
                                             ".cache", ".Trash", ".terraform"};
 
-// Everything before the last "/"; "/" when that "/" is the first byte; empty when there is none.
-std::string parent_of(const std::string& path) {
-    const size_t i = path.rfind('/');
-    if (i == std::string::npos) return {};
-    if (i == 0) return "/";
-    return path.substr(0, i);
-}
-
-// Everything after the last "/" (empty when the path ends with one); the whole text otherwise.
-std::string basename_of(const std::string& path) {
-    const size_t i = path.rfind('/');
-    return i == std::string::npos ? path : path.substr(i + 1);
-}
-
-// `dir` + "/" + `name`, without doubling the slash of a folder such as "/".
-std::string join(const std::string& dir, std::string_view name) {
-    std::string out;
-    out.reserve(dir.size() + 1 + name.size());
-    out = dir;
-    if (out.empty() || out.back() != '/') out += '/';
-    out += name;
-    return out;
-}
-
 template <typename Names>
 bool contains(const Names& names, std::string_view name) {
     for (const auto& n : names) {
@@ -634,7 +749,7 @@ void children(const CategoryDef& def, bool dirs_only, std::vector<ScannedInfo>& 
         const Stat s = stat_at(r.fd(), e.name);
         if (!s.ok || s.is_link || (dirs_only && !s.is_dir)) continue;
         ScannedInfo info;
-        info.path = to_display_path(join(base, e.name));
+        info.path = to_display_path(su::join_path(base, e.name));
         info.name = e.name;
         info.detail = info.path;
         info.modified = s.mtime;
@@ -644,7 +759,7 @@ void children(const CategoryDef& def, bool dirs_only, std::vector<ScannedInfo>& 
 
 void self_folder(const CategoryDef& def, std::vector<ScannedInfo>& out) {
     const Stat s = lstat_of(to_scan_path(def.path));
-    if (s.ok && s.is_dir) out.push_back({def.path, basename_of(def.path), def.path, s.mtime});
+    if (s.ok && s.is_dir) out.push_back({def.path, su::basename_of(def.path), def.path, s.mtime});
 }
 
 // Depth-first search below the projects root for folders named one of def.names. The root is
@@ -691,9 +806,9 @@ void recursive_find(const std::string& root, const CategoryDef& def, std::vector
                 s = stat_at(r.fd(), e.name);
                 if (!s.ok || s.is_link || !s.is_dir) continue;
             }
-            const std::string child = join(dir, name);
-            const std::string parent = parent_of(child);
-            const std::string project = basename_of(parent);
+            const std::string child = su::join_path(dir, name);
+            const std::string parent = su::parent_of(child);
+            const std::string project = su::basename_of(parent);
             ScannedInfo info;
             info.path = to_display_path(child);
             info.name = project.empty() ? std::string(name) : project + "/" + std::string(name);
@@ -708,8 +823,7 @@ void recursive_find(const std::string& root, const CategoryDef& def, std::vector
         // open fall back when it is refused.
         if (!stack.push(r.fd(), e.name, s.ok ? noatime.worth_trying(s) : true)) continue;
         cut.push_back(dir.size());
-        if (dir.empty() || dir.back() != '/') dir += '/';
-        dir += name;
+        dir = su::join_path(dir, name);
     }
 }
 
@@ -741,15 +855,17 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
 // [SECTION] guarded forms
 
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
-                                      CancelFlag cancel) {
-    return with_deadline(timeout_seconds, std::vector<ScannedInfo>{},
-                         [def, cancel = std::move(cancel)] { return list(def, cancel.get()); });
+                                      CancelFlag cancel, bool* started) {
+    return with_deadline(
+        timeout_seconds, std::vector<ScannedInfo>{},
+        [def, cancel = std::move(cancel)] { return list(def, cancel.get()); }, started);
 }
 
-Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel) {
-    return with_deadline(timeout_seconds, Measure{}, [path, cancel = std::move(cancel)] {
-        return measure(path, cancel.get());
-    });
+Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel,
+                        bool* started) {
+    return with_deadline(
+        timeout_seconds, Measure{},
+        [path, cancel = std::move(cancel)] { return measure(path, cancel.get()); }, started);
 }
 
 int64_t size_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel) {

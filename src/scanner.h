@@ -58,16 +58,19 @@ struct LinkSet {
     std::unordered_set<Key, KeyHash> seen;
 };
 
-// The deepest chain of folders one walking thread keeps open at once, one descriptor each; each
-// helper of a measurement has a chain of its own. It leaves most of the usual soft limit of 1024
-// open files to the rest of the process while several walks run.
-inline constexpr int kMaxOpenLevels = 256;
+// The most folders one walking thread keeps open at once, one descriptor each; each helper of a
+// measurement has a chain of its own. Walks go deeper than this without more descriptors, so
+// several of them at once leave most of the usual soft limit of 1024 open files to the rest of
+// the process.
+inline constexpr int kMaxOpenLevels = 32;
 
 // Measures a display path: allocated blocks x 512, hard links once per call, symbolic links never
 // followed and adding nothing (a link as the path gives {0, 0}), no file-system boundary
-// respected. A folder that cannot be read adds only its own blocks, and so does one lying
-// kMaxOpenLevels or more levels below the path or met when no descriptor is left (EMFILE): the
-// result is a lower bound. Returns the partial totals promptly when `cancel` is set.
+// respected, no depth limit. A folder that cannot be read adds only its own blocks, and so does
+// one met when no descriptor is left (EMFILE). When a folder is moved elsewhere while the walk is
+// below it, or no descriptor is left to go back up, what the folders above it had not yet given
+// may be left out. The result is a lower bound. Returns the partial totals promptly when
+// `cancel` is set.
 // A large folder is walked by helper threads too (see set_measure_helpers), all joined before
 // the call returns; the result is the same as with none. Any thread; `cancel` may be null.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
@@ -108,9 +111,11 @@ inline int64_t deadline_millis(double seconds) {
 // A late work runs on and its result is dropped; `work` must own everything it touches, since it
 // may outlive the call. When no thread can be started, or `work` throws, the result is
 // `fallback` at once: the work is not run on the calling thread, whose wait must stay bounded.
-// No exception leaves this function.
+// `started`, when given, says whether the work's thread could be started, so that a caller can
+// tell a fallback for want of a thread from a real result. No exception leaves this function.
 template <typename T, typename Work>
-T with_deadline(double seconds, T fallback, Work work) {
+T with_deadline(double seconds, T fallback, Work work, bool* started = nullptr) {
+    if (started) *started = false;
     struct Shared {
         std::mutex m;
         std::condition_variable cv;
@@ -136,6 +141,7 @@ T with_deadline(double seconds, T fallback, Work work) {
             }
             shared->cv.notify_one();
         }).detach();
+        if (started) *started = true;
 
         std::unique_lock<std::mutex> lock(shared->m);
         const auto deadline = std::chrono::steady_clock::now() +
@@ -148,13 +154,16 @@ T with_deadline(double seconds, T fallback, Work work) {
 }
 
 // list() behind a deadline: an empty list when the deadline passes first. The late listing keeps
-// its own copy of `def` and its share of `cancel`. `cancel` may be null.
+// its own copy of `def` and its share of `cancel`. `cancel` may be null; `started` as for
+// with_deadline.
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
-                                      CancelFlag cancel);
+                                      CancelFlag cancel, bool* started = nullptr);
 
 // measure() behind a deadline: {0, 0} when the deadline passes first. The late measurement keeps
-// its own copy of `path` and its share of `cancel`. `cancel` may be null.
-Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel);
+// its own copy of `path` and its share of `cancel`. `cancel` may be null; `started` as for
+// with_deadline.
+Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel,
+                        bool* started = nullptr);
 
 // The bytes of measure_guarded().
 int64_t size_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel);

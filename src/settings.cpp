@@ -1,17 +1,18 @@
 #include "settings.h"
 
-#include <sys/stat.h>
-
 #include <string_view>
 
 #include "i18n.h"
 #include "paths.h"
+#include "sys_util.h"
 #include "text_file.h"
 
 namespace {
 
 // The text between the two double quotes that follow "key" and its colon; empty when any of them
-// is missing. Written values are never escaped, so none are unescaped here either.
+// is missing or the text holds a NUL. Written values are never escaped, so none are unescaped
+// here either. Every check below treats the empty text as no value, so a refused one keeps what
+// the record holds.
 std::string read_string(const std::string& content, std::string_view key) {
     const size_t start = text_file::value_start(content, key);
     if (start == std::string::npos) return {};
@@ -19,7 +20,11 @@ std::string read_string(const std::string& content, std::string_view key) {
     if (open == std::string::npos) return {};
     const size_t close = content.find('"', open + 1);
     if (close == std::string::npos) return {};
-    return content.substr(open + 1, close - open - 1);
+    std::string value = content.substr(open + 1, close - open - 1);
+    // A system call sees the text only up to a NUL: a root checked that way would be another
+    // folder than the one every later path is built from.
+    if (value.find('\0') != std::string::npos) return {};
+    return value;
 }
 
 bool is_known_language(const std::string& code) {
@@ -28,11 +33,6 @@ bool is_known_language(const std::string& code) {
         if (lang.code == code) return true;
     }
     return false;
-}
-
-bool is_existing_directory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string render(const Settings& s) {
@@ -70,7 +70,7 @@ void SettingsStore::load() {
     if (theme == "auto" || theme == "light" || theme == "dark") m_settings.theme = theme;
 
     const std::string root = read_string(content, "projects_root");
-    if (!root.empty() && root[0] == '/' && is_existing_directory(root)) {
+    if (!root.empty() && root[0] == '/' && sys::is_directory(root)) {
         m_settings.projects_root = root;
     }
 

@@ -14,6 +14,7 @@
 #include "i18n.h"
 #include "paths.h"
 #include "strutil.h"
+#include "sys_util.h"
 #include "unique_fd.h"
 
 namespace shell_ops {
@@ -54,10 +55,7 @@ class DirStream {
 
 // True when the entry is gone: removed now, or already missing.
 bool unlink_at(int dir_fd, const std::string& name, int flags) {
-    int rc;
-    do {
-        rc = ::unlinkat(dir_fd, name.c_str(), flags);
-    } while (rc != 0 && errno == EINTR);
+    const int rc = sys::retry_eintr([&] { return ::unlinkat(dir_fd, name.c_str(), flags); });
     return rc == 0 || errno == ENOENT;
 }
 
@@ -75,11 +73,10 @@ struct Node {
 // errno when it fails.
 bool query(int dir_fd, const char* name, int flags, Node& out, int& err) {
     struct statx stx;
-    int rc;
-    do {
-        rc = ::statx(dir_fd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                     STATX_TYPE | STATX_INO | STATX_MNT_ID, &stx);
-    } while (rc != 0 && errno == EINTR);
+    const int rc = sys::retry_eintr([&] {
+        return ::statx(dir_fd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                       STATX_TYPE | STATX_INO | STATX_MNT_ID, &stx);
+    });
     if (rc != 0) {
         err = errno;
         return false;
@@ -274,6 +271,8 @@ const char* delete_one(const std::string& p) {
     // "." and ".." name no entry of the folder: removing them would empty the folder itself or
     // the one above it.
     if (parent.empty() || name.empty() || name == "." || name == "..") return kNotMoved;
+    // Every call below would see the path only up to a NUL, somewhere the guard never judged.
+    if (p.find('\0') != std::string::npos) return kNotMoved;
     after_status(AT_FDCWD, parent);
 
     UniqueFd dir(

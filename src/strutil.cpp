@@ -28,6 +28,17 @@ std::string parent_of(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
+std::string join_path(std::string_view dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    if (name.empty()) return std::string(dir);
+    std::string out;
+    out.reserve(dir.size() + 1 + name.size());
+    out.append(dir);
+    if (out.back() != '/') out += '/';
+    out.append(name);
+    return out;
+}
+
 std::string lower_ascii(std::string s) {
     for (char& c : s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);

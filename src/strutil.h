@@ -17,6 +17,10 @@ std::string basename_of(std::string_view path);
 // Repeated separators are not collapsed ("/a//b" gives "/a/").
 std::string parent_of(std::string_view path);
 
+// `dir` and `name` joined by one "/": the other argument when one is empty, no "/" added when
+// `dir` already ends in one. Nothing else is normalised ("/a" and "/x" give "/a//x").
+std::string join_path(std::string_view dir, std::string_view name);
+
 // `s` with the ASCII capitals A-Z made small; every other byte unchanged.
 std::string lower_ascii(std::string s);
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "sys_util.h"
+
 // The one owner of a file descriptor: closes it on destruction, moves but never copies. Every
 // descriptor the walks open lives in one of these, so each early return closes what it opened.
 class UniqueFd {
@@ -40,9 +42,5 @@ class UniqueFd {
 
 // openat, repeated while it is interrupted by a signal. Returns the descriptor or -1 with errno.
 inline int openat_retry(int dir_fd, const char* name, int flags) {
-    int fd;
-    do {
-        fd = ::openat(dir_fd, name, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return sys::retry_eintr([&] { return ::openat(dir_fd, name, flags); });
 }

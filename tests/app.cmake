@@ -1,2 +1,2 @@
 # The scan orchestration runs threads: also under ThreadSanitizer.
-set_tests_properties(app_test PROPERTIES LABELS "unit;threaded")
+set_tests_properties(scan_session_test PROPERTIES LABELS "unit;threaded")

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include "app.h"
+#include "settings.h"
 
 namespace {
 
@@ -38,38 +39,39 @@ PangoContext* offscreen_pango() {
 
 TEST(app_render_test, a_frame_fills_the_window_with_the_palette_colour) {
     App app;
-    app.m_pango = offscreen_pango();  // released by the App
+    app.use_pango_context(offscreen_pango());
     {
         Frame f(app);
-        EXPECT_EQ(f.at(0, 0), 0xF2F1F4u);
-        EXPECT_EQ(f.at(1099, 719), 0xF2F1F4u);
-        EXPECT_EQ(app.m_width, 1100);
-        EXPECT_EQ(app.m_height, 720);
-        EXPECT_EQ(app.m_cr, nullptr);  // the context is only borrowed for the paint
+        // A corner of the content band, where no page draws.
+        EXPECT_EQ(f.at(272, 50), 0xF2F1F4u);
+        EXPECT_EQ(app.view().m_width, 1100);
+        EXPECT_EQ(app.view().m_height, 720);
     }
-    app.m_palette = Palette::dark_();
+    SettingsStore::instance().mutable_get().theme = "dark";
+    app.apply_theme();  // no display: only the palette changes
     Frame dark(app, 1280, 800);
-    EXPECT_EQ(dark.at(640, 400), 0x1C1C1Eu);
+    EXPECT_EQ(dark.at(272, 50), 0x1C1C1Eu);
+    SettingsStore::instance().mutable_get().theme = "light";
 }
 
-TEST(app_render_test, a_paint_starts_from_no_targets) {
+TEST(app_render_test, a_paint_replaces_the_last_paints_targets) {
     App app;
-    app.m_pango = offscreen_pango();
-    app.m_targets.push_back({RectF{0, 0, 10, 10}, App::Act::Rescan, 0});
+    app.use_pango_context(offscreen_pango());
+    app.view().m_targets.push_back({RectF{0, 0, 10, 10}, Act::Rescan, 0});
     Frame f(app);
-    EXPECT_TRUE(app.m_targets.empty());
-    EXPECT_EQ(app.hit_test(5, 5).act, App::Act::None);
+    EXPECT_FALSE(app.view().m_targets.empty());
+    EXPECT_EQ(app.view().hit_test(5, 5).act, Act::None);  // the stale target is gone
 }
 
 TEST(app_render_test, hit_testing_takes_the_last_target_and_counts_edges_as_inside) {
-    App app;
-    app.m_targets = {{RectF{0, 0, 100, 100}, App::Act::CloseOverlay, 0},
-                     {RectF{10, 10, 20, 20}, App::Act::DialogButton, 3}};
-    EXPECT_EQ(app.hit_test(30, 30).act, App::Act::DialogButton);  // on the far edge
-    EXPECT_EQ(app.hit_test(30, 30).index, 3);
-    EXPECT_EQ(app.hit_test(31, 30).act, App::Act::CloseOverlay);
-    const App::HitTarget none = app.hit_test(101, 0);
-    EXPECT_EQ(none.act, App::Act::None);
+    ViewState v;
+    v.m_targets = {{RectF{0, 0, 100, 100}, Act::CloseOverlay, 0},
+                   {RectF{10, 10, 20, 20}, Act::DialogButton, 3}};
+    EXPECT_EQ(v.hit_test(30, 30).act, Act::DialogButton);  // on the far edge
+    EXPECT_EQ(v.hit_test(30, 30).index, 3);
+    EXPECT_EQ(v.hit_test(31, 30).act, Act::CloseOverlay);
+    const HitTarget none = v.hit_test(101, 0);
+    EXPECT_EQ(none.act, Act::None);
     EXPECT_EQ(none.index, 0);
 }
 

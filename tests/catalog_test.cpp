@@ -272,10 +272,13 @@ TEST(catalog_test, projects_root_rebuilds_lazily_and_only_for_another_root) {
     ASSERT_TRUE(find("nodeModules"));
     EXPECT_EQ(find("nodeModules")->path, home.path());
 
-    // The same root again does not rebuild: a folder made meanwhile is not noticed.
+    // The same root again does not rebuild: a folder made meanwhile is not noticed by a paint,
+    // only by the next scan, which asks for a fresh build.
     fs::create_directories(home / ".cache/pip");
     catalog::set_projects_root(home.path());
     EXPECT_FALSE(find("pipCache"));
+    catalog::refresh();
+    EXPECT_TRUE(find("pipCache"));
 
     catalog::set_projects_root(work.path());
     EXPECT_EQ(catalog::projects_root(), work.path());

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,20 @@ int check_table(const std::vector<Expect>& cases) {
                          c.reason ? c.reason : "(none)", got ? got : "(none)");
             ++bad;
         }
+    }
+    return bad;
+}
+
+// As check_table, through locate, which also judges the folders it opens by identity.
+int check_located(const std::vector<Expect>& cases) {
+    int bad = 0;
+    for (const Expect& c : cases) {
+        deletion_guard::Folder folder;
+        const char* got = deletion_guard::locate(c.path, folder);
+        if ((!got && !c.reason) || (got && c.reason && std::strcmp(got, c.reason) == 0)) continue;
+        std::fprintf(stderr, "%s: expected %s, got %s\n", c.path.c_str(),
+                     c.reason ? c.reason : "(none)", got ? got : "(none)");
+        ++bad;
     }
     return bad;
 }
@@ -169,6 +185,11 @@ TEST(deletion_guard_test, classification_table_with_fixture_home) {
                       {home + "/x/..", kSystem},
                       {home + "/x/../.cache", kSystem},
                       {home + "/x/../.cache/pip", nullptr},
+                      // The system sees a path only up to a NUL, so no path holding one is let
+                      // through, whatever the text after it says.
+                      {root + std::string("/users\0/etc", 11), kSystem},
+                      {home + "/.cache/pip" + std::string(1, '\0'), kSystem},
+                      {std::string(1, '\0') + home + "/x", kSystem},
                   });
               }),
               0);
@@ -204,6 +225,78 @@ TEST(deletion_guard_test, home_under_slash_home_in_private_namespace) {
     EXPECT_EQ(rc, 0);
 }
 
+// A bind mount shows a protected folder under a name that no path text reveals, so the guard
+// knows its folders by identity too: everything below the root of a protected tree, the exact
+// folders themselves (not what lies in them), the names of protected places in their folder, and
+// every entry of /home. In the child's own mount namespace /usr is covered by a scratch tmpfs
+// and /home by a fixture first, so nothing real is in reach.
+TEST(deletion_guard_test, protected_folders_reached_through_bind_mounts) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string homes = root + "/homes";
+    for (const char* dir : {"/Documents/x", "/.cache/pip", "/.ssh", "/proj/build", "/Work/a"})
+        mkdirs(homes + "/ann" + dir);
+    test_support::write_file(homes + "/ann/.config/user-dirs.dirs",
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Work\"\n");
+    mkdirs(homes + "/bob/project");
+    for (const char* dir : {"/alias", "/usralias", "/homealias", "/u/users/cy/.cache", "/ualias"})
+        mkdirs(root + dir);
+    const std::string alias = root + "/alias";
+    const std::string usr = root + "/usralias";
+    const std::string h = root + "/homealias";
+    const int rc = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(::mount("none", "/usr", "tmpfs", 0, nullptr) == 0);
+        mkdirs("/usr/share/doc");
+        mkdirs("/usr/bin");
+        CHILD_CHECK(bind_mount(homes, "/home"));
+        CHILD_CHECK(bind_mount("/home/ann", alias));
+        CHILD_CHECK(bind_mount("/usr", usr));
+        CHILD_CHECK(bind_mount("/home", h));
+        use_home("/home/ann");
+        int bad = check_located({
+            {alias + "/Documents", kSystem},
+            {alias + "/.ssh", kSystem},
+            {alias + "/.cache", kSystem},
+            {alias + "/Work", kSystem},
+            {alias + "/.cache/pip", nullptr},
+            {alias + "/Documents/x", nullptr},
+            {alias + "/proj/build", nullptr},
+            {alias + "/Work/a", nullptr},
+            {usr + "/share", kSystem},
+            {usr + "/share/doc", kSystem},
+            {usr + "/bin", kSystem},
+            {usr + "/share/doc/dustwren-none", kSystem},
+            {h + "/bob", kOtherHome},
+            {h + "/bob/project", nullptr},
+            {h + "/ann", kSystem},
+            {h + "/ann/.ssh", kSystem},
+            {h + "/ann/.cache/pip", nullptr},
+        });
+        // Made after the tables were built: known by its name in the home.
+        mkdirs("/home/ann/.gnupg");
+        mkdirs("/home/ann/Music");
+        bad += check_located({{alias + "/.gnupg", kSystem}, {alias + "/Music", kSystem}});
+        return bad;
+    });
+    if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
+    EXPECT_EQ(rc, 0);
+
+    // An ancestor of the home through a bind mount of a folder above it.
+    const std::string u = root + "/u";
+    const int ancestors = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(bind_mount(u, root + "/ualias"));
+        use_home(u + "/users/cy");
+        return check_located({
+            {root + "/ualias/users", kSystem},
+            {root + "/ualias/users/cy", kSystem},
+            {root + "/ualias/users/cy/.cache", kSystem},
+        });
+    });
+    EXPECT_EQ(ancestors, 0);
+}
+
 TEST(deletion_guard_test, home_elsewhere_protects_its_ancestors) {
     EXPECT_EQ(in_child([] {
                   use_home("/data/users/ann");
@@ -215,6 +308,40 @@ TEST(deletion_guard_test, home_elsewhere_protects_its_ancestors) {
                       {"/data/users/ann/.cache/pip", nullptr},
                       {"/data/users/bob", nullptr},
                       {"/data/other", nullptr},
+                  });
+              }),
+              0);
+}
+
+// Deleting an ancestor of the home deletes the home, however the ancestor is spelt: with "." or
+// "..", or through a link that leads back up.
+TEST(deletion_guard_test, ancestors_of_the_home_in_every_spelling) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string u = root + "/u";
+    const std::string home = u + "/users/ann";
+    mkdirs(home + "/.cache/pip");
+    mkdirs(u + "/x");
+    mkdirs(u + "/side");
+    mkdirs(u + "/other");
+    ASSERT_EQ(::symlink(u.c_str(), (u + "/side/up").c_str()), 0);
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  return check_table({
+                      {u + "/./users", kSystem},
+                      {u + "/side/up/users", kSystem},
+                      {u + "/x/../users", kSystem},
+                      {u + "/missing/../users", kSystem},
+                      {u + "/users/./", kSystem},
+                      {u + "/users/ann/..", kSystem},
+                      {u + "/users/ann/.cache/../..", kSystem},
+                      {u + "/./users/ann/../..", kSystem},
+                      {u + "/side/up", nullptr},  // only the link goes
+                      {u + "/side/up/users/ann", kSystem},
+                      {u + "/side/up/users/ann/.cache/pip", nullptr},
+                      {u + "/side/up/other", nullptr},
+                      {u + "/./other", nullptr},
+                      {u + "/x/../other", nullptr},
                   });
               }),
               0);
@@ -246,10 +373,88 @@ TEST(deletion_guard_test, home_reached_through_a_link) {
                       {real + "/Work", kSystem},
                       {root + "/disk/users", kSystem},
                       {root + "/disk", kSystem},
+                      {root + "/disk/./users", kSystem},
+                      {home + "/..", kSystem},  // the real home's parent, through the link
+                      {home + "/../..", kSystem},
                       {real + "/.cache/pip", nullptr},
                       {home + "/.cache/pip", nullptr},
                       {root + "/disk/users/bob", nullptr},
                   });
+              }),
+              0);
+    // Folders made after the tables were built have no resolved form there; they are known by
+    // the real home's own spelling.
+    EXPECT_EQ(
+        in_child([&] {
+            use_home(home);
+            CHILD_CHECK(!deletion_guard::is_protected(real + "/.cache/pip"));
+            mkdirs(real + "/.ssh");
+            const int bad = check_table({{real + "/.ssh", kSystem}, {home + "/.ssh", kSystem}});
+            std::filesystem::remove(real + "/.ssh");
+            return bad;
+        }),
+        0);
+}
+
+// However HOME is spelt, the home's folders are protected, also one made after the tables were
+// built, which no resolution at start-up could have found.
+TEST(deletion_guard_test, home_spelt_with_extra_slashes) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/cy";
+    mkdirs(home + "/x");
+    for (const std::string& spelling :
+         {home + "/", home + "//", root + "//cy", root + "/./cy/.", home + "/./"}) {
+        EXPECT_EQ(in_child([&] {
+                      use_home(spelling);
+                      CHILD_CHECK(!deletion_guard::is_protected(home + "/x"));
+                      mkdirs(home + "/.ssh");
+                      mkdirs(home + "/Documents");
+                      const int bad = check_table({
+                          {home + "/.ssh", kSystem},
+                          {home + "/Documents", kSystem},
+                          {home, kSystem},
+                          {root, kSystem},
+                          {home + "/x", nullptr},
+                      });
+                      std::filesystem::remove(home + "/.ssh");
+                      std::filesystem::remove(home + "/Documents");
+                      return bad;
+                  }),
+                  0)
+            << "HOME=" << spelling;
+    }
+}
+
+// A relative HOME moves with the working directory, so it is no home: the account's home is
+// protected instead, and no answer changes when the working directory does.
+TEST(deletion_guard_test, relative_home_is_replaced_by_the_accounts_home) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    mkdirs(root + "/cy/x");
+    const struct passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string account = deletion_guard::normalize(pw->pw_dir);
+    EXPECT_EQ(in_child([&] {
+                  use_home("cy");
+                  CHILD_CHECK(::chdir(root.c_str()) == 0);
+                  const std::vector<Expect> cases = {
+                      {account, kSystem},
+                      {account + "/.ssh", kSystem},
+                      {account + "/.cache", kSystem},
+                  };
+                  int bad = check_table(cases);
+                  const char* before = deletion_guard::reason_key(root);
+                  CHILD_CHECK(::chdir((root + "/cy/x").c_str()) == 0);
+                  bad += check_table(cases);
+                  const char* after = deletion_guard::reason_key(root);
+                  if (before != after) {
+                      std::fprintf(stderr, "%s: %s, then after a change of directory %s\n",
+                                   root.c_str(), before ? before : "(none)",
+                                   after ? after : "(none)");
+                      ++bad;
+                  }
+                  return bad;
               }),
               0);
 }
@@ -285,6 +490,66 @@ TEST(deletion_guard_test, user_dirs_lines) {
                       {home + "/Any=Thing", kSystem},
                       {"/srv/other", nullptr},
                   });
+              }),
+              0);
+}
+
+// Hand-edited lines vary in blanks, quotes, comments and line ends; each line form names a
+// folder of its own, so one file holds them all. The first line starts with a byte-order mark.
+TEST(deletion_guard_test, user_dirs_line_forms) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/ann";
+    struct Line {
+        const char* what;
+        std::string text;
+        std::string folder;
+        const char* reason;
+    };
+    const std::vector<Line> lines = {
+        {"byte-order mark", "\xEF\xBB\xBFXDG_DESKTOP_DIR=\"$HOME/W0\"\n", home + "/W0", kSystem},
+        {"plain", "XDG_DOCUMENTS_DIR=\"$HOME/Plain\"\n", home + "/Plain", kSystem},
+        {"carriage return", "XDG_DOCUMENTS_DIR=\"$HOME/W1\"\r\n", home + "/W1", kSystem},
+        {"blanks after the closing quote", "XDG_MUSIC_DIR=\"$HOME/W2\"  \t\n", home + "/W2",
+         kSystem},
+        {"blanks around =", "XDG_VIDEOS_DIR = \"$HOME/W3\"\n", home + "/W3", kSystem},
+        {"tabs around =", "XDG_VIDEOS_DIR\t=\t\"$HOME/W4\"\n", home + "/W4", kSystem},
+        {"blanks before the name", "  XDG_PICTURES_DIR=\"$HOME/W5\"\n", home + "/W5", kSystem},
+        {"${HOME}", "XDG_PICTURES_DIR=\"${HOME}/W6\"\n", home + "/W6", kSystem},
+        {"comment after the value", "XDG_DOWNLOAD_DIR=\"$HOME/W7\" # moved\n", home + "/W7",
+         kSystem},
+        {"tab before the opening quote", "XDG_TEMPLATES_DIR=\t\"$HOME/W8\"\n", home + "/W8",
+         kSystem},
+        {"escaped quote", "XDG_PUBLICSHARE_DIR=\"$HOME/W9 \\\"x\\\"\"\n", home + "/W9 \"x\"",
+         kSystem},
+        {"escaped backslash", "XDG_PUBLICSHARE_DIR=\"$HOME/W10\\\\b\"\n", home + "/W10\\b",
+         kSystem},
+        {"trailing slash", "XDG_DESKTOP_DIR=\"$HOME/W11/\"\n", home + "/W11", kSystem},
+        {"absolute", "XDG_MUSIC_DIR=\"/srv/w12/\"\n", "/srv/w12", kSystem},
+        {"unquoted absolute", "XDG_MUSIC_DIR=/srv/w13\n", "/srv/w13", kSystem},
+        {"unquoted, blanks and a carriage return after", "XDG_MUSIC_DIR=$HOME/W14 \r\n",
+         home + "/W14", kSystem},
+        {"unquoted ${HOME}", "XDG_MUSIC_DIR=${HOME}/W15\n", home + "/W15", kSystem},
+        {"no closing quote", "XDG_MUSIC_DIR=\"$HOME/W16\n", home + "/W16", kSystem},
+        {"comment line", "# XDG_MUSIC_DIR=\"$HOME/W17\"\n", home + "/W17", nullptr},
+        {"indented comment line", " \t# XDG_MUSIC_DIR=\"$HOME/W18\"\n", home + "/W18", nullptr},
+        {"another variable", "XDG_MUSIC_DIR=\"$HOMEX/W19\"\n", home + "X/W19", nullptr},
+        {"relative", "XDG_MUSIC_DIR=\"W20\"\n", home + "/W20", nullptr},
+        {"last line without a line end", "XDG_MUSIC_DIR=\"$HOME/W21\"", home + "/W21", kSystem},
+    };
+    std::string file;
+    for (const Line& l : lines)
+        file += l.text;
+    test_support::write_file(home + "/.config/user-dirs.dirs", file);
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  int bad = 0;
+                  for (const Line& l : lines) {
+                      if (check_table({{l.folder, l.reason}}) == 0) continue;
+                      std::fprintf(stderr, "  the line form: %s\n", l.what);
+                      ++bad;
+                  }
+                  return bad;
               }),
               0);
 }

@@ -154,6 +154,62 @@ TEST(format_test, relative_picks_the_phrase_at_each_boundary) {
     EXPECT_EQ(fmt::relative(0), "");
 }
 
+// The number of an age picks its noun's form: Arabic's dual and its 3-10 plural, the Slavic
+// endings after 1, 2-4 and 5, French's singular for 1, where one text for every number read
+// "منذ 3 يوم", "לפני 1 שנים" or "hace 1 mes(es)".
+TEST(format_test, relative_takes_the_plural_form_of_its_number) {
+    const int64_t now = 1700000000;
+    const int64_t min = 60, hour = 3600, day = 86400, week = 604800, month = 2629800,
+                  year = 31557600;
+    struct Case {
+        const char* code;
+        int64_t age;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ar", 3 * day, "منذ 3 أيام"},
+        {"ar", 2 * day, "منذ 2 يومين"},
+        {"ar", 1 * day, "منذ 1 يوم"},
+        {"ar", 11 * min, "منذ 11 دقيقة"},
+        {"ar", 5 * month, "منذ 5 أشهر"},
+        {"he", 1 * year, "לפני 1 שנה"},
+        {"he", 3 * year, "לפני 3 שנים"},
+        {"ru", 1 * min, "1 минуту назад"},
+        {"ru", 2 * min, "2 минуты назад"},
+        {"ru", 5 * min, "5 минут назад"},
+        {"ru", 21 * min, "21 минуту назад"},
+        {"ru", 11 * hour, "11 часов назад"},
+        {"pl", 3 * week, "3 tygodnie temu"},
+        {"pl", 5 * year, "5 lat temu"},
+        {"cs", 2 * hour, "před 2 hodinami"},
+        {"cs", 1 * hour, "před 1 hodinou"},
+        {"de", 1 * hour, "vor 1 Stunde"},
+        {"de", 2 * hour, "vor 2 Stunden"},
+        {"es", 1 * month, "hace 1 mes"},
+        {"es", 4 * month, "hace 4 meses"},
+        {"it", 1 * month, "1 mese fa"},
+        {"it", 2 * year, "2 anni fa"},
+        {"pt", 1 * year, "há 1 ano"},
+        {"ro", 1 * year, "acum 1 an"},
+        {"ro", 3 * day, "acum 3 zile"},
+        {"ro", 20 * min, "acum 20 de minute"},
+        {"fr", 1 * year, "il y a 1\u00a0an"},
+        {"fr", 3 * day, "il y a 3\u00a0jours"},
+        {"ja", 3 * day, "3 日前"},
+        {"en", 1 * year, "1 y ago"},
+        {"en", 3 * day, "3 d ago"},
+    };
+    for (const Case& c : cases) {
+        LanguageGuard guard(c.code);
+        EXPECT_EQ(fmt::relative(now - c.age, now), c.expected) << c.code << " age " << c.age;
+    }
+    // The phrase follows the number as shown, after rounding: 90 s reads "2", so the form is 2's.
+    LanguageGuard guard("ru");
+    EXPECT_EQ(fmt::relative(now - 90, now), "2 минуты назад");
+    // Grouped numbers keep the form of their value.
+    EXPECT_EQ(fmt::relative(now - year * 1021, now), "1\u202f021 год назад");
+}
+
 TEST(format_test, relative_survives_times_at_the_ends_of_the_range) {
     LanguageGuard guard("en");
     const int64_t now = 1700000000;

@@ -11,24 +11,54 @@ import subprocess
 import sys
 
 GEN, POT, SCRATCH = sys.argv[1], sys.argv[2], sys.argv[3]
+
+# The standard Plural-Forms of each language, written as translators write them.
+EAST_SLAVIC = ("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && "
+               "(n%100<10 || n%100>=20) ? 1 : 2);")
+CZECH = "nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;"
+ARABIC_EXPR = ("(n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : "
+               "n%100>=11 ? 4 : 5)")
+NOT_ONE = "nplurals=2; plural=(n != 1);"
+RULES = {
+    "ar": f"nplurals=6; plural={ARABIC_EXPR};",
+    "cs": CZECH,
+    "fr": "nplurals=2; plural=(n > 1);",
+    "pt": "nplurals=2; plural=(n > 1);",
+    "ja": "nplurals=1; plural=0;", "ko": "nplurals=1; plural=0;", "zh": "nplurals=1; plural=0;",
+    "pl": ("nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 "
+           ": 2);"),
+    "ro": "nplurals=3; plural=(n==1 ? 0 : (n==0 || (n%100 > 0 && n%100 < 20)) ? 1 : 2);",
+    "ru": EAST_SLAVIC,
+}
 CODES = ["ar", "cs", "da", "de", "el", "es", "fi", "fr", "he", "hu", "it", "ja", "ko", "nl",
          "pl", "pt", "ro", "ru", "sv", "tr", "zh"]
+
+
+def nplurals(code):
+    return int(re.match(r"nplurals=(\d+)", RULES.get(code, NOT_ONE)).group(1))
 
 
 def po_quote(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
 
 
-def template_keys():
-    keys = []
-    for m in re.finditer(r'^msgid (".*")$', open(POT, encoding="utf-8").read(), re.M):
-        key = m.group(1)[1:-1].replace('\\"', '"').replace("\\\\", "\\")
-        if key:
-            keys.append(key)
-    return keys
+def po_unquote(text):
+    return text[1:-1].replace('\\"', '"').replace("\\\\", "\\")
 
 
-KEYS = template_keys()
+def template():
+    """The ordinary keys and the keys with plural forms, read from the template's entries."""
+    keys, plurals = [], []
+    for block in open(POT, encoding="utf-8").read().split("\n\n"):
+        m = re.search(r'^msgid (".*")$', block, re.M)
+        if not m or m.group(1) == '""':
+            continue
+        key = po_unquote(m.group(1))
+        (plurals if re.search(r'^msgctxt "plural"$', block, re.M) else keys).append(key)
+    return keys, plurals
+
+
+KEYS, PLURAL_KEYS = template()
 
 
 def entry(key, value, flags=""):
@@ -36,16 +66,33 @@ def entry(key, value, flags=""):
     return f"{head}msgid {po_quote(key)}\nmsgstr {po_quote(value)}\n\n"
 
 
+def plural_entry(key, forms):
+    lines = ['msgctxt "plural"', f"msgid {po_quote(key)}", f"msgid_plural {po_quote(key)}"]
+    lines += [f"msgstr[{i}] {po_quote(f)}" for i, f in enumerate(forms)]
+    return "\n".join(lines) + "\n\n"
+
+
 def sound_value(key):
     # Moves the text around the placeholders the way a translation may, keeping their count.
     return "«" + key + "»"
 
 
-def write_catalogue(path, entries):
+def sound_forms(key, code):
+    return [f"«{key}»[{i}]" for i in range(nplurals(code))]
+
+
+def header(code):
+    return ('msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n'
+            f'"Plural-Forms: {RULES.get(code, NOT_ONE)}\\n"\n\n')
+
+
+def write_catalogue(path, code):
     with open(path, "w", encoding="utf-8") as f:
-        f.write('msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n')
-        for e in entries:
-            f.write(e)
+        f.write(header(code))
+        for k in KEYS:
+            f.write(entry(k, sound_value(k)))
+            if k in PLURAL_KEYS:
+                f.write(plural_entry(k, sound_forms(k, code)))
 
 
 def fresh_dir(name):
@@ -53,7 +100,7 @@ def fresh_dir(name):
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
     for code in CODES:
-        write_catalogue(os.path.join(d, f"{code}.po"), [entry(k, sound_value(k)) for k in KEYS])
+        write_catalogue(os.path.join(d, f"{code}.po"), code)
     shutil.copy(POT, os.path.join(d, "dustwren.pot"))
     return d
 
@@ -89,8 +136,26 @@ def change_value(key, value, flags=""):
     return lambda t: t.replace(entry(key, sound_value(key)), entry(key, value, flags))
 
 
+def set_rule(rule):
+    return lambda t: re.sub(r'"Plural-Forms: [^"]*"', f'"Plural-Forms: {rule}\\\\n"', t)
+
+
+def change_forms(key, code, forms):
+    return lambda t: t.replace(plural_entry(key, sound_forms(key, code)), plural_entry(key, forms))
+
+
 ONE = key_with_placeholder()
 TWO = key_with_two()
+PLURAL = next(k for k in PLURAL_KEYS if k.count("%s") == 1)
+
+
+def forms_of(code, count, broken=None):
+    forms = sound_forms(PLURAL, code)[:count]
+    forms += [f"«x»[{i}] %s" for i in range(count - nplurals(code))]
+    if broken is not None:
+        forms[broken[0]] = broken[1]
+    return forms
+
 
 # name, file to break, edit, fragment the message must contain
 BROKEN = [
@@ -109,8 +174,50 @@ BROKEN = [
     ("missing catalogue", "ko.po", None, "missing"),
     ("duplicate key in the template", "dustwren.pot",
      lambda t: t + '\nmsgid "Cancel"\nmsgstr ""\n', "duplicate key 'Cancel'"),
+    # The count comes from the template: a key it loses is one the catalogues may not have.
     ("key missing from the template", "dustwren.pot",
-     lambda t: t.replace('msgid "Cancel"\nmsgstr ""\n', ""), "194 keys"),
+     lambda t: t.replace('msgid "Cancel"\nmsgstr ""\n', ""), "'Cancel' is not a key"),
+    # Plural rules: the header must state its language's standard rule, well formed.
+    ("plural rule missing", "ru.po", lambda t: re.sub(r'"Plural-Forms: [^\n]*\n', "", t),
+     "no Plural-Forms header"),
+    ("plural header malformed", "de.po", set_rule("nplurals=two; plural=(n != 1);"),
+     "malformed Plural-Forms"),
+    ("plural expression malformed", "ru.po", set_rule("nplurals=3; plural=(n%10==1 ? 0 :;"),
+     "malformed plural expression"),
+    ("plural expression unbalanced", "pl.po", set_rule("nplurals=3; plural=(n==1 ? 0 : 1"),
+     "malformed plural expression"),
+    ("plural expression divides by zero", "cs.po", set_rule("nplurals=3; plural=n%0;"),
+     "malformed plural expression"),
+    ("plural expression is code", "fr.po",
+     set_rule("nplurals=2; plural=__import__('os').system('true');"),
+     "malformed plural expression"),
+    ("unknown plural rule", "de.po", set_rule("nplurals=2; plural=(n > 2);"),
+     "unknown plural rule"),
+    ("plural rule of another language", "ru.po", set_rule(CZECH),
+     "the plural rule of ru is east_slavic"),
+    ("nplurals differs from the rule", "ar.po", set_rule(f"nplurals=5; plural={ARABIC_EXPR};"),
+     "nplurals=5"),
+    # Plural forms: as many as the rule has, each with the key's %s.
+    ("a plural form too few", "pl.po", change_forms(PLURAL, "pl", forms_of("pl", 2)),
+     "2 plural forms"),
+    ("a plural form too many", "ar.po", change_forms(PLURAL, "ar", forms_of("ar", 7)),
+     "7 plural forms"),
+    ("plural form without its placeholder", "cs.po",
+     change_forms(PLURAL, "cs", forms_of("cs", 3, (1, "no placeholder"))), "conversions"),
+    ("plural form with another conversion", "ru.po",
+     change_forms(PLURAL, "ru", forms_of("ru", 3, (2, "%d x"))), "conversions"),
+    ("empty plural form", "he.po", change_forms(PLURAL, "he", forms_of("he", 2, (0, ""))),
+     "empty translation"),
+    ("plural forms missing", "fr.po",
+     lambda t: t.replace(plural_entry(PLURAL, sound_forms(PLURAL, "fr")), ""),
+     "no plural forms of"),
+    ("plural forms of a key without them", "sv.po",
+     lambda t: t + plural_entry("Cancel", ["a", "b"]), "no plural entry in the template"),
+    ("plural forms without the context", "da.po",
+     lambda t: t + f"msgid {po_quote(ONE)}\nmsgid_plural {po_quote(ONE)}\n"
+                   'msgstr[0] "%s"\nmsgstr[1] "%s"\n', "belong under msgctxt"),
+    ("unknown context", "nl.po", lambda t: t + 'msgctxt "menu"\nmsgid "Cancel"\nmsgstr "x"\n',
+     "unknown context"),
 ]
 
 
@@ -124,12 +231,41 @@ def main():
         text = open(out, encoding="utf-8").read()
         if "VALUES_zh" not in text or "\\302\\253Cancel\\302\\273" not in text:
             failures.append("sound catalogues: generated table lacks the translations")
+        if f"const int KEY_COUNT = {len(KEYS)};" not in text:
+            failures.append("sound catalogues: the key count is not the template's")
+        for code, enum in (("ar", "Arabic"), ("ru", "EastSlavic"), ("fr", "AboveOne"),
+                           ("de", "NotOne"), ("ja", "OneForm"), ("ro", "Romanian")):
+            if f"VALUES_{code}, PluralRule::{enum}, PLURALS_{code}" not in text:
+                failures.append(f"sound catalogues: {code} does not carry the rule {enum}")
+        if "[5]" not in text.split("PLURALS_ar")[1].split("};")[0]:
+            failures.append("sound catalogues: Arabic lacks its sixth form")
     # A second run over unchanged input keeps the file as it is (no needless rebuilds).
     if rc == 0:
         before = os.stat(out).st_mtime_ns
         rc2, err2, _ = run(d)
         if rc2 != 0 or os.stat(out).st_mtime_ns != before:
             failures.append(f"unchanged input rewrote the table: {err2}")
+
+    # The same rule written another way (spacing, parentheses) is still the standard one.
+    d = fresh_dir("equivalent_rule")
+    rewrite(os.path.join(d, "ru.po"), set_rule(
+        "nplurals = 3 ; plural = n%10==1&&n%100!=11?0:(n%10>=2&&n%10<=4&&(n%100<10||n%100>=20))"
+        "?1:2"))
+    rc, err, _ = run(d)
+    if rc != 0:
+        failures.append(f"an equivalent spelling of the Russian rule was refused: {err}")
+
+    # One more key in the template and the catalogues: the tables grow with it.
+    d = fresh_dir("added_key")
+    added = "A key the template gained"
+    rewrite(os.path.join(d, "dustwren.pot"), lambda t: t + f'\nmsgid "{added}"\nmsgstr ""\n')
+    for code in CODES:
+        rewrite(os.path.join(d, f"{code}.po"), lambda t: t + entry(added, "x"))
+    rc, err, out = run(d)
+    if rc != 0:
+        failures.append(f"a key added to the template and every catalogue was refused: {err}")
+    elif f"const int KEY_COUNT = {len(KEYS) + 1};" not in open(out, encoding="utf-8").read():
+        failures.append("added key: the key count did not follow the template")
 
     for name, target, edit, fragment in BROKEN:
         d = fresh_dir(re.sub(r"\W+", "_", name))
@@ -146,13 +282,16 @@ def main():
         elif os.path.exists(out):
             failures.append(f"{name}: wrote a table although it refused")
 
-    # Work in progress: a missing catalogue or key falls back to English, a broken one does not.
+    # Work in progress: a missing catalogue, key or plural entry falls back to English, a broken
+    # one does not.
     d = fresh_dir("partial")
     os.unlink(os.path.join(d, "ko.po"))
     rewrite(os.path.join(d, "de.po"), drop_entry("Cancel"))
+    rewrite(os.path.join(d, "ru.po"),
+            lambda t: t.replace(plural_entry(PLURAL, sound_forms(PLURAL, "ru")), ""))
     rc, err, _ = run(d, "--partial")
     if rc != 0:
-        failures.append(f"partial: refused a missing catalogue and key: {err}")
+        failures.append(f"partial: refused a missing catalogue, key and plural entry: {err}")
     rewrite(os.path.join(d, "fr.po"), change_value("Cancel", ""))
     rc, err, _ = run(d, "--partial")
     if rc == 0:
@@ -160,7 +299,7 @@ def main():
 
     for f in failures:
         print("FAIL:", f)
-    print(f"{len(BROKEN) + 3 - len(failures)} checks passed, {len(failures)} failed")
+    print(f"{len(BROKEN) + 6 - len(failures)} checks passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

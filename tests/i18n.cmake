@@ -20,3 +20,7 @@ set_tests_properties(i18n_catalog_test PROPERTIES LABELS "unit;i18n")
 # Pango's font map holds fontconfig's caches for the life of the process.
 set_tests_properties(i18n_catalog_test PROPERTIES
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+# Every language's labels laid out at the window's minimum size; Pango's font map holds
+# fontconfig's caches for the life of the process.
+set_tests_properties(i18n_layout_test PROPERTIES LABELS "unit;i18n" ENVIRONMENT
+                     "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "i18n_data.h"
 
@@ -60,7 +61,7 @@ TEST(i18n_catalog_test, keys_are_strictly_ascending_in_byte_order) {
     }
     EXPECT_STREQ(KEYS[0], "%s (system default)");
     EXPECT_STREQ(KEYS[37], "Choose \u2026");
-    EXPECT_STREQ(KEYS[186], "s");
+    EXPECT_STREQ(KEYS[187], "s");
     EXPECT_STREQ(KEYS[KEY_COUNT - 1], "your file manager can do it");
 }
 
@@ -120,6 +121,92 @@ TEST(i18n_catalog_test, known_rows_hold_their_exact_translations) {
     }
 }
 
+// How many plural forms each language's standard rule has.
+int forms_of(const char* code) {
+    const std::string c = code;
+    if (c == "ar") return 6;
+    if (c == "cs" || c == "pl" || c == "ro" || c == "ru") return 3;
+    if (c == "ja" || c == "ko" || c == "zh") return 1;
+    return 2;
+}
+
+int key_index(const char* key) {
+    for (int k = 0; k < KEY_COUNT; ++k) {
+        if (std::strcmp(KEYS[k], key) == 0) return k;
+    }
+    return -1;
+}
+
+// The plural forms of `key` in `lang`, as many as the table holds before the first null.
+std::vector<const char*> plural_forms(const i18n_data::LangEntry& lang, int key) {
+    std::vector<const char*> out;
+    const int row = i18n_data::PLURAL_ROW[key];
+    if (row < 0) return out;
+    for (int f = 0; f < i18n_data::MAX_PLURAL_FORMS; ++f) {
+        const char* form = lang.plurals[row * i18n_data::MAX_PLURAL_FORMS + f];
+        if (form == nullptr) break;
+        out.push_back(form);
+    }
+    return out;
+}
+
+// Every text a language shows for `key`: its ordinary value and its plural forms.
+std::vector<std::string> texts_of(const i18n_data::LangEntry& lang, int key) {
+    std::vector<std::string> out{lang.values[key]};
+    for (const char* f : plural_forms(lang, key))
+        out.push_back(f);
+    return out;
+}
+
+// The texts that put a count before a noun: what the footer, the dialogs, the category pages and
+// the item ages show with a number.
+const char* const kCounted[] = {
+    "%s d ago",
+    "%s entries · %s in total",
+    "%s files",
+    "%s h ago",
+    "%s item(s) could not be deleted here.",
+    "%s item(s) selected",
+    "%s item(s) · %s",
+    "%s min ago",
+    "%s mo ago",
+    "%s w ago",
+    "%s y ago",
+};
+
+TEST(i18n_catalog_test, counted_texts_carry_the_plural_forms_of_each_language) {
+    int with_forms = 0;
+    for (int k = 0; k < KEY_COUNT; ++k)
+        with_forms += i18n_data::PLURAL_ROW[k] >= 0;
+    EXPECT_EQ(with_forms, i18n_data::PLURAL_KEY_COUNT);
+    for (const char* key : kCounted) {
+        const int k = key_index(key);
+        ASSERT_GE(k, 0) << key;
+        ASSERT_GE(i18n_data::PLURAL_ROW[k], 0) << key << " has no plural forms";
+    }
+    for (const i18n_data::LangEntry& lang : LANGS) {
+        for (int k = 0; k < KEY_COUNT; ++k) {
+            const int row = i18n_data::PLURAL_ROW[k];
+            if (row < 0) continue;
+            const std::vector<const char*> forms = plural_forms(lang, k);
+            ASSERT_EQ(static_cast<int>(forms.size()), forms_of(lang.code))
+                << lang.code << ": " << KEYS[k];
+            // Nothing hides behind the first null: the rule never reaches past its forms.
+            for (int f = forms_of(lang.code); f < i18n_data::MAX_PLURAL_FORMS; ++f)
+                EXPECT_EQ(lang.plurals[row * i18n_data::MAX_PLURAL_FORMS + f], nullptr);
+            for (const char* form : forms) {
+                EXPECT_NE(form[0], '\0') << lang.code << ": " << KEYS[k];
+                EXPECT_EQ(conversions_of(form), conversions_of(KEYS[k]))
+                    << lang.code << ": " << KEYS[k] << " -> " << form;
+                // English keeps one text for every number.
+                if (std::strcmp(lang.code, "en") == 0) {
+                    EXPECT_STREQ(form, KEYS[k]);
+                }
+            }
+        }
+    }
+}
+
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
 };
@@ -168,8 +255,10 @@ TEST(i18n_catalog_test, every_text_lays_out_without_unknown_glyphs) {
                 << lang.code << ": " << text;
         };
         check(lang.native_name);
-        for (int k = 0; k < KEY_COUNT; ++k)
-            check(lang.values[k]);
+        for (int k = 0; k < KEY_COUNT; ++k) {
+            for (const std::string& text : texts_of(lang, k))
+                check(text.c_str());
+        }
     }
 }
 

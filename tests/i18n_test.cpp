@@ -132,6 +132,95 @@ TEST(i18n_test, trf_fills_in_texts_unchanged_and_never_truncates) {
     EXPECT_EQ(i18n.trf(nullptr), "");
 }
 
+// `format` with its one "%s" replaced by `arg`.
+std::string filled(const char* format, const std::string& arg) {
+    std::string out = format;
+    out.replace(out.find("%s"), 2, arg);
+    return out;
+}
+
+const i18n_data::LangEntry& row_of(const std::string& code) {
+    for (const i18n_data::LangEntry& l : i18n_data::LANGS) {
+        if (code == l.code) return l;
+    }
+    return i18n_data::LANGS[0];
+}
+
+// The form each standard rule picks, written out by hand from the rules (CLDR's categories in
+// gettext's order), for counts that tell the rules apart.
+TEST(i18n_test, trn_takes_the_form_the_language_rule_picks_for_each_count) {
+    LanguageGuard guard;
+    I18n& i18n = I18n::instance();
+    const int64_t counts[] = {0, 1, 2, 3, 5, 11, 12, 21, 22, 100, 101, 111, 112};
+    struct Case {
+        const char* code;
+        int form[13];
+    };
+    const Case cases[] = {
+        {"ar", {0, 1, 2, 3, 3, 4, 4, 4, 4, 5, 5, 4, 4}},
+        {"ru", {2, 0, 1, 1, 2, 2, 2, 0, 1, 2, 0, 2, 2}},
+        {"pl", {2, 0, 1, 1, 2, 2, 2, 2, 1, 2, 2, 2, 2}},
+        {"cs", {2, 0, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+        {"ro", {1, 0, 1, 1, 1, 1, 1, 2, 2, 2, 1, 1, 1}},
+        {"he", {1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"fr", {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"pt", {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"en", {1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"ja", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    const char* key = "%s item(s) selected";
+    const int row = i18n_data::PLURAL_ROW[key_index(key)];
+    ASSERT_GE(row, 0);
+    for (const Case& c : cases) {
+        i18n.set_language(c.code);
+        const i18n_data::LangEntry& lang = row_of(c.code);
+        for (size_t i = 0; i < sizeof(counts) / sizeof(counts[0]); ++i) {
+            const int64_t n = counts[i];
+            EXPECT_EQ(i18n.plural_form(n), c.form[i]) << c.code << " " << n;
+            const char* form = lang.plurals[row * i18n_data::MAX_PLURAL_FORMS + c.form[i]];
+            ASSERT_NE(form, nullptr) << c.code << " " << n;
+            const std::string count = std::to_string(n);
+            EXPECT_EQ(i18n.trn(key, n, count.c_str()), filled(form, count)) << c.code << " " << n;
+            // A negative count reads as its magnitude.
+            EXPECT_EQ(i18n.plural_form(-n), c.form[i]) << c.code << " " << -n;
+        }
+        EXPECT_GE(i18n.plural_form(INT64_MIN), 0);
+    }
+}
+
+TEST(i18n_test, tr_keeps_the_ordinary_entry_while_trn_reads_the_plural_forms) {
+    LanguageGuard guard;
+    I18n& i18n = I18n::instance();
+    i18n.set_language("de");
+    EXPECT_STREQ(i18n.tr("%s item(s) selected"), "%s Element(e) ausgewählt");
+    EXPECT_EQ(i18n.trn("%s item(s) selected", 1, "1"), "1 Element ausgewählt");
+    EXPECT_EQ(i18n.trn("%s item(s) selected", 1234, "1.234"), "1.234 Elemente ausgewählt");
+    // The count picks the form; the text shown is whatever the caller passes.
+    EXPECT_EQ(i18n.trn("%s item(s) · %s", 2, "zwei", "1,50 MB"), "zwei Elemente · 1,50 MB");
+
+    i18n.set_language("ar");
+    EXPECT_STREQ(i18n.tr("%s item(s) selected"), "تم تحديد %s عنصر");
+    EXPECT_EQ(i18n.trn("%s item(s) selected", 3, "3"), "تم تحديد 3 عناصر");
+    EXPECT_EQ(i18n.trn("%s item(s) selected", 11, "11"), "تم تحديد 11 عنصرًا");
+
+    i18n.set_language("ru");
+    EXPECT_EQ(i18n.trn("%s item(s) could not be deleted here.", 21, "21"),
+              "Не удалось удалить здесь 21 элемент.");
+    EXPECT_EQ(i18n.trn("%s item(s) could not be deleted here.", 5, "5"),
+              "Не удалось удалить здесь 5 элементов.");
+
+    // A key without plural forms, a text outside the catalogue and English read as through trf.
+    EXPECT_EQ(i18n.trn("%s freed", 7, "7 MB"), i18n.trf("%s freed", "7 MB"));
+    EXPECT_EQ(i18n.trn("[%s]", 2, "a"), "[a]");
+    EXPECT_EQ(i18n.trn(nullptr, 1), "");
+    EXPECT_EQ(i18n.trn("", 1), "");
+    i18n.set_language("en");
+    EXPECT_EQ(i18n.trn("%s item(s) selected", 1, "1"), "1 item(s) selected");
+    EXPECT_EQ(i18n.trn("%s h ago", 2, "2"), "2 h ago");
+    const std::string long_arg(100000, '7');
+    EXPECT_EQ(i18n.trn("%s files", 5, long_arg.c_str()), long_arg + " files");
+}
+
 TEST(i18n_test, number_and_date_conventions_follow_the_language) {
     LanguageGuard guard;
     I18n& i18n = I18n::instance();
@@ -242,6 +331,13 @@ TEST(i18n_test, readers_see_a_switch_wholly_before_or_after) {
     ASSERT_GE(k_now, 0);
     ASSERT_GE(k_selected, 0);
 
+    std::vector<std::string> counted_answers;
+    for (const i18n_data::LangEntry& l : i18n_data::LANGS) {
+        i18n.set_language(l.code);
+        counted_answers.push_back(i18n.trn("%s item(s) selected", 3, "3"));
+    }
+    i18n.set_language("en");
+
     std::atomic<bool> done{false};
     std::atomic<int> faults{0};
     const auto reader = [&] {
@@ -262,6 +358,13 @@ TEST(i18n_test, readers_see_a_switch_wholly_before_or_after) {
                 whole |= selected == expected;
             }
             if (!whole) faults.fetch_add(1);
+
+            // The rule and the forms come from one language, never from two.
+            const std::string counted = i18n.trn("%s item(s) selected", 3, "3");
+            bool one_language = false;
+            for (const std::string& answer : counted_answers)
+                one_language |= counted == answer;
+            if (!one_language) faults.fetch_add(1);
 
             const I18n::NumberFormat nf = i18n.number_format();
             const std::string marks = std::string(nf.decimal) + "|" + nf.group;

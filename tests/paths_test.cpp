@@ -1,11 +1,14 @@
 #include "paths.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "test_support.h"
 
@@ -42,6 +45,53 @@ TEST(paths_test, real_home_prefers_snap_real_home_then_home) {
                   CHILD_CHECK(!real_home().empty());  // the password database: root's home here
                   return 0;
               }));
+}
+
+// Every table of the protected places and every category path is built from this text, so one
+// home has one spelling. A relative value names no place at all: it moves with the working
+// directory.
+TEST(paths_test, real_home_is_absolute_and_tidy) {
+    const struct passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string account = pw->pw_dir;
+    struct Case {
+        const char* snap_real_home;  // null: unset
+        const char* home;            // null: unset
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, "/home/cy/", "/home/cy"},
+        {nullptr, "//home//cy//", "/home/cy"},
+        {nullptr, "/home/./cy/.", "/home/cy"},
+        {nullptr, "/", "/"},
+        {nullptr, "//", "/"},
+        {nullptr, "/./", "/"},
+        // Only the system knows where ".." leads when a link comes before it.
+        {nullptr, "/home/cy/link/..", "/home/cy/link/.."},
+        {nullptr, "cy", account},
+        {nullptr, "./home/cy", account},
+        {nullptr, ".", account},
+        {"/home/real/", "/home/cy", "/home/real"},
+        {"real", "/home/cy/", "/home/cy"},
+        {"real", "cy", account},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(0, in_child([&] {
+                      clear_sandbox_env();
+                      if (c.snap_real_home) setenv("SNAP_REAL_HOME", c.snap_real_home, 1);
+                      if (c.home) {
+                          setenv("HOME", c.home, 1);
+                      } else {
+                          unsetenv("HOME");
+                      }
+                      const std::string got = real_home();
+                      if (got == c.expected) return 0;
+                      std::fprintf(stderr, "SNAP_REAL_HOME %s, HOME %s: got %s, expected %s\n",
+                                   c.snap_real_home ? c.snap_real_home : "(unset)",
+                                   c.home ? c.home : "(unset)", got.c_str(), c.expected.c_str());
+                      return 1;
+                  }));
+    }
 }
 
 TEST(paths_test, config_dir_creates_base_and_folder_owner_only) {

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -22,9 +25,12 @@
 
 #include "paths.h"
 #include "test_support.h"
+#include "unique_fd.h"
 
 namespace {
 
+using test_support::fresh_process_arg;
+using test_support::rerun_in_fresh_process;
 using test_support::TempDir;
 using test_support::write_file;
 
@@ -119,88 +125,106 @@ bool wait_expired(const std::weak_ptr<T>& w) {
     return w.expired();
 }
 
-constexpr const char kFreshArg[] = "SCANNER_TEST_FRESH_ARG";
-
-// The argument of a fresh run of the current test (see rerun_in_fresh_process), or null in the
-// ordinary run.
-const char* fresh_arg() {
-    return std::getenv(kFreshArg);
+// Makes the folder `name` in the folder `dir` and opens it; not open when either fails.
+UniqueFd make_dir_at(int dir, const char* name) {
+    if (::mkdirat(dir, name, 0755) != 0) return UniqueFd();
+    return UniqueFd(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Runs the current test again in a fresh process of this program, which finds `arg` through
-// fresh_arg(); returns its exit status, or 128 + signal. Unlike a forked copy, a fresh process
-// has no threads left by earlier tests (ThreadSanitizer forbids starting threads after a
-// multi-threaded fork) and has computed no process-wide state yet (the sandbox flags).
-int rerun_in_fresh_process(const std::string& arg) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter =
-        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) return 127;
-    if (pid == 0) {
-        ::setenv(kFreshArg, arg.c_str(), 1);
-        const char* argv[] = {"scanner_test", filter.c_str(), nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 127;
+bool set_time_at(int dir, const char* name, time_t t) {
+    const struct timespec ts[2] = {{t, 0}, {t, 0}};
+    return ::utimensat(dir, name, ts, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Removes a tree of any depth in a child process: works by changing into each folder, so no
-// path grows beyond one name and no descriptor is held per level.
-int remove_deep_tree(const std::string& root) {
-    if (::chdir(root.c_str()) != 0) return 1;
-    std::vector<std::string> names;
+// Gives the open folder or file `fd` the time `t`.
+bool set_time_of(int fd, time_t t) {
+    const struct timespec ts[2] = {{t, 0}, {t, 0}};
+    return ::futimens(fd, ts) == 0;
+}
+
+// Writes `size` bytes into the new file `name` of the folder `dir` and gives it the time `t`.
+bool write_file_at(int dir, const char* name, size_t size, time_t t) {
+    UniqueFd f(::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!f) return false;
+    const std::string data(size, 'x');
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(f.get(), data.data() + done, size - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return set_time_of(f.get(), t);
+}
+
+// Makes the folder `name` in the folder `parent` and a chain of `levels` folders named `link`
+// below it, each of them holding a one-byte file "f", all with the time kBase. Built through
+// descriptors, so paths beyond PATH_MAX are fine.
+bool make_chain_at(int parent, const char* name, int levels, const char* link = "d") {
+    UniqueFd dir = make_dir_at(parent, name);
+    for (int level = 0; dir; ++level) {
+        const int fd = dir.get();
+        if (!write_file_at(fd, "f", 1, kBase)) return false;
+        if (level == levels) return set_time_of(fd, kBase);
+        // A folder gets its time once it holds all it will: what is made inside `link` later
+        // changes the time of `link` alone.
+        if (::mkdirat(fd, link, 0755) != 0 || !set_time_of(fd, kBase)) return false;
+        dir = UniqueFd(::openat(fd, link, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    return false;
+}
+
+// Removes the folder `root` and everything below it, at any depth, through descriptors: it climbs
+// back through "..", so it holds two at most and no path grows beyond one name.
+bool remove_deep_tree(const std::string& root) {
+    UniqueFd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir) return errno == ENOENT;
+    std::vector<std::string> entered;             // the folders below `root` the walk is in
+    std::vector<std::vector<std::string>> to_do;  // per level, the folders not yet removed
     for (;;) {
-        DIR* d = ::opendir(".");
-        if (!d) return 1;
-        std::string sub;
+        // Entering a folder: remove what is not a folder, remember the folders.
+        DIR* d = ::fdopendir(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!d) return false;
+        std::vector<std::string> subs;
         while (struct dirent* e = ::readdir(d)) {
             const std::string n = e->d_name;
             if (n == "." || n == "..") continue;
             struct stat st;
-            if (::fstatat(::dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISDIR(st.st_mode)) {
-                sub = n;
-                break;
-            }
-            ::unlinkat(::dirfd(d), n.c_str(), 0);
+            if (::fstatat(dir.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(st.st_mode))
+                subs.push_back(n);
+            else
+                ::unlinkat(dir.get(), n.c_str(), 0);
         }
         ::closedir(d);
-        if (!sub.empty()) {
-            if (::chdir(sub.c_str()) != 0) return 1;
-            names.push_back(sub);
-            continue;
+        to_do.push_back(std::move(subs));
+        while (to_do.back().empty()) {
+            to_do.pop_back();
+            if (entered.empty()) {
+                dir.reset();
+                return ::rmdir(root.c_str()) == 0;
+            }
+            UniqueFd up(::openat(dir.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!up || ::unlinkat(up.get(), entered.back().c_str(), AT_REMOVEDIR) != 0)
+                return false;
+            dir = std::move(up);
+            entered.pop_back();
         }
-        if (names.empty()) break;
-        if (::chdir("..") != 0) return 1;
-        ::rmdir(names.back().c_str());
-        names.pop_back();
+        entered.push_back(std::move(to_do.back().back()));
+        to_do.back().pop_back();
+        dir = UniqueFd(::openat(dir.get(), entered.back().c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir) return false;
     }
-    if (::chdir("/") != 0) return 1;
-    return ::rmdir(root.c_str()) == 0 ? 0 : 1;
 }
 
-// Builds a chain of `levels` folders named `name` below the current directory, each holding a
-// small file; returns to where it started. Paths beyond PATH_MAX are fine.
-bool make_chain(int levels, const std::string& name) {
-    const int start = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (start < 0) return false;
-    bool ok = true;
-    for (int i = 0; ok && i < levels; ++i) {
-        ok = ::mkdir(name.c_str(), 0755) == 0 && ::chdir(name.c_str()) == 0;
-        const int f = ok ? ::open("f", O_WRONLY | O_CREAT, 0644) : -1;
-        ok = ok && f >= 0 && ::write(f, "x", 1) == 1;
-        if (f >= 0) ::close(f);
+// The descriptors this process has open.
+int open_descriptors() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
     }
-    ok = ::fchdir(start) == 0 && ok;
-    ::close(start);
-    return ok;
+    return n;
 }
 
 // Holds the opening of one folder until the test allows it, through a fanotify permission mark.
@@ -472,40 +496,20 @@ TEST(scanner_test, cancelled_measure_returns_the_folder_itself) {
     EXPECT_EQ(m.newest_mtime, kBase);
 }
 
-// Depth costs heap, not stack; paths beyond PATH_MAX are reached; below kMaxOpenLevels and when
-// descriptors run out, folders add only their own blocks.
-TEST(scanner_test, deep_trees_long_paths_and_descriptor_exhaustion) {
+// Paths far beyond PATH_MAX are reached, and when descriptors run out the walk counts what it
+// could open and still returns.
+TEST(scanner_test, long_paths_and_descriptor_exhaustion) {
     TempDir tmp;
+    // 150 levels of 60-byte names: about 9,000 bytes of path.
+    ASSERT_TRUE(make_chain_at(AT_FDCWD, (tmp / "long").c_str(), 150, std::string(60, 'n').c_str()));
     const int rc = test_support::in_child([&] {
-        CHILD_CHECK(::chdir(tmp.path().c_str()) == 0);
-        const std::string long_name(60, 'n');
-
-        // 150 levels of 60-byte names: about 9,000 bytes of path.
-        CHILD_CHECK(::mkdir("long", 0755) == 0 && ::chdir("long") == 0);
-        CHILD_CHECK(make_chain(150, long_name));
-        CHILD_CHECK(::chdir("..") == 0);
         const int64_t du_long = du_bytes(tmp / "long");
-        const scanner::Measure m = scanner::measure(tmp / "long", nullptr);
-        CHILD_CHECK(du_long > 0);
-        CHILD_CHECK(m.bytes == du_long);
-
-        // 3,000 levels: no crash, and the part within reach is counted.
-        CHILD_CHECK(::mkdir("deep", 0755) == 0 && ::chdir("deep") == 0);
-        CHILD_CHECK(make_chain(3000, "d"));
-        CHILD_CHECK(::chdir("..") == 0);
-        // Folders down to kMaxOpenLevels - 1 below the root are read; the one below that adds
-        // its own blocks.
-        const scanner::Measure deep = scanner::measure(tmp / "deep", nullptr);
-        const int64_t levels = scanner::kMaxOpenLevels;
-        CHILD_CHECK(deep.bytes == blocks_of(tmp / "deep") + levels * blocks_of(tmp / "deep/d") +
-                                      (levels - 1) * blocks_of(tmp / "deep/d/f"));
-        CHILD_CHECK(deep.bytes < du_bytes(tmp / "deep"));
-        const auto found = scanner::list(
-            def_of(ListingKind::Recursive, tmp / "deep", {"node_modules"}, 1000000), nullptr);
-        CHILD_CHECK(found.empty());
-
-        // Only a few descriptors left: the walk skips what it cannot open and still returns.
         const scanner::Measure full = scanner::measure(tmp / "long", nullptr);
+        CHILD_CHECK(du_long > 0);
+        CHILD_CHECK(full.bytes == du_long);
+
+        // Fewer descriptors left than one walk keeps open: the folders it cannot open add only
+        // their own blocks.
         struct rlimit lim;
         CHILD_CHECK(::getrlimit(RLIMIT_NOFILE, &lim) == 0);
         int highest = 0;
@@ -513,7 +517,7 @@ TEST(scanner_test, deep_trees_long_paths_and_descriptor_exhaustion) {
             if (::fcntl(fd, F_GETFD) != -1) highest = fd;
         }
         struct rlimit tight = lim;
-        tight.rlim_cur = static_cast<rlim_t>(highest + 1 + 20);
+        tight.rlim_cur = static_cast<rlim_t>(highest + 1 + scanner::kMaxOpenLevels / 2);
         CHILD_CHECK(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
         const scanner::Measure starved = scanner::measure(tmp / "long", nullptr);
         const auto starved_list = scanner::list(
@@ -522,12 +526,204 @@ TEST(scanner_test, deep_trees_long_paths_and_descriptor_exhaustion) {
         CHILD_CHECK(starved.bytes > 0);
         CHILD_CHECK(starved.bytes < full.bytes);
         CHILD_CHECK(starved_list.empty());
-
-        CHILD_CHECK(remove_deep_tree(tmp / "deep") == 0);
-        CHILD_CHECK(remove_deep_tree(tmp / "long") == 0);
         return 0;
     });
     EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(remove_deep_tree(tmp / "long"));
+}
+
+constexpr int kDeepLevels = 3000;
+constexpr int kDeepMatchLevel = 2500;  // where the deep tree holds a node_modules folder
+
+// What make_deep_tree laid out.
+struct DeepTree {
+    bool ok = false;
+    int64_t link_blocks = 0;  // of its symbolic links, which a measurement leaves out
+};
+
+// Lays out the new folder `root` with a chain of kDeepLevels folders "d" below it, each holding
+// a one-byte file "f": about 6,000 bytes of path at the bottom, which holds a 1 MiB file with the
+// time kNewest. Helpers get folders to take at depth: every 500 levels a folder "w" of 10 folders
+// of 5 files, and at level 1000 a folder "p" of 12 chains deeper than kMaxOpenLevels, more than
+// the walkers and the queue of a measurement take at once, so that walkers go deep on their own.
+// The file of level 10 has a second name at level 2990; level 1500 holds a symbolic link with the
+// time kIgnored, level kDeepMatchLevel a node_modules folder. All else has the time kBase.
+DeepTree make_deep_tree(const std::string& root) {
+    DeepTree tree;
+    if (!make_chain_at(AT_FDCWD, root.c_str(), kDeepLevels)) return tree;
+    UniqueFd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd linked;  // level 10, until its file has its second name
+    for (int level = 0; dir; ++level) {
+        const int fd = dir.get();
+        if (level % 500 == 1) {
+            UniqueFd wide = make_dir_at(fd, "w");
+            for (int i = 0; wide && i < 10; ++i) {
+                const std::string sub_name = "s" + std::to_string(i);
+                UniqueFd sub = make_dir_at(wide.get(), sub_name.c_str());
+                for (int k = 0; sub && k < 5; ++k) {
+                    const std::string file = "f" + std::to_string(k);
+                    if (!write_file_at(sub.get(), file.c_str(), 100 + k, kBase)) return tree;
+                }
+                if (!sub || !set_time_of(sub.get(), kBase)) return tree;
+            }
+            if (!wide || !set_time_of(wide.get(), kBase)) return tree;
+        }
+        if (level == 1000) {
+            UniqueFd fan = make_dir_at(fd, "p");
+            for (int i = 0; fan && i < 12; ++i) {
+                const std::string chain = "c" + std::to_string(i);
+                if (!make_chain_at(fan.get(), chain.c_str(), scanner::kMaxOpenLevels + 10))
+                    return tree;
+            }
+            if (!fan || !set_time_of(fan.get(), kBase)) return tree;
+        }
+        if (level == 10) linked = UniqueFd(::dup(fd));
+        if (level == 2990) {
+            if (::linkat(linked.get(), "f", fd, "twin", 0) != 0) return tree;
+            linked.reset();
+        }
+        if (level == 1500) {
+            struct stat st;
+            if (::symlinkat("../../../../../outside/of/the/tree", fd, "ln") != 0 ||
+                !set_time_at(fd, "ln", kIgnored) ||
+                ::fstatat(fd, "ln", &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return tree;
+            tree.link_blocks += static_cast<int64_t>(st.st_blocks) * 512;
+        }
+        if (level == kDeepMatchLevel) {
+            UniqueFd nm = make_dir_at(fd, "node_modules");
+            if (!nm || !write_file_at(nm.get(), "index.js", 300, kBase) ||
+                !set_time_of(nm.get(), kBase))
+                return tree;
+        }
+        if (level == kDeepLevels) {
+            if (!write_file_at(fd, "big.bin", 1 << 20, kNewest)) return tree;
+            tree.ok = true;
+        }
+        // What was added changed the folder's time; the folder "d" below keeps its own.
+        if (!set_time_of(fd, kBase)) tree.ok = false;
+        if (level == kDeepLevels) return tree;
+        dir = UniqueFd(::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    return tree;
+}
+
+// The body of the next test, in a fresh process whose descriptor limit is the usual 1024.
+int deep_tree_child(const std::string& tmp) {
+    const struct rlimit usual = {1024, 1024};
+    CHILD_CHECK(::setrlimit(RLIMIT_NOFILE, &usual) == 0);
+    // Where the process may have a private file system in memory, the tree lies there: making
+    // and removing its 10,000 entries on a disk costs seconds. Otherwise it lies on the disk.
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        ::mount("tmpfs", tmp.c_str(), "tmpfs", 0, nullptr);
+    const std::string root = tmp + "/deep";
+    const DeepTree tree = make_deep_tree(root);
+    CHILD_CHECK(tree.ok);
+    const int64_t du = du_bytes(root);
+    CHILD_CHECK(du > 0);
+    const int64_t expect = du - tree.link_blocks;
+    const int descriptors = open_descriptors();
+
+    const auto check = [&](const scanner::Measure& m, const char* what) {
+        if (m.bytes == expect && m.newest_mtime == kNewest) return true;
+        std::fprintf(stderr, "%s: measured %lld bytes, newest %lld; du %lld, links %lld\n", what,
+                     static_cast<long long>(m.bytes), static_cast<long long>(m.newest_mtime),
+                     static_cast<long long>(du), static_cast<long long>(tree.link_blocks));
+        return false;
+    };
+    {
+        HelperLimit off(0);
+        CHILD_CHECK(check(scanner::measure(root, nullptr), "one thread"));
+    }
+    {
+        HelperLimit on(4);
+        const uint64_t before = scanner::detail::measure_helpers_started();
+        // Who walks which part changes from run to run.
+        for (int k = 0; k < 3; ++k)
+            CHILD_CHECK(check(scanner::measure(root, nullptr), "with helpers"));
+        CHILD_CHECK(scanner::detail::measure_helpers_started() > before);
+    }
+    CHILD_CHECK(open_descriptors() == descriptors);
+
+    // The listing's walk goes as deep as it is allowed to, through the same chain of folders.
+    const auto found =
+        scanner::list(def_of(ListingKind::Recursive, root, {"node_modules"}, 1000000), nullptr);
+    CHILD_CHECK(found.size() == 1);
+    std::string where = root;
+    for (int level = 0; level < kDeepMatchLevel; ++level)
+        where += "/d";
+    CHILD_CHECK(found[0].path == where + "/node_modules");
+    CHILD_CHECK(found[0].detail == where);
+    CHILD_CHECK(found[0].name == "d/node_modules");
+    CHILD_CHECK(
+        scanner::list(def_of(ListingKind::Recursive, root, {"node_modules"}), nullptr).empty());
+    CHILD_CHECK(remove_deep_tree(root));
+    return 0;
+}
+
+// A tree of any depth is measured in full, as the disk-usage tool measures it, on one thread and
+// with helpers taking folders far down, while a walk keeps its descriptors within bounds.
+TEST(scanner_test, measure_has_no_depth_limit_and_bounded_descriptors) {
+    if (const char* tmp = fresh_process_arg()) {
+        std::fflush(nullptr);
+        ::_exit(deep_tree_child(tmp));
+    }
+    TempDir tmp;
+    EXPECT_EQ(rerun_in_fresh_process(tmp.path()), 0);
+    // Left behind only when the fresh run failed half-way; the usual removal cannot go this deep.
+    EXPECT_TRUE(remove_deep_tree(tmp / "deep"));
+}
+
+// A folder of the walk's chain moved elsewhere while the walk is far below it: climbing back
+// through ".." would lead into the folder it was moved to, so the walk ends there. What it read
+// stays counted; the rest of the folder it cannot come back to is left out, and nothing of the
+// other place is counted.
+TEST(scanner_test, measure_does_not_climb_into_the_place_a_folder_was_moved_to) {
+    TempDir tmp;
+    const std::string item = tmp / "item";
+    const std::string top = item + "/top";
+    const std::string outside = tmp / "outside";
+    // top/chain is read, then parked while the walk is deep below it.
+    std::string held = top + "/chain";
+    for (int level = 0; level < 2 * scanner::kMaxOpenLevels; ++level)
+        held += "/d";
+    held += "/held";
+    write_file(held + "/file.bin", std::string(5000, 'h'));
+    for (int i = 0; i < 10; ++i) {
+        const std::string x = "/x" + std::to_string(i);
+        write_file(top + x + "/small.bin", std::string(100, 's'));
+        // The same names in the place the chain is moved to, with content that must not count.
+        write_file(outside + x + "/big.bin", std::string(1 << 20, 'o'));
+    }
+    set_all_mtimes(tmp.path(), kBase);
+    for (int i = 0; i < 10; ++i)
+        set_mtime(outside + "/x" + std::to_string(i) + "/big.bin", kIgnored);
+
+    const std::vector<std::string> order = folders_in_read_order(top);
+    const auto chain_at = std::find(order.begin(), order.end(), "chain");
+    ASSERT_NE(chain_at, order.end());
+    ASSERT_NE(chain_at + 1, order.end()) << "some x folder must be read after the chain";
+    int64_t after_chain = 0;
+    for (auto it = chain_at + 1; it != order.end(); ++it)
+        after_chain += blocks_of(top + "/" + *it) + blocks_of(top + "/" + *it + "/small.bin");
+
+    HelperLimit off(0);
+    const scanner::Measure full = scanner::measure(item, nullptr);
+    ASSERT_EQ(full.bytes, du_bytes(item));
+    OpenGate gate(held);
+    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+    scanner::Measure m;
+    std::thread walker([&] { m = scanner::measure(item, nullptr); });
+    const bool held_now = gate.wait_held();
+    const bool moved =
+        held_now && ::rename((top + "/chain").c_str(), (outside + "/chain").c_str()) == 0;
+    gate.allow();
+    walker.join();
+    ASSERT_TRUE(held_now);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(m.bytes, full.bytes - after_chain);
+    EXPECT_EQ(m.newest_mtime, kBase);
 }
 
 // Six measurements at once, as the application runs them: of a small tree, and of a large one
@@ -567,7 +763,8 @@ TEST(scanner_test, measurements_run_side_by_side) {
 // so that different walkers meet them: every measurement with helpers gives the one-thread
 // answer, and that answer is du's. The newest file lies in the folder read last, which the
 // calling thread has usually handed over by then. Chains deeper than kMaxOpenLevels, handed over
-// part of the way down, are cut at the same level as on one thread.
+// part of the way down, are counted in full too, also when the chain of one walker comes back
+// to a folder it had to close and goes deep again from there.
 TEST(scanner_test, measure_with_helpers_gives_the_one_thread_result) {
     TempDir tmp;
     const std::string item = tmp / "item";
@@ -629,7 +826,7 @@ TEST(scanner_test, measure_with_helpers_gives_the_one_thread_result) {
         HelperLimit off(0);
         alone = scanner::measure(item, nullptr);
     }
-    EXPECT_LT(alone.bytes, du_bytes(item) - link_blocks_below(item));
+    EXPECT_EQ(alone.bytes, du_bytes(item) - link_blocks_below(item));
     compare_with_helpers("wide tree with deep chains");
 }
 
@@ -717,6 +914,41 @@ TEST(scanner_test, self_folder_is_one_item_unless_it_is_a_link) {
         EXPECT_TRUE(scanner::list(def_of(ListingKind::SelfFolder, tmp / p), nullptr).empty()) << p;
 }
 
+// A category folder or projects root typed with a trailing slash gives the same items, named the
+// same way, as without it; a folder listed as itself keeps the path as given but is still named
+// by its last component.
+TEST(scanner_test, a_category_folder_given_with_a_trailing_slash_lists_the_same_items) {
+    TempDir tmp;
+    mkdirs(tmp / "ann/web/shop/node_modules");
+    mkdirs(tmp / "ann/node_modules");
+    mkdirs(tmp / "versions/release");
+    write_file(tmp / "versions/index.json", "{}");
+    mkdirs(tmp / ".npm/_cacache");
+    const struct {
+        ListingKind kind;
+        std::string path;
+        std::vector<std::string> names;
+    } cases[] = {
+        {ListingKind::ChildDirectories, tmp / "versions", {}},
+        {ListingKind::ChildItems, tmp / "versions", {}},
+        {ListingKind::Recursive, tmp / "ann", {"node_modules"}},
+        {ListingKind::SelfFolder, tmp / ".npm/_cacache", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string slashed = c.path + "/";
+        const auto plain = scanner::list(def_of(c.kind, c.path, c.names), nullptr);
+        const auto items = scanner::list(def_of(c.kind, slashed, c.names), nullptr);
+        ASSERT_FALSE(plain.empty()) << c.path;
+        ASSERT_EQ(items.size(), plain.size()) << slashed;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].name, plain[i].name) << slashed;
+            const bool self = c.kind == ListingKind::SelfFolder;
+            EXPECT_EQ(items[i].path, self ? slashed : plain[i].path) << slashed;
+            EXPECT_EQ(items[i].detail, self ? slashed : plain[i].detail) << slashed;
+        }
+    }
+}
+
 // Inside a Snap with the host view, folders outside the home are opened under the host
 // file-system folder and reported under their own names. The fresh process builds that view in
 // a private mount namespace, so nothing outside it changes.
@@ -756,7 +988,7 @@ int snap_view_child(const std::string& root) {
 }
 
 TEST(scanner_test, snap_host_view_items_carry_display_paths) {
-    if (const char* root = fresh_arg()) {
+    if (const char* root = fresh_process_arg()) {
         std::fflush(nullptr);
         ::_exit(snap_view_child(root));
     }
@@ -896,6 +1128,45 @@ TEST(scanner_test, deadline_millis_cuts_toward_zero_and_stays_in_range) {
         EXPECT_EQ(scanner::detail::deadline_millis(c.seconds), c.ms) << c.seconds;
 }
 
+void ignore_signal(int) {}
+
+// The helpers that run a test body in another process wait for it. A wait interrupted by a
+// signal goes on waiting; a wait that fails otherwise (here no child is left to wait for, since
+// ignoring SIGCHLD makes the system reap it) fails the test at once instead of spinning.
+TEST(test_support_test, waiting_for_a_child_retries_interruptions_and_fails_on_other_errors) {
+    struct sigaction interrupt {};
+    struct sigaction old_usr1 {};
+    interrupt.sa_handler = ignore_signal;  // without SA_RESTART, so the wait returns EINTR
+    ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &old_usr1), 0);
+    const pthread_t waiter = ::pthread_self();
+    std::atomic<bool> waited{false};
+    std::atomic<int> sent{0};
+    std::thread interrupter([&] {
+        while (!waited.load()) {
+            ::usleep(20000);
+            if (!waited.load() && ::pthread_kill(waiter, SIGUSR1) == 0) ++sent;
+        }
+    });
+    const int status = test_support::in_child([] {
+        ::usleep(300000);
+        return 3;
+    });
+    waited.store(true);
+    interrupter.join();
+    ::sigaction(SIGUSR1, &old_usr1, nullptr);
+    EXPECT_EQ(status, 3);
+    EXPECT_GT(sent.load(), 0);
+
+    struct sigaction reap {};
+    struct sigaction old_chld {};
+    reap.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGCHLD, &reap, &old_chld), 0);
+    int lost = 0;
+    EXPECT_NONFATAL_FAILURE(lost = test_support::in_child([] { return 0; }), "waitpid");
+    ::sigaction(SIGCHLD, &old_chld, nullptr);
+    EXPECT_EQ(lost, 127);
+}
+
 // A latch that blocked works wait on; the test opens it at the end so no worker is left behind.
 struct Latch {
     std::mutex m;
@@ -994,7 +1265,13 @@ int no_thread_child(const std::string& dir) {
                     return 7;
                 }) == -1);
     CHILD_CHECK(!ran);
-    CHILD_CHECK(scanner::measure_guarded(dir, 60.0, nullptr).bytes == 0);
+    bool started = true;
+    CHILD_CHECK(scanner::measure_guarded(dir, 60.0, nullptr, &started).bytes == 0);
+    CHILD_CHECK(!started);  // a fallback for want of a thread, which the caller can tell
+    started = true;
+    CHILD_CHECK(scanner::list_guarded(def_of(ListingKind::ChildItems, dir), 60.0, nullptr, &started)
+                    .empty());
+    CHILD_CHECK(!started);
     CHILD_CHECK(scanner::list_guarded(def_of(ListingKind::ChildItems, dir), 60.0, nullptr).empty());
     // A measurement large enough for helpers walks on its own thread when none can start.
     const scanner::Measure m = scanner::measure(dir, nullptr);
@@ -1006,7 +1283,7 @@ int no_thread_child(const std::string& dir) {
 // Without a thread the work is not run at all: running it on the caller would make a hung file
 // system hang the scan worker, and with it closing the window.
 TEST(scanner_test, with_deadline_gives_the_fallback_when_no_thread_can_start) {
-    if (const char* dir = fresh_arg()) {
+    if (const char* dir = fresh_process_arg()) {
         std::fflush(nullptr);
         ::_exit(no_thread_child(dir));
     }

@@ -154,6 +154,14 @@ TEST_F(SettingsTest, each_refused_value_keeps_the_one_held) {
         {"command only blanks", settings_text("de", "dark", root, "   "), held},
         {"command too long", settings_text("de", "dark", root, std::string(301, 'x')), held},
         {"all bad at once", settings_text("xx", "Dark", "rel", "\t"), held},
+        // A status query stops at the NUL and finds the folder before it; every later use of
+        // the root would carry the rest.
+        {"root with a NUL",
+         settings_text("de", "dark", m_home.path() + std::string("\0/etc", 5), "nautilus"), held},
+        {"a NUL in every value",
+         settings_text(std::string("fr\0", 3), std::string("auto\0", 5),
+                       m_home.path() + std::string(1, '\0'), std::string("thunar\0", 7)),
+         held},
         {"keys missing", "{\n}\n", held},
         {"garbage", "\"language\" \"theme\": \"", held},
         {"empty file", "", held},

@@ -169,6 +169,52 @@ TEST(shell_ops_test, mixed_list_and_result_shape) {
         0);
 }
 
+// A path holding a NUL names two places: the whole text, which the guard would judge, and the
+// part before the NUL, which every system call sees. Nothing is opened for it.
+TEST(shell_ops_test, path_with_a_nul_touches_nothing) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string work = root + "/work";
+    write_file(work + "/build/keep/file", "unticked");
+    write_file(work + "/proj/build/file", "ticked");
+    const std::string nul(1, '\0');
+    EXPECT_EQ(in_child([&] {
+                  use_home(root + "/home");
+                  const std::vector<std::string> paths = {work + "/build" + nul + "/keep",
+                                                          work + nul + "/proj/build"};
+                  CHILD_CHECK(result_is(shell_ops::delete_permanently(paths), {},
+                                        {{paths[0], kSystem}, {paths[1], kSystem}}));
+                  CHILD_CHECK(test_support::read_file(work + "/build/keep/file") == "unticked");
+                  CHILD_CHECK(test_support::read_file(work + "/proj/build/file") == "ticked");
+                  return 0;
+              }),
+              0);
+}
+
+// An ancestor of the home, spelt so that the text does not show it, would take the home with it.
+TEST(shell_ops_test, ancestor_of_the_home_spelt_another_way_stays) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string u = root + "/u";
+    const std::string home = u + "/users/ann";
+    write_file(home + "/Documents/letter", "keep");
+    mkdirs(u + "/x");
+    mkdirs(u + "/side");
+    ASSERT_EQ(::symlink(u.c_str(), (u + "/side/up").c_str()), 0);
+    EXPECT_EQ(in_child([&] {
+                  use_home(home);
+                  const std::vector<std::string> paths = {u + "/./users", u + "/side/up/users",
+                                                          u + "/x/../users", home + "/.."};
+                  std::vector<Failure> failed;
+                  for (const std::string& p : paths)
+                      failed.push_back({p, kSystem});
+                  CHILD_CHECK(result_is(shell_ops::delete_permanently(paths), {}, failed));
+                  CHILD_CHECK(test_support::read_file(home + "/Documents/letter") == "keep");
+                  return 0;
+              }),
+              0);
+}
+
 TEST(shell_ops_test, links_are_removed_never_followed) {
     TempDir tmp;
     DELETABLE_ROOT(root, tmp);
@@ -606,6 +652,50 @@ TEST(shell_ops_test, mounts_inside_item_are_left_alone) {
         CHILD_CHECK(!exists(root + "/item/a.txt"));
         CHILD_CHECK(!exists(root + "/item/sub"));
         CHILD_CHECK(open_fds() == fds);
+        return 0;
+    });
+    if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
+    EXPECT_EQ(rc, 0);
+}
+
+// Through a bind mount of the home, of /usr or of /home, an item is deleted only when it is not
+// itself protected. /usr is a scratch tmpfs in the child's own mount namespace, so a guard that
+// let the alias through could only empty that copy.
+TEST(shell_ops_test, bind_mounted_protected_folders_stay) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string homes = root + "/homes";
+    write_file(homes + "/ann/Documents/letter", "keep");
+    write_file(homes + "/ann/.ssh/id", "keep");
+    make_tree(homes + "/ann/.cache/pip");
+    write_file(homes + "/bob/notes", "keep");
+    for (const char* dir : {"/alias", "/usralias", "/homealias"})
+        mkdirs(root + dir);
+    const std::string alias = root + "/alias";
+    const int rc = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(::mount("none", "/usr", "tmpfs", 0, nullptr) == 0);
+        write_file("/usr/share/doc/readme", "keep");
+        CHILD_CHECK(::mount(homes.c_str(), "/home", nullptr, MS_BIND, nullptr) == 0);
+        CHILD_CHECK(::mount("/home/ann", alias.c_str(), nullptr, MS_BIND, nullptr) == 0);
+        CHILD_CHECK(::mount("/usr", (root + "/usralias").c_str(), nullptr, MS_BIND, nullptr) == 0);
+        CHILD_CHECK(::mount("/home", (root + "/homealias").c_str(), nullptr, MS_BIND, nullptr) ==
+                    0);
+        use_home("/home/ann");
+        const std::vector<std::string> paths = {alias + "/Documents", alias + "/.ssh",
+                                                alias + "/.cache/pip", root + "/usralias/share",
+                                                root + "/homealias/bob"};
+        CHILD_CHECK(result_is(shell_ops::delete_permanently(paths), {paths[2]},
+                              {{paths[0], kSystem},
+                               {paths[1], kSystem},
+                               {paths[3], kSystem},
+                               {paths[4], kOtherHome}}));
+        CHILD_CHECK(test_support::read_file("/home/ann/Documents/letter") == "keep");
+        CHILD_CHECK(test_support::read_file("/home/ann/.ssh/id") == "keep");
+        CHILD_CHECK(!exists("/home/ann/.cache/pip"));
+        CHILD_CHECK(exists("/home/ann/.cache"));
+        CHILD_CHECK(test_support::read_file("/usr/share/doc/readme") == "keep");
+        CHILD_CHECK(test_support::read_file("/home/bob/notes") == "keep");
         return 0;
     });
     if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";

@@ -25,6 +25,22 @@ TEST(strutil_test, basename_and_parent_split_at_the_last_separator) {
     }
 }
 
+TEST(strutil_test, join_path_puts_exactly_one_separator_between_non_empty_parts) {
+    const struct {
+        const char* dir;
+        const char* name;
+        const char* joined;
+    } cases[] = {
+        {"/a", "b", "/a/b"},   {"/a/", "b", "/a/b"},   {"/", "b", "/b"},
+        {"a", "b/c", "a/b/c"}, {"", "b", "b"},         {"/a", "", "/a"},
+        {"", "", ""},          {"/a//", "b", "/a//b"},  // repeated separators stay as they are
+        {"/a", "/b", "/a//b"},                          // nothing is normalised
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(su::join_path(c.dir, c.name), c.joined)
+            << "\"" << c.dir << "\", \"" << c.name << "\"";
+}
+
 TEST(strutil_test, starts_with_is_a_byte_prefix_test) {
     EXPECT_TRUE(su::starts_with("anything", ""));
     EXPECT_TRUE(su::starts_with("", ""));

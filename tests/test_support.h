@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,6 +99,21 @@ inline std::string read_file(const std::string& path) {
     return out;
 }
 
+// Waits for the child `pid` to end and returns its exit status, or 128 + the signal that ended
+// it. Only an interrupted wait is repeated; any other failure fails the test and gives 127.
+inline int wait_for_child(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            ADD_FAILURE() << "waitpid(" << pid << "): " << std::strerror(errno);
+            return 127;
+        }
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 127;
+}
+
 // Runs `body` in a forked child and returns its exit status (or 128 + signal). Use it for
 // process-wide state that is computed once (sandbox flags, protected tables, GLib's language
 // names): the child sets its environment first. The body returns 0 for success; print the reason
@@ -110,23 +127,29 @@ inline int in_child(const std::function<int()>& body) {
         std::fflush(nullptr);
         ::_exit(rc);
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 127;
+    return wait_for_child(pid);
+}
+
+// The variable that marks a fresh run and carries its argument.
+inline constexpr char kFreshProcessVar[] = "DUSTWREN_TEST_FRESH";
+
+// Inside the fresh process that rerun_in_fresh_process() started: the argument it was given;
+// null in the ordinary run.
+inline const char* fresh_process_arg() {
+    return std::getenv(kFreshProcessVar);
 }
 
 // True inside the fresh process that rerun_in_fresh_process() started.
 inline bool in_fresh_process() {
-    return std::getenv("DUSTWREN_TEST_FRESH") != nullptr;
+    return fresh_process_arg() != nullptr;
 }
 
-// Runs the current test again in a new process (this test program, filtered to the test) and
-// returns its exit status. Values that a process computes once (the sandbox flags, say) start
-// unset there, which a forked child cannot guarantee once the parent has computed them.
-inline int rerun_in_fresh_process() {
+// Runs the current test again in a new process (this test program, filtered to the test), which
+// finds `arg` through fresh_process_arg(), and returns its exit status (or 128 + signal). Values
+// that a process computes once (the sandbox flags, say) start unset there, which a forked child
+// cannot guarantee once the parent has computed them; nor does it inherit the threads of earlier
+// tests (ThreadSanitizer forbids starting threads after a multi-threaded fork).
+inline int rerun_in_fresh_process(const std::string& arg = "1") {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter =
         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
@@ -134,16 +157,13 @@ inline int rerun_in_fresh_process() {
     pid_t pid = ::fork();
     if (pid < 0) return 127;
     if (pid == 0) {
-        ::setenv("DUSTWREN_TEST_FRESH", "1", 1);
+        ::setenv(kFreshProcessVar, arg.c_str(), 1);
         char self[] = "/proc/self/exe";
         char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
         ::execv(self, argv);
         ::_exit(127);
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return wait_for_child(pid);
 }
 
 // Opens a test whose body must run in a fresh process: outside it, reruns the test there and

@@ -1,0 +1,274 @@
+// The frame of one paint: bands, toolbar, sidebar and the content clip.
+//
+// Sections: frame · toolbar · sidebar · content.
+
+#include "page_frame.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "format.h"
+#include "i18n.h"
+#include "page_category.h"
+#include "page_overlays.h"
+#include "page_overview.h"
+
+namespace pages {
+
+namespace {
+
+constexpr double kToolbarHeight = 46;
+constexpr double kFooterHeight = 74;
+constexpr double kSidebarMax = 268;
+constexpr const char kProductChip[] = "#FF599E";
+constexpr const char kManualRed[] = "#E5484D";
+
+const char* tr(const char* key) {
+    return I18n::instance().tr(key);
+}
+
+std::string upper(const std::string& s) {
+    GCharPtr up(g_utf8_strup(s.c_str(), static_cast<gssize>(s.size())));
+    return up ? std::string(up.get()) : s;
+}
+
+// A row is registered only while some of it lies inside the sidebar, so that a click on the
+// toolbar or the footer never lands on a row scrolled out of view.
+bool visible_in(const RectF& band, const RectF& row) {
+    return band.y <= row.y + row.h && row.y <= band.y + band.h;
+}
+
+// The count badge at the end of a sidebar row: `text` in white on `colour`.
+void draw_badge(Painter& p, const RectF& row, double iw, const std::string& text,
+                const std::string& colour) {
+    const double cw = p.measure_text(text, Font::CaptionBold);
+    const RectF badge = rect_of(row.x + iw - (cw + 12) - 8, row.y + 15, cw + 12, 17);
+    p.fill_round_rect(badge, 8.5, colour, 1);
+    p.draw_label_center(text, Font::CaptionBold, badge, "#FFFFFF", 1);
+}
+
+}  // namespace
+
+// [SECTION] frame
+
+void draw_all(Frame& f) {
+    compute_layout(f);
+    f.p.fill_window(f.p.palette().window);
+    const size_t toolbar_from = f.p.targets().size();
+    draw_toolbar(f);
+    const size_t toolbar_to = f.p.targets().size();
+    draw_sidebar(f);
+    draw_content(f);
+    draw_footer(f);
+    // A card or row scrolled partly out of its band keeps its target where the clip hides it,
+    // and a card near the top then reaches over the toolbar: the toolbar's buttons are moved
+    // after everything else, so that a click on a visible button is never taken by a hidden
+    // card.
+    f.p.raise_targets(toolbar_from, toolbar_to);
+    // Painted last, over everything; its targets replace all others.
+    if (f.view.m_overlay != Overlay::None) draw_overlay(f);
+}
+
+void compute_layout(Frame& f) {
+    const double w = f.p.width();
+    const double h = f.p.height();
+    const double band = std::max(0.0, h - kToolbarHeight - kFooterHeight);
+    const double side = 0.34 * w > 0 ? std::min(0.34 * w, kSidebarMax) : 0;
+    f.p.r_toolbar = rect_of(0, 0, w, kToolbarHeight);
+    f.p.r_footer = rect_of(0, h - kFooterHeight, w, kFooterHeight);
+    f.p.r_sidebar = rect_of(0, kToolbarHeight, side, band);
+    f.p.r_content = rect_of(side, kToolbarHeight, w - side, band);
+}
+
+// [SECTION] toolbar
+
+void draw_toolbar(Frame& f) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    const RectF bar = p.r_toolbar;
+    p.fill_rect(bar, pal.bar, 1);
+    p.draw_hairline(kToolbarHeight, 0, p.width());
+    p.draw_icon_chip(Glyph::Gear, rect_of(13.2, bar.y + 10, 26, 26), kProductChip);
+    const std::string product = "Dustwren";
+    p.draw_label(product, Font::Title,
+                 rect_of(47.2, bar.y, p.measure_text(product, Font::Title), kToolbarHeight),
+                 pal.text, 1);
+
+    // From the end edge towards the start: About, Settings, then Rescan or Cancel.
+    const double y = bar.y + 8;
+    const auto width_of = [&](const char* label) { return p.measure_text(label, Font::Body) + 26; };
+    const char* about = tr("About");
+    double x = p.width() - 13.2 - width_of(about);
+    p.add_target(p.draw_button(x, y, about, false, true), Act::About, 0);
+
+    const char* settings = tr("Settings");
+    x -= 8 + width_of(settings);
+    p.add_target(p.draw_button(x, y, settings, f.view.m_overlay == Overlay::Settings, true),
+                 Act::AppMenu, 0);
+
+    // The target exists in every state; whether a click acts is the input's decision.
+    const bool busy = f.session.m_scanning || f.session.m_cleaning;
+    const char* third = busy ? tr("Cancel") : tr("Rescan");
+    x -= 8 + width_of(third);
+    p.add_target(p.draw_button(x, y, third, false, !f.session.m_cleaning),
+                 busy ? Act::CancelScan : Act::Rescan, 0);
+}
+
+// [SECTION] sidebar
+
+void draw_sidebar(Frame& f) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    const RectF side = p.r_sidebar;
+    if (side.w <= 0 || side.h <= 0) return;
+    const ViewState& v = f.view;
+    const ScanSession& s = f.session;
+
+    p.fill_rect(side, pal.bar, 1);
+    p.draw_hairline(side.y, side.x, side.x + side.w);
+    p.fill_rect(rect_of(side.x + side.w - 1, side.y, 1, side.h), pal.divider, 1);
+
+    cairo_save(p.cr());
+    const RectF clip = p.mirror(side);
+    cairo_rectangle(p.cr(), clip.x, clip.y, clip.w, clip.h);
+    cairo_clip(p.cr());
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+
+    const double iw = side.w - 20;
+    double y = side.y + 8 - v.m_sidebar_scroll;
+
+    // Overview.
+    {
+        const RectF row = rect_of(side.x + 8, y, iw, 46);
+        if (v.m_selection.empty()) {
+            p.fill_round_rect(row, 9, pal.accent, 0.14);
+        } else if (v.m_hover_act == Act::SelectOverview) {
+            p.fill_round_rect(row, 9, pal.text, 0.05);
+        }
+        p.draw_icon_chip(Glyph::Gear, rect_of(row.x + 9, row.y + 9, 28, 28), kProductChip);
+        p.draw_label(tr("Overview"), Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 55, 20),
+                     pal.text, 1);
+        const std::string status = s.m_scanning
+                                       ? std::string(tr("scanning …"))
+                                       : p.ltr(fmt::bytes(model::total_reclaimable(s.m_cats)));
+        p.draw_label(status, Font::Caption, rect_of(row.x + 47, row.y + 23, iw - 55, 16),
+                     pal.secondary, 1);
+        if (visible_in(side, row)) p.add_target(row, Act::SelectOverview, 0);
+        y += 50;
+    }
+
+    // Remove by hand, only once something is on that list.
+    if (!s.m_manual.empty()) {
+        const RectF row = rect_of(side.x + 8, y, iw, 46);
+        if (v.m_selection == kManualPage) {
+            p.fill_round_rect(row, 9, kManualRed, 0.14);
+        } else if (v.m_hover_act == Act::SelectManual) {
+            p.fill_round_rect(row, 9, pal.text, 0.05);
+        }
+        p.draw_icon_chip(Glyph::Folder, rect_of(row.x + 9, row.y + 9, 28, 28), kManualRed);
+        p.draw_label(p.truncate_to_width(tr("Remove manually"), Font::BodyBold, iw - 90),
+                     Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 90, 20), pal.text, 1);
+        p.draw_label(tr("your file manager can do it"), Font::Caption,
+                     rect_of(row.x + 47, row.y + 23, iw - 90, 16), pal.secondary, 1);
+        draw_badge(p, row, iw, p.ltr(fmt::count(static_cast<int64_t>(s.m_manual.size()))),
+                   kManualRed);
+        if (visible_in(side, row)) p.add_target(row, Act::SelectManual, 0);
+        y += 50;
+    }
+
+    for (const VisibleGroup& g : model::visible_groups(s.m_cats)) {
+        // Rows and headings wholly outside the sidebar take their place in the list but are not
+        // built: the clip would hide them anyway.
+        if (!visible_in(side, rect_of(side.x, y, side.w, 26 + 46.0 * g.categories.size()))) {
+            y += 26 + 46.0 * g.categories.size() + 6;
+            continue;
+        }
+        const std::string colour = catalog::group_color(g.group);
+        Rgb group_rgb;
+        hex_to_rgb(colour, group_rgb);
+        const double hy = y + 6;
+        p.draw_glyph(catalog::group_glyph(g.group), rect_of(side.x + 16, hy + 3, 13, 13),
+                     group_rgb);
+        p.draw_label(p.truncate_to_width(upper(tr(catalog::group_title(g.group))),
+                                         Font::CaptionBold, iw - 88),
+                     Font::CaptionBold, rect_of(side.x + 35, hy, iw - 88, 20), colour, 1);
+        if (g.size > 0) {
+            p.draw_label_right(p.ltr(fmt::bytes(g.size)), Font::Caption,
+                               rect_of(side.x + 16, hy, iw - 16, 20), pal.secondary, 1);
+        }
+
+        double ry = y + 26;
+        for (const int32_t index : g.categories) {
+            const CatState& c = s.m_cats[static_cast<size_t>(index)];
+            const RectF row = rect_of(side.x + 8, ry, iw, 46);
+            if (!visible_in(side, row)) {
+                ry += 46;
+                continue;
+            }
+            if (v.m_selection == c.def.id) {
+                p.fill_round_rect(row, 9, colour, 0.16);
+            } else if (v.m_hover_act == Act::SelectCategory && v.m_hover_index == index) {
+                p.fill_round_rect(row, 9, pal.text, 0.05);
+            }
+            p.draw_icon_chip(c.def.glyph, rect_of(row.x + 9, row.y + 9, 28, 28), colour);
+            const int32_t ticked = c.selected_count();
+            const double tw = ticked > 0 ? iw - 85 : iw - 55;
+            p.draw_label(p.truncate_to_width(tr(c.def.title.c_str()), Font::Body, tw), Font::Body,
+                         rect_of(row.x + 47, row.y + 6, tw, 20), pal.text, 1);
+            std::string status;
+            if (c.scanning || !c.did_scan) {
+                status = tr("scanning …");
+            } else if (!c.items().empty()) {
+                status = p.ltr(fmt::bytes(c.total_size()));
+            } else {
+                status = tr("empty");
+            }
+            p.draw_label(status, Font::Caption, rect_of(row.x + 47, row.y + 23, tw, 16),
+                         pal.secondary, 1);
+            if (ticked > 0) draw_badge(p, row, iw, fmt::count(ticked), colour);
+            if (visible_in(side, row)) p.add_target(row, Act::SelectCategory, index);
+            ry += 46;
+        }
+        y = ry + 6;
+    }
+
+    p.sidebar_height = y + v.m_sidebar_scroll - side.y + 10;
+    cairo_restore(p.cr());
+}
+
+// [SECTION] content
+
+void draw_content(Frame& f) {
+    Painter& p = f.p;
+    const RectF content = p.r_content;
+    if (content.w <= 0 || content.h <= 0) return;
+
+    cairo_save(p.cr());
+    const RectF clip = p.mirror(content);
+    cairo_rectangle(p.cr(), clip.x, clip.y, clip.w, clip.h);
+    cairo_clip(p.cr());
+    if (f.view.m_selection.empty()) {
+        draw_overview(f);
+    } else if (f.view.m_selection == kManualPage) {
+        draw_manual_list(f);
+    } else {
+        draw_category_detail(f);
+    }
+    cairo_restore(p.cr());
+
+    // The scroll indicator, outside the clip and without a target.
+    const double ch = content.h;
+    if (p.content_height > ch) {
+        const double track = ch - 12;
+        const double thumb = std::max(28.0, ch / p.content_height * track);
+        const double top =
+            content.y + 6 +
+            (f.view.m_scroll / std::max(p.content_height - ch, 1.0)) * (track - thumb);
+        p.fill_round_rect(rect_of(content.x + content.w - 8, top, 4, thumb), 2, p.palette().text,
+                          0.22);
+    }
+}
+
+}  // namespace pages

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "frame.h"
+
+// The window of one paint: four bands (toolbar across the top, footer across the bottom, the
+// sidebar on the start side and the content area between them), the toolbar and the sidebar
+// drawn here, the content page and the footer by their pages, and the open overlay last.
+namespace pages {
+
+// Paints one whole frame: the targets and bands start from nothing and end in the painter.
+void draw_all(Frame& f);
+// The four bands from the window's size: toolbar 46 high, footer 74, sidebar 0.34 x W but at most
+// 268 wide.
+void compute_layout(Frame& f);
+// The toolbar: chip, product name, and the About, Settings and Rescan/Cancel buttons from the end
+// edge.
+void draw_toolbar(Frame& f);
+// The sidebar: Overview row, remove-by-hand row, the groups with their categories, scrolled by
+// the view; targets only for rows that show. Holds the session's lock while it reads the model.
+void draw_sidebar(Frame& f);
+// The content page for the selection, clipped to the content band, then its scroll indicator.
+void draw_content(Frame& f);
+
+}  // namespace pages

@@ -1,0 +1,254 @@
+// The overlays: the dimmed backdrop, the dialog and the About card.
+//
+// Sections: backdrop · dialog · about.
+
+#include "page_overlays.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "build_info.h"
+#include "i18n.h"
+#include "icon_data.h"
+#include "page_settings.h"
+
+namespace pages {
+
+namespace {
+
+constexpr double kIconSize = 72;
+
+// Ours, the same in every language.
+constexpr const char kAuthor[] = "The Dustwren team";
+constexpr const char kCompany[] = "Dustwren";
+constexpr const char kRights[] = "© 2026 Dustwren";
+
+const char* tr(const char* key) {
+    return I18n::instance().tr(key);
+}
+
+// An environment variable that is set and not empty, or null.
+const char* env_value(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+// The card every overlay sits on: the bar colour, rounded, outlined with the divider.
+void draw_card(Painter& p, const RectF& card) {
+    p.fill_round_rect(card, 16, p.palette().bar, 1);
+    p.stroke_round_rect(card, 16, p.palette().divider, 1, 1);
+}
+
+// The pixbuf's pixels as a cairo image surface: straight RGB(A) bytes become premultiplied
+// native-endian ARGB words. Done here rather than through GDK, whose conversion asks the default
+// display for a similar surface and so cannot run without one.
+CairoSurfacePtr surface_from_pixbuf(const GdkPixbuf* pixbuf) {
+    const int w = gdk_pixbuf_get_width(pixbuf);
+    const int h = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (w <= 0 || h <= 0 || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+        gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || channels != (alpha ? 4 : 3)) {
+        return CairoSurfacePtr();
+    }
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return CairoSurfacePtr();
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    const int src_stride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* dst = cairo_image_surface_get_data(surface.get());
+    const int dst_stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < h; ++y) {
+        const guchar* in = src + static_cast<ptrdiff_t>(y) * src_stride;
+        auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * dst_stride);
+        for (int x = 0; x < w; ++x, in += channels) {
+            const uint32_t a = alpha ? in[3] : 255;
+            // Rounded division by 255, exact for every product of two bytes.
+            const auto pre = [a](uint32_t c) {
+                const uint32_t t = c * a + 128;
+                return (t + (t >> 8)) >> 8;
+            };
+            out[x] = a << 24 | pre(in[0]) << 16 | pre(in[1]) << 8 | pre(in[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+// The embedded icon decoded into a surface; null when the bytes do not decode. Decoded once, on
+// the interface thread at the About card's first paint, and kept for the run: the bytes never
+// change, so decoding them on every paint would only cost time.
+cairo_surface_t* icon_surface() {
+    static const CairoSurfacePtr surface = [] {
+        GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+        const bool written =
+            gdk_pixbuf_loader_write(loader.get(), icon_data::PNG, icon_data::PNG_SIZE, nullptr);
+        // Closed in any case, so the loader ends its work before it is released.
+        const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+        GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
+        if (!written || !closed || !pixbuf) return CairoSurfacePtr();
+        return surface_from_pixbuf(pixbuf);
+    }();
+    if (!surface || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    return surface.get();
+}
+
+// The icon scaled into the square `r` (unmirrored), clipped to its rounded corners. The square
+// is placed for right to left here, since it is painted with cairo directly.
+void draw_icon(Painter& p, const RectF& r) {
+    cairo_surface_t* icon = icon_surface();
+    if (!icon) return;
+    const int iw = cairo_image_surface_get_width(icon);
+    const int ih = cairo_image_surface_get_height(icon);
+    if (iw <= 0 || ih <= 0) return;
+    const RectF m = p.mirror(r);
+    cairo_t* cr = p.cr();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    p.round_rect_path(m, 16);
+    cairo_clip(cr);
+    cairo_translate(cr, m.x, m.y);
+    cairo_scale(cr, m.w / iw, m.h / ih);
+    cairo_set_source_surface(cr, icon, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+// A button of the label's Body width + 34 by `h`, centred across the card, its top `top`: the
+// accent gradient with a white label. Returns its rectangle.
+RectF draw_close_button(Painter& p, const RectF& card, double top, double h) {
+    const char* label = tr("Close");
+    const double w = p.measure_text(label, Font::Body) + 34;
+    const RectF r = rect_of(card.x + (card.w - w) / 2, top, w, h);
+    p.fill_round_rect_gradient(r, 9, kAccentFrom, kAccentTo, 1);
+    p.draw_label_center(label, Font::Body, r, "#FFFFFF", 1);
+    return r;
+}
+
+}  // namespace
+
+// [SECTION] backdrop
+
+void draw_overlay(Frame& f) {
+    Painter& p = f.p;
+    // Modal: nothing under the overlay may be clicked.
+    p.clear_targets();
+    const RectF window = rect_of(0, 0, p.width(), p.height());
+    p.fill_rect(window, "#000000", 0.35);
+    // Under the whole card as well, so a click on its empty parts closes it too.
+    p.add_target(window, Act::CloseOverlay, 0);
+
+    switch (f.view.m_overlay) {
+        case Overlay::About:
+            draw_about(f);
+            return;
+        case Overlay::Settings:
+            draw_settings(f);
+            return;
+        case Overlay::Dialog:
+            break;
+        case Overlay::None:
+            return;
+    }
+
+    // [SECTION] dialog
+
+    const ViewState& v = f.view;
+    const Palette& pal = p.palette();
+    const double cw = std::min(p.width() - 60, 460.0);
+    const double tw = cw - 48;
+    const std::vector<std::string> lines = p.wrap_text(v.m_dialog_message, Font::Body, tw);
+    const double ch = 20.0 * static_cast<double>(lines.size()) + 150;
+    const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
+    draw_card(p, card);
+
+    p.draw_label(v.m_dialog_title, Font::Title, rect_of(card.x + 24, card.y + 22, tw, 26), pal.text,
+                 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        p.draw_label(lines[i], Font::Body,
+                     rect_of(card.x + 24, card.y + 58 + 20.0 * static_cast<double>(i), tw, 20),
+                     pal.secondary, 1);
+    }
+
+    // From the last button to the first, each ending 10 pixels before the one placed before it:
+    // the list reads from the start side to the end side.
+    double end = card.x + cw - 24;
+    for (auto it = v.m_dialog_buttons.rbegin(); it != v.m_dialog_buttons.rend(); ++it) {
+        const double w = p.measure_text(it->label, Font::Body) + 34;
+        const RectF b = rect_of(end - w, card.y + ch - 48, w, 34);
+        if (it->destructive) {
+            p.fill_round_rect_gradient(b, 9, kAccentFrom, kAccentTo, 1);
+            p.draw_label_center(it->label, Font::Body, b, "#FFFFFF", 1);
+        } else {
+            p.fill_round_rect(b, 9, pal.control, 1);
+            p.stroke_round_rect(b, 9, pal.control_edge, 1, 1);
+            p.draw_label_center(it->label, Font::Body, b, pal.text, 1);
+        }
+        p.add_target(b, Act::DialogButton, it->id);
+        end -= w + 10;
+    }
+}
+
+// [SECTION] about
+
+void draw_about(Frame& f) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    const I18n& i18n = I18n::instance();
+
+    std::string snap_line;
+    if (const char* version = env_value("SNAP_VERSION")) {
+        const std::string v = p.ltr(version);
+        if (const char* revision = env_value("SNAP_REVISION")) {
+            // first %s: the Snap version, second %s: its revision number
+            snap_line = i18n.trf("Snap %s (Revision %s)", v.c_str(), p.ltr(revision).c_str());
+        } else {
+            // %s: the Snap version
+            snap_line = i18n.trf("Snap %s", v.c_str());
+        }
+    }
+    const bool snap = !snap_line.empty();
+
+    const double cw = std::min(p.width() - 60, 440.0);
+    const double ch = snap ? 360 : 340;
+    const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
+    draw_card(p, card);
+    draw_icon(p, rect_of(card.x + (cw - kIconSize) / 2, card.y + 26, kIconSize, kIconSize));
+
+    const auto line = [&](double top, double h) { return rect_of(card.x, top, cw, h); };
+    p.draw_label_center(build_info::kProduct, Font::Title, line(card.y + 114, 26), pal.text, 1);
+    // first %s: the version number, second %s: the build number
+    p.draw_label_center(i18n.trf("Version %s (Build %s)", p.ltr(build_info::kVersion).c_str(),
+                                 p.ltr(build_info::kBuild).c_str()),
+                        Font::Caption, line(card.y + 144, 18), pal.secondary, 1);
+    double y = card.y + 170;
+    if (snap) {
+        p.draw_label_center(snap_line, Font::Caption, line(card.y + 164, 18), pal.secondary, 1);
+        y += 20;
+    }
+    p.draw_label_center(kAuthor, Font::Body, line(y, 20), pal.text, 1);
+    y += 22;
+    p.draw_label_center(kCompany, Font::Body, line(y, 20), pal.secondary, 1);
+    y += 22;
+    // Isolated, or right to left the leading sign would move to the end.
+    p.draw_label_center(p.ltr(kRights), Font::Caption, line(y, 18), pal.secondary, 1);
+    y += 24;
+    // The link is exactly as wide as its text, so only the address itself can be clicked.
+    const std::string website = p.ltr(build_info::kWebsite);
+    const double ww = p.measure_text(website, Font::Body);
+    const RectF link = rect_of(card.x + (cw - ww) / 2, y, ww, 20);
+    p.draw_label(website, Font::Body, link, pal.accent, 1);
+    p.add_target(link, Act::LinkWebsite, 0);
+    y += 24;
+    p.draw_label_center(p.ltr(build_info::kSupportEmail), Font::Caption, line(y, 18), pal.secondary,
+                        1);
+
+    p.add_target(draw_close_button(p, card, card.y + ch - 46, 32), Act::CloseOverlay, 0);
+}
+
+}  // namespace pages

@@ -1,0 +1,309 @@
+// The overview page: hero card, donut chart with its legend, the biggest consumers; and the
+// scanning and empty states that stand in for a page while nothing reclaimable is known.
+//
+// Sections: page · hero card · donut · biggest consumers · states.
+
+#include "page_overview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "format.h"
+#include "i18n.h"
+
+namespace pages {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr const char kWhite[] = "#FFFFFF";
+constexpr size_t kMaxConsumers = 8;
+
+const char* tr(const char* key) {
+    return I18n::instance().tr(key);
+}
+
+Rgb rgb(const std::string& hex) {
+    Rgb c;
+    hex_to_rgb(hex, c);
+    return c;
+}
+
+// One area of the chart.
+struct Slice {
+    GroupKind group = GroupKind::Ides;
+    int64_t size = 0;        // bytes, greater than 0
+    const char* color = "";  // the group's "#RRGGBB"
+};
+
+// The share of `size` in `total` (both greater than 0) in whole percent, halves away from zero.
+// Computed exactly, so that exactly half a percent shows 1 however large the sizes are.
+int64_t percent_of(int64_t size, int64_t total) {
+    const __int128 twice = static_cast<__int128>(size) * 200;
+    return static_cast<int64_t>((twice + total) / (static_cast<__int128>(total) * 2));
+}
+
+// A statistic box of the hero card: `value` over `caption`, its right edge 20 before the card's.
+void draw_stat_box(Painter& p, const RectF& card, double top, const std::string& value,
+                   const std::string& caption) {
+    const double bw =
+        std::max(p.measure_text(caption, Font::Caption), p.measure_text(value, Font::MonoBold)) +
+        26;
+    const RectF box = rect_of(card.x + card.w - bw - 20, top, bw, 44);
+    p.fill_round_rect(box, 12, kWhite, 0.18);
+    p.draw_label_center(value, Font::MonoBold, rect_of(box.x, top + 4, bw, 20), kWhite, 1);
+    p.draw_label_center(caption, Font::Caption, rect_of(box.x, top + 23, bw, 16), kWhite, 0.85);
+}
+
+}  // namespace
+
+// [SECTION] page
+
+void draw_overview(Frame& f) {
+    Painter& p = f.p;
+    const RectF content = p.r_content;
+    int64_t total = 0;
+    bool scanning = false;
+    {
+        std::lock_guard<std::mutex> lock(f.session.m_mutex);
+        total = model::total_reclaimable(f.session.m_cats);
+        scanning = f.session.m_scanning;
+    }
+    if (total <= 0) {
+        if (scanning) {
+            draw_scanning_state(f, content);
+        } else {
+            draw_empty_state(f, content);
+        }
+        p.content_height = content.h;  // nothing to scroll
+        return;
+    }
+
+    // 22 pixels of margin on the start side, 28 on the end side, where the scroll indicator runs.
+    const double x = content.x + 22;
+    const double y = content.y + 22 - f.view.m_scroll;
+    const double w = content.w - 50;
+    draw_hero_card(f, rect_of(x, y, w, 128));
+    const RectF chart = rect_of(x, y + 148, w, 268);
+    p.fill_round_rect(chart, 16, p.palette().bar, 1);
+    draw_donut(f, chart);
+    double bottom = y + 436;
+    draw_top_consumers(f, rect_of(x, y + 436, w, 0), bottom);
+    p.content_height = f.view.m_scroll + bottom - content.y + 22;
+}
+
+// [SECTION] hero card
+
+void draw_hero_card(Frame& f, const RectF& r) {
+    Painter& p = f.p;
+    p.fill_round_rect_gradient(r, 18, kAccentFrom, kAccentTo, 1);
+    std::lock_guard<std::mutex> lock(f.session.m_mutex);
+    const std::vector<CatState>& cats = f.session.m_cats;
+
+    const double lw = 0.6 * r.w;
+    p.draw_label(tr("Storage to reclaim"), Font::Caption, rect_of(r.x + 24, r.y + 18, lw, 16),
+                 kWhite, 0.88);
+    p.draw_label(p.ltr(fmt::bytes(model::total_reclaimable(cats))), Font::Hero,
+                 rect_of(r.x + 24, r.y + 38, lw, 46), kWhite, 1);
+    p.draw_label(tr("of developer leftovers found on this machine"), Font::Caption,
+                 rect_of(r.x + 24, r.y + 88, lw, 16), kWhite, 0.85);
+
+    draw_stat_box(p, r, r.y + 16, p.ltr(fmt::bytes(model::safe_reclaimable(cats))),
+                  tr("safe to delete"));
+    draw_stat_box(p, r, r.y + 68, p.ltr(fmt::count(model::selected_count(cats))), tr("selected"));
+}
+
+// [SECTION] donut
+
+void draw_donut(Frame& f, const RectF& card) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    std::vector<Slice> slices;
+    int64_t total = 0;
+    {
+        std::lock_guard<std::mutex> lock(f.session.m_mutex);
+        for (int32_t g = 0; g < static_cast<int32_t>(GroupKind::_Count); ++g) {
+            const auto group = static_cast<GroupKind>(g);
+            int64_t sum = 0;
+            for (const CatState& c : f.session.m_cats) {
+                if (c.def.group == group) sum += c.total_size();
+            }
+            if (sum != 0) slices.push_back({group, sum, catalog::group_color(group)});
+        }
+        total = model::total_reclaimable(f.session.m_cats);
+    }
+    if (total <= 0 || slices.empty()) return;
+    // Stable, so that equal areas keep the order of the groups.
+    std::stable_sort(slices.begin(), slices.end(),
+                     [](const Slice& a, const Slice& b) { return a.size > b.size; });
+
+    double d = card.h - 48;
+    double outer = 110;
+    double inner = 63.8;
+    if (d < 220) {
+        outer = d / 2;
+        inner = outer * 0.58;
+    } else {
+        d = 220;
+    }
+    const double cx = card.x + 24 + outer;
+    const double cy = card.y + card.h / 2;
+    // The ring is drawn directly, so only its centre moves to the mirrored side; it still runs
+    // clockwise from twelve o'clock.
+    const double mcx = p.mirror_x(cx);
+    cairo_t* cr = p.cr();
+    const int32_t highlight = f.view.m_highlight_group;
+
+    double start = -kPi / 2;
+    for (const Slice& s : slices) {
+        const double a = static_cast<double>(s.size) / static_cast<double>(total) * 2 * kPi;
+        // A gap of 2g between neighbours, but a tiny area still shows a third of its sweep.
+        const double g = std::min(0.022, a / 3);
+        const bool dimmed = highlight >= 0 && highlight != static_cast<int32_t>(s.group);
+        const Rgb c = rgb(s.color);
+        cairo_new_path(cr);
+        cairo_arc(cr, mcx, cy, outer, start + g, start + a - g);
+        cairo_arc_negative(cr, mcx, cy, inner, start + a - g, start + g);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, dimmed ? 0.3 : 1.0);
+        cairo_fill(cr);
+
+        if (a > 0.38) {
+            const double mid = start + a / 2;
+            const double mr = (outer + inner) / 2;
+            // The point lies on the drawn ring; the label wants it back in unmirrored terms.
+            const double lx = p.mirror_x(mcx + std::cos(mid) * mr);
+            const double ly = cy + std::sin(mid) * mr;
+            p.draw_label_center(p.ltr(fmt::bytes_short(s.size)), Font::CaptionBold,
+                                rect_of(lx, ly - 8, 0, 16), kWhite, 1);
+        }
+        start += a;
+    }
+
+    const double hole_x = cx - inner;
+    const double hole_w = 2 * inner;
+    p.draw_label_center(tr("total"), Font::Caption, rect_of(hole_x, cy - 26, hole_w, 16),
+                        pal.secondary, 1);
+    p.draw_label_center(p.ltr(fmt::bytes_short(total)), Font::Title,
+                        rect_of(hole_x, cy - 10, hole_w, 24), pal.text, 1);
+    const Slice& largest = slices.front();
+    p.draw_label_center(p.truncate_to_width(tr(catalog::group_title(largest.group)),
+                                            Font::CaptionBold, 1.9 * inner),
+                        Font::CaptionBold, rect_of(hole_x, cy + 14, hole_w, 16), largest.color, 1);
+
+    const double lx = card.x + 24 + d + 28;
+    const double lw = card.x + card.w - lx - 20;
+    const double ly = cy - static_cast<double>(slices.size()) * 13 - 12;
+    p.draw_label(tr("Usage by area"), Font::BodyBold, rect_of(lx, ly, lw, 20), pal.text, 1);
+    double ry = ly + 26;
+    for (const Slice& s : slices) {
+        const RectF row = rect_of(lx - 6, ry, lw + 6, 24);
+        if (highlight == static_cast<int32_t>(s.group)) p.fill_round_rect(row, 7, s.color, 0.16);
+        const Rgb c = rgb(s.color);
+        cairo_new_path(cr);
+        cairo_arc(cr, p.mirror_x(row.x + 12), ry + 12, 5, 0, 2 * kPi);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, 1);
+        cairo_fill(cr);
+        p.draw_label(p.truncate_to_width(tr(catalog::group_title(s.group)), Font::Body, lw - 156),
+                     Font::Body, rect_of(row.x + 24, ry, lw - 156, 24), pal.text, 1);
+        p.draw_label_right(p.ltr(fmt::count(percent_of(s.size, total)) + " %"), Font::Caption,
+                           rect_of(row.x, ry, row.w - 94, 24), pal.secondary, 1);
+        p.draw_label_right(p.ltr(fmt::bytes(s.size)), Font::MonoBold,
+                           rect_of(row.x, ry, row.w - 6, 24), pal.text, 1);
+        p.add_target(row, Act::LegendEntry, static_cast<int32_t>(s.group));
+        ry += 26;
+    }
+}
+
+// [SECTION] biggest consumers
+
+void draw_top_consumers(Frame& f, const RectF& r, double& y) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    const ScanSession& s = f.session;
+    std::vector<std::pair<size_t, int64_t>> ranked;  // position in the list, sum
+    {
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        for (size_t i = 0; i < s.m_cats.size(); ++i) {
+            const CatState& c = s.m_cats[i];
+            const int64_t sum = c.total_size();
+            if (!c.items().empty() && sum > 0) ranked.emplace_back(i, sum);
+        }
+    }
+    if (ranked.empty()) return;
+    // Stable, so that equal sums keep the catalogue order.
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (ranked.size() > kMaxConsumers) ranked.resize(kMaxConsumers);
+
+    const double card_h = 52 * static_cast<double>(ranked.size()) + 64;
+    p.fill_round_rect(rect_of(r.x, r.y, r.w, card_h), 16, pal.bar, 1);
+    p.draw_label(tr("Biggest consumers"), Font::BodyBold, rect_of(r.x + 20, r.y + 14, r.w - 40, 22),
+                 pal.text, 1);
+
+    // The items may have changed since the ranking; the rows show the sums of this moment. The
+    // list itself is only rebuilt on this thread, so the positions still hold.
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+    const int64_t reference = s.m_cats[ranked.front().first].total_size();
+    double ry = r.y + 46;
+    int64_t rank = 1;
+    for (const auto& entry : ranked) {
+        const CatState& c = s.m_cats[entry.first];
+        const auto index = static_cast<int32_t>(entry.first);
+        const int64_t sum = c.total_size();
+        const std::string colour = catalog::group_color(c.def.group);
+        const RectF row = rect_of(r.x + 12, ry, r.w - 24, 48);
+        if (f.view.m_hover_act == Act::TopConsumer && f.view.m_hover_index == index) {
+            p.fill_round_rect(row, 9, pal.text, 0.05);
+        }
+        p.draw_label(fmt::count(rank), Font::CaptionBold, rect_of(row.x + 8, ry, 16, 48),
+                     pal.secondary, 1);
+        p.draw_icon_chip(c.def.glyph, rect_of(row.x + 28, ry + 10, 28, 28), colour);
+        p.draw_label(p.truncate_to_width(tr(c.def.title.c_str()), Font::Body, row.w - 172),
+                     Font::Body, rect_of(row.x + 68, ry + 6, row.w - 172, 18), pal.text, 1);
+        p.draw_label_right(p.ltr(fmt::bytes(sum)), Font::MonoBold,
+                           rect_of(row.x, ry + 6, row.w - 10, 18), pal.text, 1);
+        const double fraction =
+            reference > 0 ? static_cast<double>(sum) / static_cast<double>(reference) : 0;
+        p.draw_bar(rect_of(row.x + 68, ry + 30, row.w - 78, 7), fraction, colour);
+        p.add_target(row, Act::TopConsumer, index);
+        ry += 52;
+        ++rank;
+    }
+    y = r.y + card_h;
+}
+
+// [SECTION] states
+
+void draw_scanning_state(Frame& f, const RectF& r) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    const double cx = r.x + r.w / 2;
+    const double cy = r.y + 0.42 * r.h;
+    p.fill_round_rect_gradient(rect_of(cx - 44, cy - 44, 88, 88), 44, kAccentFrom, kAccentTo, 0.2);
+    p.draw_glyph(Glyph::Gear, rect_of(cx - 22, cy - 22, 44, 44), rgb(kAccentFrom));
+    p.draw_label_center(tr("Scanning your system …"), Font::Title, rect_of(r.x, cy + 54, r.w, 26),
+                        pal.text, 1);
+    p.draw_label_center(p.truncate_to_width(tr("Measuring caches, SDKs and dependency folders …"),
+                                            Font::Body, r.w - 60),
+                        Font::Body, rect_of(r.x, cy + 84, r.w, 20), pal.secondary, 1);
+}
+
+void draw_empty_state(Frame& f, const RectF& r) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    const double cy = r.y + 0.4 * r.h;
+    p.draw_glyph(Glyph::Box, rect_of(r.x + r.w / 2 - 26, cy - 26, 52, 52), rgb(pal.secondary));
+    p.draw_label_center(tr("Nothing found"), Font::Title, rect_of(r.x, cy + 40, r.w, 26), pal.text,
+                        1);
+    p.draw_label_center(
+        p.truncate_to_width(tr("No developer leftovers were found on this machine."), Font::Body,
+                            r.w - 60),
+        Font::Body, rect_of(r.x, cy + 70, r.w, 20), pal.secondary, 1);
+}
+
+}  // namespace pages

@@ -1,0 +1,255 @@
+// The Settings card: theme, projects folder, the file-manager command field, language grid.
+//
+// Sections: card · theme · projects folder · file manager · language.
+
+#include "page_settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalog.h"
+#include "i18n.h"
+#include "settings.h"
+
+namespace pages {
+
+namespace {
+
+const char* tr(const char* key) {
+    return I18n::instance().tr(key);
+}
+
+// One theme choice: its label (a translation key), the index its target reports, the value
+// stored for it.
+struct Opt {
+    const char* label;
+    int32_t cmd;
+    const char* value;
+};
+
+constexpr Opt kThemes[] = {
+    {"Automatic", 100, "auto"},
+    {"Light", 101, "light"},
+    {"Dark", 102, "dark"},
+};
+
+constexpr int32_t kLangAutomatic = 200;  // language i of I18n::available() reports 201 + i
+
+bool is_continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The offset of the character after the one at `pos`: one byte, then over continuation bytes.
+size_t next_boundary(const std::string& s, size_t pos) {
+    if (pos >= s.size()) return s.size();
+    ++pos;
+    while (pos < s.size() && is_continuation(static_cast<unsigned char>(s[pos])))
+        ++pos;
+    return pos;
+}
+
+// Where the field's visible text starts: the first character boundary from which the text up to
+// the caret fits in `room`, so the caret always stays in view. Dropping characters from the
+// front never widens the rest, so the boundaries are searched by halves instead of one by one:
+// a 300-byte command costs a handful of measurements, not hundreds, on every keystroke.
+size_t scroll_start(const Painter& p, const std::string& text, size_t caret, double room) {
+    std::vector<size_t> starts;
+    for (size_t pos = 0; pos < caret; pos = next_boundary(text, pos))
+        starts.push_back(pos);
+    const auto fits = [&](size_t start) {
+        return p.measure_text(text.substr(start, caret - start), Font::Mono) <= room;
+    };
+    // The first start that fits; the caret itself always does (nothing before it).
+    size_t lo = 0, hi = starts.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (fits(starts[mid])) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo < starts.size() ? starts[lo] : caret;
+}
+
+// A heading of a section: CaptionBold in the secondary colour, 16 high.
+void draw_heading(Painter& p, const char* key, double x, double y, double iw) {
+    p.draw_label(tr(key), Font::CaptionBold, rect_of(x, y, iw, 16), p.palette().secondary, 1);
+}
+
+}  // namespace
+
+void draw_settings(Frame& f) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    const ViewState& v = f.view;
+
+    // [SECTION] card
+
+    // The Snap note and its line appear whenever the variable exists, whatever its value.
+    const bool snap = std::getenv("SNAP") != nullptr;
+    const std::vector<LanguageInfo> langs = I18n::available();
+    // "Automatic" and the languages, three to a row.
+    const int rows = (static_cast<int>(langs.size()) + 3) / 3;
+    const double cw = std::min(p.width() - 60, 470.0);
+    const double ch = 26.0 * rows + (snap ? 350 : 332) + 76;
+    const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
+    p.fill_round_rect(card, 16, pal.bar, 1);
+    p.stroke_round_rect(card, 16, pal.divider, 1, 1);
+    const double x = card.x + 22;
+    const double iw = cw - 44;
+    const double end = card.x + cw - 22;  // where the end-side buttons end
+    const auto button_width = [&](const char* label) {
+        return p.measure_text(label, Font::Body) + 26;
+    };
+
+    p.draw_label(tr("Settings"), Font::Title, rect_of(x, card.y + 20, iw, 26), pal.text, 1);
+
+    // [SECTION] theme
+
+    draw_heading(p, "Appearance", x, card.y + 58, iw);
+    const double y1 = card.y + 80;
+    const std::string& theme = SettingsStore::instance().get().theme;
+    double tx = x;
+    for (const Opt& o : kThemes) {
+        const char* label = tr(o.label);
+        const RectF b = rect_of(tx, y1, p.measure_text(label, Font::Body) + 28, 30);
+        if (theme == o.value) {
+            p.fill_round_rect(b, 8, pal.accent, 0.18);
+            p.stroke_round_rect(b, 8, pal.accent, 1, 1);
+        } else {
+            p.fill_round_rect(b, 8, pal.control, 1);
+            p.stroke_round_rect(b, 8, pal.control_edge, 1, 1);
+        }
+        p.draw_label_center(label, Font::Body, b, pal.text, 1);
+        p.add_target(b, Act::SettingsTheme, o.cmd);
+        tx += b.w + 8;
+    }
+
+    // [SECTION] projects folder
+
+    draw_heading(p, "Projects folder", x, y1 + 44, iw);
+    p.draw_label(p.ltr(p.truncate_path_middle(catalog::projects_root(), Font::Mono, cw - 150)),
+                 Font::Mono, rect_of(x, y1 + 64, cw - 150, 20), pal.text, 1);
+    const char* choose = tr("Choose …");
+    p.add_target(p.draw_button(end - button_width(choose), y1 + 60, choose, false, true),
+                 Act::ChooseProjects, 0);
+    p.draw_label(
+        p.truncate_to_width(tr("Where node_modules, venv and build folders are looked for."),
+                            Font::Caption, iw),
+        Font::Caption, rect_of(x, y1 + 88, iw, 16), pal.secondary, 1);
+
+    // [SECTION] file manager
+
+    const double y2 = y1 + 118;
+    draw_heading(p, "File manager", x, y2, iw);
+    const char* test = tr("Test");
+    const double test_w = button_width(test);
+    p.add_target(p.draw_button(end - test_w, y2 + 16, test, false, true), Act::TestFileManager, 0);
+    // Only what the last detection found: detecting may take two seconds and the card never
+    // waits. While it is still out the line shows the last known name, or nothing rather than
+    // a "None found" that may be wrong a moment later.
+    std::string detected;
+    if (!v.m_fm_detected.empty()) {
+        // %s: the name of the system's default file manager
+        detected = I18n::instance().trf("%s (system default)", p.ltr(v.m_fm_detected).c_str());
+    } else if (v.m_fm_detected_valid) {
+        detected = tr("None found");
+    }
+    const double dw = cw - 66 - test_w;
+    p.draw_label(p.truncate_to_width(detected, Font::Body, dw), Font::Body,
+                 rect_of(x, y2 + 20, dw, 20), pal.text, 1);
+
+    const std::string& text = v.m_fm_text;
+    const double fy = y2 + 46;
+    const double fw = text.empty() ? iw : iw - 30;
+    const RectF field = rect_of(x, fy, fw, 30);
+    p.fill_round_rect(field, 8, pal.control, 1);
+    if (v.m_fm_editing) {
+        p.stroke_round_rect(field, 8, pal.accent, 1.6, 1);
+    } else {
+        p.stroke_round_rect(field, 8, pal.control_edge, 1, 1);
+    }
+    const double inner = fw - 18;
+    const RectF text_rect = rect_of(x + 9, fy + 5, inner, 20);
+    if (text.empty() && !v.m_fm_editing) {
+        p.draw_label("nemo %s", Font::Mono, text_rect, pal.secondary, 0.6);
+    } else {
+        // The caret stays on a character boundary (the input keeps it there); a stale offset
+        // past the text counts as its end.
+        const size_t caret = std::min(v.m_fm_caret, text.size());
+        size_t start = scroll_start(p, text, caret, inner - 2);
+        // When the rest is cut, "…" takes the end of the field: the text before the caret leaves
+        // room for it, or the ellipsis would hide the characters just typed.
+        if (caret < text.size() && p.measure_text(text.substr(start), Font::Mono) > inner) {
+            start = scroll_start(p, text, caret, inner - 2 - p.measure_text("…", Font::Mono));
+        }
+        const std::string tail = p.truncate_to_width(text.substr(start), Font::Mono, inner);
+        const std::string shown = tail.empty() ? tail : p.ltr(tail);
+        const double shown_w = p.draw_label(shown, Font::Mono, text_rect, pal.text, 1);
+        if (v.m_fm_editing) {
+            const double c = p.measure_text(text.substr(start, caret - start), Font::Mono);
+            // Right to left, the text hugs the field's end edge, so the caret is placed from the
+            // text's width: after mirroring it lands c pixels after the text's start. The width
+            // is the drawn one, which a long tail cut off with "…" makes narrower than the rest
+            // of the command.
+            const double cx = p.rtl() ? x + 9 + shown_w - c - 1.5 : x + 9 + c;
+            p.fill_round_rect(rect_of(cx, fy + 6, 1.5, 18), 0.75, pal.accent, 1);
+        }
+    }
+    p.add_target(field, Act::EditFileManager, 0);
+    if (!text.empty()) {
+        const RectF clear = rect_of(x + fw + 6, fy, 24, 30);
+        p.fill_round_rect(clear, 8, pal.control, 1);
+        p.stroke_round_rect(clear, 8, pal.control_edge, 1, 1);
+        p.draw_label_center("×", Font::Body, clear, pal.secondary, 1);
+        p.add_target(clear, Act::ClearFileManager, 0);
+    }
+    // "%s" is shown as it is: it is the placeholder the user types into the command. Kept left to
+    // right, or right-to-left text would show it as "s%".
+    std::string help = tr("Empty uses the system default. %s becomes the path.");
+    if (const size_t at = help.find("%s"); at != std::string::npos) {
+        help.replace(at, 2, p.ltr("%s"));
+    }
+    p.draw_label(p.truncate_to_width(help, Font::Caption, iw), Font::Caption,
+                 rect_of(x, fy + 36, iw, 16), pal.secondary, 1);
+
+    double y3 = fy + 54;
+    if (snap) {
+        p.draw_label(p.truncate_to_width(
+                         tr("Has no effect in the Snap — the sandbox cannot start other programs."),
+                         Font::Caption, iw),
+                     Font::Caption, rect_of(x, y3, iw, 16), pal.warn_fg, 1);
+        y3 += 18;
+    }
+
+    // [SECTION] language
+
+    draw_heading(p, "Language", x, y3 + 12, iw);
+    const double g = y3 + 34;
+    const double colw = iw / 3;
+    const std::string setting = I18n::instance().language();
+    for (size_t k = 0; k <= langs.size(); ++k) {
+        const RectF cell = rect_of(x + static_cast<double>(k % 3) * colw,
+                                   g + static_cast<double>(k / 3) * 26, colw - 6, 24);
+        const bool current = k == 0 ? setting == "auto" : setting == langs[k - 1].code;
+        if (current) p.fill_round_rect(cell, 7, pal.accent, 0.18);
+        // Each language under its own name, so that a user who cannot read the current one
+        // still finds theirs.
+        const std::string name = k == 0 ? std::string(tr("Automatic")) : langs[k - 1].native_name;
+        p.draw_label(p.truncate_to_width(name, Font::Body, colw - 18), Font::Body,
+                     rect_of(cell.x + 6, cell.y, colw - 18, 24), pal.text, 1);
+        p.add_target(cell, Act::SettingsLang, kLangAutomatic + static_cast<int32_t>(k));
+    }
+
+    const char* close = tr("Close");
+    const double close_w = p.measure_text(close, Font::Body) + 34;
+    const RectF close_r = rect_of(card.x + (cw - close_w) / 2, card.y + ch - 44, close_w, 32);
+    p.fill_round_rect_gradient(close_r, 9, kAccentFrom, kAccentTo, 1);
+    p.draw_label_center(close, Font::Body, close_r, "#FFFFFF", 1);
+    p.add_target(close_r, Act::CloseOverlay, 0);
+}
+
+}  // namespace pages

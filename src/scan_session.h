@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model.h"
+
+// The one background worker, a scan or a deletion, with the model it fills and the lock that
+// guards it. The interface owns one session; its thread starts and joins the worker, the worker
+// and its measuring threads publish under m_mutex, and nothing here touches the toolkit.
+//
+// A scan, per category in catalogue order:
+//
+// | state    | scanning | did_scan | entered when                            |
+// |----------|----------|----------|-----------------------------------------|
+// | waiting  | false    | false    | start_scan rebuilds the list            |
+// | scanning | true     | false    | the worker takes the category           |
+// | done     | false    | true     | the worker publishes its measured items |
+class ScanSession {
+  public:
+    ScanSession() = default;
+    // Cancels a scan and waits for the worker; a deletion in progress is finished first.
+    ~ScanSession();
+    ScanSession(const ScanSession&) = delete;
+    ScanSession& operator=(const ScanSession&) = delete;
+
+    // Guarded by m_mutex. Workers hold it only to copy a definition and to publish; the interface
+    // holds it while it paints from these or changes them.
+    std::vector<CatState> m_cats;             // one per catalogue category, in catalogue order
+    std::vector<Item> m_manual;               // to remove by hand; only grows, one per path
+    std::string m_status_message;             // the last deletion's outcome; cleared by a scan
+    int64_t m_freed_bytes = 0;                // what the last deletion set out to free
+    std::vector<std::string> m_failed_paths;  // what the last deletion could not remove
+    bool m_failed_dialog_pending = false;     // the failure dialog is due when the worker ends
+    mutable std::mutex m_mutex;               // not recursive
+
+    // Crossing threads without the lock. The deadline threads behind listings and measurements
+    // co-own the cancel flag, so one that outlives the session never reads a freed flag.
+    const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> m_worker_running{false};  // set before a worker starts, cleared by it last
+    std::atomic<bool> m_dirty{true};            // the model changed: a repaint is due
+
+    // Interface thread only.
+    bool m_scanning = false;  // a scan runs (until poll() joins its worker)
+    bool m_cleaning = false;  // a deletion runs (until poll() joins its worker)
+    std::thread m_worker;     // the one background thread, scan or deletion
+
+    // Fills m_cats with one waiting state per category of the current catalogue. Interface thread.
+    void load_categories();
+
+    // Cancels and joins any worker, rebuilds the catalogue and m_cats (a folder created since the
+    // last scan is seen), clears the last deletion's outcome and starts a scan worker. When no
+    // thread can be started the scan ends at once, as a cancelled one does: every category stays
+    // waiting. Interface thread.
+    void start_scan();
+
+    // Sets the cancel flag and joins the worker: a scan stops at its next check, a deletion is not
+    // interrupted and is waited for. Interface thread.
+    void cancel_scan();
+
+    // Starts the deletion of the ticked items on the worker. False when a worker still exists (a
+    // scan runs, or the poll has not joined the last worker yet), and when no thread can be
+    // started; the latter says so in m_status_message. Interface thread.
+    bool start_clean();
+
+    // What poll() found.
+    struct Finished {
+        bool ended = false;           // a worker ended and was joined now
+        size_t failures_to_show = 0;  // failed paths of a deletion whose dialog is now due
+    };
+
+    // When the worker has signalled its end: joins it, returns to idle, marks a repaint, and
+    // takes the pending failure dialog (once). Interface thread, every poll tick.
+    Finished poll();
+
+    // Scan worker: each category in catalogue order, published under m_mutex as a whole.
+    void scan_worker();
+    // Scan worker: lists, measures (up to six threads) and sorts the items of `cat`, the worker's
+    // private copy. When a thread cannot be started the scan is cancelled: items not measured
+    // keep their unknown size, and false means that not even the listing could run, so there is
+    // nothing to publish.
+    bool scan_category(CatState& cat);
+    // Cleaning worker: deletes the ticked items the guard allows and folds the result back.
+    void do_clean();
+};

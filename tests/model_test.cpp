@@ -1,0 +1,214 @@
+// The model on plain values: natural order, keep-newest marking, the sidebar's groups, the
+// totals and the selection.
+
+#include "model.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(model_test, natural_order) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;
+    };
+    const Case cases[] = {
+        {"9.0.0", "33.0.1", true},  {"33.0.1", "9.0.0", false},
+        {"30.0.3", "33.0.1", true}, {"1.9", "1.10", true},
+        {"1.10", "1.9", false},     {"sdk7", "sdk007", false},
+        {"sdk007", "sdk7", false},  {"abc", "abc1", true},
+        {"abc1", "abc", false},     {"Abc", "abc", true},
+        {"abc", "Abc", false},      {"", "a", true},
+        {"a", "", false},           {"", "", false},
+        {"v2", "v10", true},        {"a00", "a0", false},
+        {"a0", "a00", false},       {"é", "e", true},
+        {"x10y", "x10z", true},     {"x010y", "x10z", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(natural_less(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
+CatState cat(const char* id, GroupKind g, std::vector<int64_t> sizes, bool did_scan = true) {
+    CatState c;
+    c.def.id = id;
+    c.def.group = g;
+    c.did_scan = did_scan;
+    std::vector<Item> items;
+    for (int64_t s : sizes) {
+        Item it;
+        it.path = std::string("/x/") + id + std::to_string(items.size());
+        it.size = s;
+        it.size_known = s >= 0;
+        items.push_back(it);
+    }
+    c.set_items(std::move(items));
+    return c;
+}
+
+TEST(model_test, visible_groups_hide_scanned_empty_categories_and_order_by_size) {
+    std::vector<CatState> cats = {
+        cat("a", GroupKind::Ides, {10}),      cat("b", GroupKind::Ides, {50, -1}),
+        cat("c", GroupKind::Ides, {}),         // scanned and empty: hidden
+        cat("d", GroupKind::Java, {}, false),  // waiting: shown
+        cat("e", GroupKind::Java, {}, false),  // equal totals keep catalogue order
+        cat("f", GroupKind::Python, {}),       // the whole group disappears
+        cat("g", GroupKind::Logs, {0, 5}),
+    };
+    cats.push_back(cat("h", GroupKind::Python, {}));
+    cats.back().did_scan = false;
+    cats.back().scanning = true;  // a scanning category keeps its group
+
+    const auto groups = model::visible_groups(cats);
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0].group, GroupKind::Ides);
+    EXPECT_EQ(groups[0].categories, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(groups[0].size, 60);
+    EXPECT_EQ(groups[1].group, GroupKind::Java);
+    EXPECT_EQ(groups[1].categories, (std::vector<int32_t>{3, 4}));
+    EXPECT_EQ(groups[2].group, GroupKind::Python);
+    EXPECT_EQ(groups[2].categories, (std::vector<int32_t>{7}));
+    EXPECT_EQ(groups[3].group, GroupKind::Logs);
+    EXPECT_EQ(groups[3].size, 5);
+}
+
+TEST(model_test, totals_and_selection) {
+    std::vector<CatState> cats = {cat("a", GroupKind::Ides, {100, 20, -1, 0}),
+                                  cat("b", GroupKind::Java, {7})};
+    {
+        std::vector<Item> items = cats[0].items();
+        items[1].safety = SafetyLevel::Caution;
+        items[3].keep_hint = true;
+        cats[0].set_items(std::move(items));
+    }
+    EXPECT_EQ(model::total_reclaimable(cats), 127);
+    EXPECT_EQ(model::safe_reclaimable(cats), 107);  // counted whether or not ticked
+
+    cats[0].select_all_safe();
+    EXPECT_TRUE(cats[0].items()[0].selected);
+    EXPECT_FALSE(cats[0].items()[1].selected);  // Caution
+    EXPECT_TRUE(cats[0].items()[2].selected);   // size -1, but Safe
+    EXPECT_FALSE(cats[0].items()[3].selected);  // the kept newest
+    EXPECT_TRUE(cats[1].toggle(0));
+    EXPECT_EQ(model::selected_count(cats), 3);   // the unmeasured item counts...
+    EXPECT_EQ(model::selected_size(cats), 107);  // ...but adds no bytes
+
+    // An index from an older paint that no longer exists changes nothing.
+    EXPECT_FALSE(cats[1].toggle(1));
+    EXPECT_FALSE(cats[1].toggle(-1));
+    EXPECT_EQ(model::selected_count(cats), 3);
+
+    EXPECT_TRUE(cats[0].toggle(1));
+    cats[0].select_none();
+    EXPECT_EQ(model::selected_count(cats), 1);
+
+    CatState risky = cat("r", GroupKind::Logs, {5});
+    std::vector<Item> items = risky.items();
+    items[0].safety = SafetyLevel::Risky;
+    risky.set_items(std::move(items));
+    risky.select_all_safe();
+    EXPECT_FALSE(risky.items()[0].selected);
+}
+
+TEST(model_test, keep_newest_marks_the_greatest_name_and_the_first_of_equals) {
+    struct Case {
+        std::vector<std::string> names;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {{"30.0.3", "33.0.1", "9.0.0"}, 1},
+        {{"sdk7"}, 0},
+        {{"sdk7", "sdk007"}, 0},  // equal under the natural order: the first in listing order
+        {{"sdk007", "sdk7"}, 0},
+    };
+    CategoryDef def;
+    def.safety = SafetyLevel::Caution;
+    def.keep_newest = true;
+    for (const Case& c : cases) {
+        std::vector<ScannedInfo> infos;
+        for (const std::string& n : c.names)
+            infos.push_back({"/sdk/" + n, n, "/sdk/" + n, 1});
+        const std::vector<Item> items = model::items_from(infos, def);
+        ASSERT_EQ(items.size(), c.names.size());
+        for (size_t k = 0; k < items.size(); ++k) {
+            EXPECT_EQ(items[k].keep_hint, k == c.kept) << c.names[k];
+            EXPECT_EQ(items[k].safety, k == c.kept ? SafetyLevel::Risky : SafetyLevel::Caution);
+            EXPECT_EQ(items[k].size, -1);
+            EXPECT_FALSE(items[k].selected);
+        }
+    }
+    def.keep_newest = false;
+    for (const Item& it : model::items_from({{"/a/1", "1", "", 0}, {"/a/2", "2", "", 0}}, def))
+        EXPECT_FALSE(it.keep_hint);
+}
+
+// The sums a paint reads are kept as the items change; after any sequence of changes they equal
+// a fresh walk over the items.
+TEST(model_test, the_kept_sums_match_the_items_after_every_change) {
+    std::vector<Item> items;
+    for (int i = 0; i < 40; ++i) {
+        Item it;
+        it.path = "/x/" + std::to_string(i);
+        it.size = i % 5 == 0 ? -1 : i % 7 == 0 ? 0 : 1000 * i;
+        it.safety = static_cast<SafetyLevel>(i % 3);
+        it.keep_hint = i == 9;
+        it.selected = i % 4 == 0;
+        items.push_back(it);
+    }
+    CatState c;
+    c.set_items(items);
+    const auto check = [&](const char* after) {
+        int64_t total = 0, safe = 0, sel_size = 0;
+        int32_t sel = 0;
+        for (const Item& it : c.items()) {
+            const int64_t b = it.size > 0 ? it.size : 0;
+            total += b;
+            if (it.safety == SafetyLevel::Safe) safe += b;
+            if (it.selected) {
+                ++sel;
+                sel_size += b;
+            }
+        }
+        EXPECT_EQ(c.total_size(), total) << after;
+        EXPECT_EQ(c.safe_size(), safe) << after;
+        EXPECT_EQ(c.selected_count(), sel) << after;
+        EXPECT_EQ(c.selected_size(), sel_size) << after;
+    };
+    check("set_items");
+    for (int i = 0; i < 100; ++i)
+        c.toggle((i * 7) % 45 - 2);  // some indices out of range
+    check("toggles");
+    c.select_all_safe();
+    check("select_all_safe");
+    c.remove_paths({"/x/3", "/x/4", "/x/10", "/elsewhere"});
+    check("remove_paths");
+    c.select_none();
+    check("select_none");
+    c.toggle(0);
+    CatState copy = c;
+    check("copy");
+    EXPECT_EQ(copy.selected_count(), c.selected_count());
+    std::vector<Item> taken = std::move(c).take_items();
+    EXPECT_EQ(taken.size(), 37u);
+    EXPECT_EQ(c.total_size(), 0);
+}
+
+TEST(model_test, deletion_removes_paths_from_every_category_and_keeps_the_order) {
+    std::vector<CatState> cats = {cat("a", GroupKind::Ides, {1, 2, 3}),
+                                  cat("b", GroupKind::Java, {4})};
+    model::apply_deletion(cats, {"/x/a1", "/x/b0", "/nowhere"});
+    ASSERT_EQ(cats[0].items().size(), 2u);
+    EXPECT_EQ(cats[0].items()[0].path, "/x/a0");
+    EXPECT_EQ(cats[0].items()[1].path, "/x/a2");
+    EXPECT_TRUE(cats[1].items().empty());
+}
+
+TEST(model_test, the_current_page_names_a_category_or_none) {
+    std::vector<CatState> cats = {cat("a", GroupKind::Ides, {}), cat("b", GroupKind::Ides, {})};
+    EXPECT_EQ(model::find(cats, ""), nullptr);            // the overview
+    EXPECT_EQ(model::find(cats, "__manual__"), nullptr);  // the remove-by-hand page
+    EXPECT_EQ(model::find(cats, "b"), &cats[1]);
+    EXPECT_EQ(model::find(cats, "gone"), nullptr);  // vanished after a rescan
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The frame drawn offscreen: its bands, the toolbar's buttons and the sidebar's rows with their
+// targets in both directions, scrolling, and the colours that mark state.
+
+#include "page_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "i18n.h"
+#include "render_support.h"
+
+using render_support::near;
+using render_support::Rendered;
+using render_support::rgb_of;
+
+namespace {
+
+CatState category(const char* id, GroupKind g, const char* title, std::vector<int64_t> sizes,
+                  bool did_scan = true) {
+    CategoryDef def;
+    def.id = id;
+    def.group = g;
+    def.glyph = Glyph::Box;
+    def.title = title;
+    CatState c(def);
+    c.did_scan = did_scan;
+    std::vector<Item> items;
+    for (int64_t s : sizes) {
+        Item it;
+        it.path = std::string("/h/") + id + "/" + std::to_string(items.size());
+        it.name = std::to_string(items.size());
+        it.size = s;
+        it.size_known = true;
+        items.push_back(it);
+    }
+    c.set_items(std::move(items));
+    return c;
+}
+
+// Three groups: IDEs (two categories), Java (one), JavaScript (one still waiting).
+void fill(ScanSession& s) {
+    s.m_cats.push_back(
+        category("jetbrainsCaches", GroupKind::Ides, "JetBrains caches", {3000000000, 20000}));
+    s.m_cats.push_back(category("vscodeCache", GroupKind::Ides, "VS Code — Cache", {5000}));
+    s.m_cats.push_back(category("gradleCaches", GroupKind::Java, "Gradle caches", {800000000}));
+    s.m_cats.push_back(category("npmCache", GroupKind::JavaScript, "npm cache", {}, false));
+}
+
+struct Expected {
+    Act act;
+    int32_t index;
+    RectF rect;
+};
+
+void expect_targets(const Rendered& r, const std::vector<Expected>& want) {
+    for (const Expected& e : want) {
+        const std::vector<HitTarget> found = r.find(e.act, e.index);
+        ASSERT_EQ(found.size(), 1u) << static_cast<int>(e.act) << "/" << e.index;
+        EXPECT_NEAR(found[0].rect.x, e.rect.x, 1e-3) << static_cast<int>(e.act) << "/" << e.index;
+        EXPECT_NEAR(found[0].rect.y, e.rect.y, 1e-3) << static_cast<int>(e.act) << "/" << e.index;
+        EXPECT_NEAR(found[0].rect.w, e.rect.w, 1e-3) << static_cast<int>(e.act) << "/" << e.index;
+        EXPECT_NEAR(found[0].rect.h, e.rect.h, 1e-3) << static_cast<int>(e.act) << "/" << e.index;
+    }
+}
+
+class page_frame_test : public ::testing::Test {
+  protected:
+    void SetUp() override { I18n::instance().set_language("en"); }
+    void TearDown() override { I18n::instance().set_language("en"); }
+};
+
+TEST_F(page_frame_test, bands_at_the_minimum_size_and_in_a_narrow_area) {
+    ViewState v;
+    ScanSession s;
+    const Rendered min(v, s, 1100, 720);
+    EXPECT_FLOAT_EQ(min.sidebar.w, 268);  // 0.34 x 1100 = 374 is capped
+    EXPECT_FLOAT_EQ(min.sidebar.h, 600);
+    EXPECT_FLOAT_EQ(min.content.x, 268);
+    EXPECT_FLOAT_EQ(min.content.w, 832);
+    EXPECT_FLOAT_EQ(min.footer.y, 646);
+    EXPECT_FLOAT_EQ(min.toolbar.h, 46);
+    const Rendered narrow(v, s, 600, 150);
+    EXPECT_FLOAT_EQ(narrow.sidebar.w, 204);  // 0.34 x 600
+    EXPECT_FLOAT_EQ(narrow.sidebar.h, 30);
+    const Rendered tiny(v, s, 600, 100);
+    EXPECT_FLOAT_EQ(tiny.sidebar.h, 0);  // no room between toolbar and footer
+}
+
+TEST_F(page_frame_test, toolbar_and_sidebar_targets_in_both_directions) {
+    ScanSession s;
+    fill(s);
+    ViewState v;
+    for (const bool rtl : {false, true}) {
+        I18n::instance().set_language(rtl ? "ar" : "en");
+        // Button widths come from the translated labels; the expected rectangles are built from
+        // the same measurements and then mirrored by hand.
+        const Rendered r(v, s, 1100, 720, rtl);
+        const auto m = [&](RectF x) { return rtl ? RectF{1100 - x.x - x.w, x.y, x.w, x.h} : x; };
+        const std::vector<HitTarget> about = r.find(Act::About);
+        ASSERT_EQ(about.size(), 1u);
+        const float about_w = about[0].rect.w;
+        const RectF about_l = rect_of(1100 - 13.2 - about_w, 8, about_w, 30);
+        const float settings_w = r.find(Act::AppMenu).at(0).rect.w;
+        const RectF settings_l = rect_of(about_l.x - 8 - settings_w, 8, settings_w, 30);
+        const float rescan_w = r.find(Act::Rescan).at(0).rect.w;
+        const RectF rescan_l = rect_of(settings_l.x - 8 - rescan_w, 8, rescan_w, 30);
+        // Rows: Overview, then IDEs (jetbrains 3 GB, then vscode), Java, JavaScript.
+        expect_targets(r, {
+                              {Act::About, 0, m(about_l)},
+                              {Act::AppMenu, 0, m(settings_l)},
+                              {Act::Rescan, 0, m(rescan_l)},
+                              {Act::SelectOverview, 0, m(rect_of(8, 54, 248, 46))},
+                              {Act::SelectCategory, 0, m(rect_of(8, 130, 248, 46))},
+                              {Act::SelectCategory, 1, m(rect_of(8, 176, 248, 46))},
+                              {Act::SelectCategory, 2, m(rect_of(8, 254, 248, 46))},
+                              {Act::SelectCategory, 3, m(rect_of(8, 332, 248, 46))},
+                          });
+        EXPECT_TRUE(r.find(Act::SelectManual).empty());
+        EXPECT_TRUE(r.find(Act::CancelScan).empty());
+        // 8 + 50 + three groups of 26 + rows x 46 + 6, and the 10 of the margin.
+        EXPECT_DOUBLE_EQ(r.sidebar_height,
+                         8 + 50 + (26 + 92 + 6) + (26 + 46 + 6) + (26 + 46 + 6) + 10);
+        // The border column stands on the content's side of the sidebar.
+        const int border_x = rtl ? 1100 - 268 : 267;
+        EXPECT_EQ(r.at(border_x, 400), rgb_of(Palette::light().divider));
+    }
+}
+
+TEST_F(page_frame_test, the_remove_by_hand_row_appears_with_its_badge) {
+    ScanSession s;
+    fill(s);
+    s.m_manual.push_back(Item{"/h/a", "a", "reason", 0, 10, true});
+    s.m_manual.push_back(Item{"/h/b", "b", "reason", 0, 10, true});
+    ViewState v;
+    v.m_selection = kManualPage;
+    const Rendered r(v, s);
+    expect_targets(r, {{Act::SelectManual, 0, rect_of(8, 104, 248, 46)},
+                       {Act::SelectCategory, 0, rect_of(8, 180, 248, 46)}});
+    const Painter::DrawnText* badge = r.text("2");
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(near(r.at(static_cast<int>(badge->rect.x) - 3, 104 + 23), rgb_of("#E5484D"), 4));
+    // The selected remove-by-hand row is tinted red, the Overview row is not tinted.
+    EXPECT_TRUE(near(r.at(150, 104 + 40), 0xFCE9EAu, 4)) << std::hex << r.at(150, 144);
+    EXPECT_EQ(r.at(150, 54 + 40), 0xFFFFFFu);
+}
+
+TEST_F(page_frame_test, rows_show_status_badges_and_the_selection_colour) {
+    ScanSession s;
+    fill(s);
+    s.m_cats[0].toggle(0);
+    s.m_cats[0].toggle(1);
+    s.m_scanning = true;
+    ViewState v;
+    v.m_selection = "gradleCaches";
+    const Rendered r(v, s);
+    EXPECT_TRUE(r.text("scanning …"));  // the Overview row while a scan runs
+    EXPECT_TRUE(r.text("2.79 GB"));     // jetbrains: its items' sizes
+    EXPECT_TRUE(r.text("IDES & EDITORS"));
+    EXPECT_TRUE(r.text("2"));  // the badge of two ticked items
+    // While scanning, the third button reads Cancel and is enabled.
+    EXPECT_EQ(r.find(Act::CancelScan).size(), 1u);
+    EXPECT_TRUE(r.find(Act::Rescan).empty());
+    // The selected row is tinted with its group's colour at 16 %.
+    const uint32_t java = rgb_of("#FFB020");
+    const uint32_t tint = (0xFF << 16) |
+                          (static_cast<uint32_t>(255 - (255 - ((java >> 8) & 0xFF)) * 0.16) << 8) |
+                          static_cast<uint32_t>(255 - (255 - (java & 0xFF)) * 0.16);
+    EXPECT_TRUE(near(r.at(200, 254 + 40), tint, 3)) << std::hex << r.at(200, 294);
+    // A category found empty disappears with its group; one waiting shows "scanning …".
+    s.m_scanning = false;
+    s.m_cats[3].did_scan = true;
+    const Rendered done(v, s);
+    EXPECT_FALSE(done.find(Act::SelectCategory, 3).size());
+    EXPECT_FALSE(done.text("JAVASCRIPT & NODE"));
+}
+
+TEST_F(page_frame_test, a_deletion_shows_cancel_disabled_with_its_target_kept) {
+    ScanSession s;
+    s.m_cleaning = true;
+    ViewState v;
+    const Rendered r(v, s);
+    const std::vector<HitTarget> cancel = r.find(Act::CancelScan);
+    ASSERT_EQ(cancel.size(), 1u);
+    const Painter::DrawnText* label = r.text("Cancel");
+    ASSERT_TRUE(label);
+    EXPECT_DOUBLE_EQ(label->alpha, 0.45);
+}
+
+TEST_F(page_frame_test, scrolled_rows_register_only_while_they_show) {
+    ScanSession s;
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        s.m_cats.push_back(category(id.c_str(), GroupKind::Logs, "A log", {1000 - i}));
+    }
+    ViewState v;
+    // The Overview row at 54, the Logs heading, rows from 130 every 46. Scrolled by 90, the
+    // Overview row lies wholly above the sidebar (54 - 90 + 46 < 46), row 0 is cut by the edge.
+    v.m_sidebar_scroll = 90;
+    const Rendered r(v, s);
+    EXPECT_TRUE(r.find(Act::SelectOverview).empty());
+    const std::vector<HitTarget> first = r.find(Act::SelectCategory, 0);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_FLOAT_EQ(first[0].rect.y, 130 - 90);  // still clickable where the clip hides it
+    EXPECT_TRUE(r.find(Act::SelectCategory, 29).empty());  // far below the bottom
+    // The list's height does not depend on the scrolling.
+    const Rendered top(ViewState{}, s);
+    EXPECT_DOUBLE_EQ(r.sidebar_height, top.sidebar_height);
+    EXPECT_DOUBLE_EQ(top.sidebar_height, 8 + 50 + 26 + 30 * 46 + 6 + 10);
+}
+
+// Scrolled so that a card's hidden part reaches up over the toolbar, a click on a toolbar button
+// still reaches the button, not the card under it.
+TEST_F(page_frame_test, toolbar_buttons_win_over_cards_scrolled_under_them) {
+    ScanSession s;
+    std::vector<int64_t> sizes(20, 1000);
+    s.m_cats.push_back(category("gradleCaches", GroupKind::Java, "Gradle caches", sizes));
+    ViewState v;
+    v.m_selection = "gradleCaches";
+    v.m_scroll = 120;  // card 1 now spans the toolbar's height
+    const Rendered r(v, s);
+    ViewState hit;
+    hit.m_targets = r.targets;
+    for (const Act button : {Act::About, Act::AppMenu, Act::Rescan}) {
+        const std::vector<HitTarget> t = r.find(button);
+        ASSERT_EQ(t.size(), 1u);
+        const RectF b = t[0].rect;
+        EXPECT_EQ(hit.hit_test(b.x + b.w / 2, b.y + b.h / 2).act, button);
+    }
+    // The card is still registered: where nothing of the toolbar lies above it, it is reached.
+    bool card_over_toolbar = false;
+    for (const HitTarget& t : r.find(Act::ToggleItem))
+        card_over_toolbar = card_over_toolbar || t.rect.y < 46;
+    EXPECT_TRUE(card_over_toolbar);
+}
+
+// The window draws each frame from what the last ones kept (laid-out text, gradient shapes).
+// Whole frames of every page, in both directions and while scrolling, are byte for byte the
+// frames drawn afresh.
+TEST_F(page_frame_test, frames_drawn_from_the_cache_are_the_frames_drawn_afresh) {
+    ScanSession s;
+    fill(s);
+    s.m_cats[0].toggle(0);
+    s.m_manual.push_back(Item{"/h/a", "a", "The item could not be moved", 0, 10, true});
+    const auto all = [](Frame& f) { pages::draw_all(f); };
+    for (const bool rtl : {false, true}) {
+        I18n::instance().set_language(rtl ? "ar" : "en");
+        PaintCache cache;
+        for (const char* page : {"", "jetbrainsCaches", kManualPage, "", "jetbrainsCaches"}) {
+            for (const double scroll : {0.0, 37.5, 0.0}) {
+                ViewState v;
+                v.m_selection = page;
+                v.m_scroll = scroll;
+                v.m_sidebar_scroll = scroll / 2;
+                const Rendered fresh(v, s, all, 1100, 720, rtl);
+                const Rendered kept(v, s, all, 1100, 720, rtl, Palette::light(), &cache);
+                ASSERT_TRUE(fresh.bytes() == kept.bytes())
+                    << "page '" << page << "' scrolled " << scroll << (rtl ? " rtl" : "");
+            }
+        }
+        for (const Overlay o : {Overlay::Settings, Overlay::About}) {
+            ViewState v;
+            v.m_overlay = o;
+            const Rendered fresh(v, s, all, 1100, 720, rtl, Palette::dark_());
+            const Rendered kept(v, s, all, 1100, 720, rtl, Palette::dark_(), &cache);
+            ASSERT_TRUE(fresh.bytes() == kept.bytes()) << static_cast<int>(o);
+        }
+    }
+}
+
+TEST_F(page_frame_test, the_dark_palette_paints_the_window_and_bars) {
+    ScanSession s;
+    ViewState v;
+    const Palette dark = Palette::dark_();
+    const Rendered r(v, s, 1100, 720, false, dark);
+    EXPECT_EQ(r.at(272, 50), rgb_of(dark.window));
+    EXPECT_EQ(r.at(600, 30), rgb_of(dark.bar));      // toolbar
+    EXPECT_EQ(r.at(100, 600), rgb_of(dark.bar));     // sidebar
+    EXPECT_EQ(r.at(600, 46), rgb_of(dark.divider));  // the toolbar's hairline
+}
+
+}  // namespace

@@ -1,0 +1,496 @@
+// The overview page rendered offscreen: what a user can click (targets in both directions), the
+// colours of the hero card and the ring, the ring's gaps and labels for a whole and a tiny area,
+// the legend's percentages, the ranking's limit, the full-page states, and painting while a
+// worker publishes.
+
+#include "page_overview.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "format.h"
+#include "i18n.h"
+#include "render_support.h"
+
+namespace {
+
+using render_support::near;
+using render_support::Rendered;
+using render_support::rgb_of;
+
+constexpr int64_t MB = 1024 * 1024;
+constexpr double kPi = 3.14159265358979323846;
+
+// At 1100 x 720 the content band is (268, 46, 832, 600): the page starts at x 290, y 68 and is
+// 782 wide; the chart card is (290, 216, 782, 268), its ring centred at (424, 350), radii 110
+// and 63.8; the legend starts at x 562; the consumers card at y 504.
+constexpr double kCx = 424, kCy = 350, kOuter = 110, kInner = 63.8;
+
+Item item(const std::string& path, int64_t size, SafetyLevel safety = SafetyLevel::Safe,
+          bool selected = false) {
+    Item it;
+    it.path = path;
+    it.name = path;
+    it.size = size;
+    it.size_known = size >= 0;
+    it.safety = safety;
+    it.selected = selected;
+    return it;
+}
+
+CatState cat(const std::string& id, GroupKind g, const std::vector<int64_t>& sizes) {
+    CatState c;
+    c.def.id = id;
+    c.def.title = id;
+    c.def.group = g;
+    c.def.glyph = Glyph::Cube;
+    c.did_scan = true;
+    std::vector<Item> items;
+    for (const int64_t s : sizes)
+        items.push_back(item("/home/u/" + id + "/" + std::to_string(items.size()), s));
+    c.set_items(std::move(items));
+    return c;
+}
+
+// Three areas (IDEs 350 MB, JavaScript 200 MB, Java 100 MB) and four ranked categories; a
+// category without items and one whose only item is empty take part in neither.
+void fill_standard(ScanSession& s) {
+    s.m_cats = {
+        cat("jetbrains", GroupKind::Ides, {300 * MB}),
+        cat("gradle", GroupKind::Java, {100 * MB}),
+        cat("vscode", GroupKind::Ides, {50 * MB, -1}),
+        cat("pip", GroupKind::Python, {}),
+        cat("logs", GroupKind::Logs, {0}),
+        cat("npm", GroupKind::JavaScript, {200 * MB}),
+    };
+}
+
+// The content band as draw_all lays it out, the window filled, then the content page.
+Rendered overview(const ViewState& v, const ScanSession& s, bool rtl = false, int h = 720,
+                  const Palette& palette = Palette::light()) {
+    return Rendered(
+        v, s,
+        [](Frame& f) {
+            pages::compute_layout(f);
+            f.p.fill_window(f.p.palette().window);
+            pages::draw_content(f);
+        },
+        1100, h, rtl, palette);
+}
+
+// Sets the interface to Arabic for one test and back to English after it.
+struct Arabic {
+    Arabic() { I18n::instance().set_language("ar"); }
+    ~Arabic() { I18n::instance().set_language("en"); }
+};
+
+const Painter::DrawnText* find_text(const Rendered& r, const std::string& text, Font font) {
+    for (const Painter::DrawnText& d : r.texts) {
+        if (d.text == text && d.font == font) return &d;
+    }
+    return nullptr;
+}
+
+// `fg` over `bg` at `alpha`, channel by channel, as 0xRRGGBB.
+uint32_t blend(uint32_t fg, uint32_t bg, double alpha) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const double f = (fg >> shift) & 0xFF;
+        const double b = (bg >> shift) & 0xFF;
+        out |= static_cast<uint32_t>(std::lround(f * alpha + b * (1 - alpha))) << shift;
+    }
+    return out;
+}
+
+// The colour of the diagonal gradient `from` -> `to` over the rectangle (x, y, w, h) at the
+// centre of pixel (px, py).
+uint32_t gradient_at(uint32_t from, uint32_t to, double x, double y, double w, double h, int px,
+                     int py) {
+    const double t = ((px + 0.5 - x) * w + (py + 0.5 - y) * h) / (w * w + h * h);
+    return blend(to, from, t);
+}
+
+// The pixel of the ring at `angle` (radians, clockwise from three o'clock) and `radius`.
+uint32_t ring_at(const Rendered& r, double cx, double angle, double radius) {
+    return r.at(static_cast<int>(std::floor(cx + std::cos(angle) * radius)),
+                static_cast<int>(std::floor(kCy + std::sin(angle) * radius)));
+}
+
+// `s` as the painter protects it for reading left to right.
+std::string wrapped(bool rtl, const std::string& s) {
+    return rtl ? "\u2066" + s + "\u2069" : s;
+}
+
+TEST(page_overview_test, targets_in_both_directions_with_exact_mirrored_rectangles) {
+    ScanSession s;
+    fill_standard(s);
+    ViewState v;
+    struct Want {
+        Act act;
+        int32_t index;
+        RectF rect;  // left to right
+    };
+    // Legend rows by area, largest first, indexed by their group; consumers by size, indexed by
+    // their position in the category list.
+    const std::vector<Want> want = {
+        {Act::LegendEntry, static_cast<int32_t>(GroupKind::Ides), {556, 325, 496, 24}},
+        {Act::LegendEntry, static_cast<int32_t>(GroupKind::JavaScript), {556, 351, 496, 24}},
+        {Act::LegendEntry, static_cast<int32_t>(GroupKind::Java), {556, 377, 496, 24}},
+        {Act::TopConsumer, 0, {302, 550, 758, 48}},
+        {Act::TopConsumer, 5, {302, 602, 758, 48}},
+        {Act::TopConsumer, 1, {302, 654, 758, 48}},
+        {Act::TopConsumer, 2, {302, 706, 758, 48}},
+    };
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        if (rtl) I18n::instance().set_language("ar");
+        const Rendered r = overview(v, s, rtl);
+        I18n::instance().set_language("en");
+        ASSERT_EQ(r.targets.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            const HitTarget& t = r.targets[i];
+            const RectF& w = want[i].rect;
+            EXPECT_EQ(t.act, want[i].act);
+            EXPECT_EQ(t.index, want[i].index);
+            EXPECT_EQ(t.rect.x, rtl ? 1100 - w.x - w.w : w.x);
+            EXPECT_EQ(t.rect.y, w.y);
+            EXPECT_EQ(t.rect.w, w.w);
+            EXPECT_EQ(t.rect.h, w.h);
+        }
+        // Hero card 128, 20, chart 268, 20, consumers 52 x 4 + 64, and 22 below.
+        EXPECT_EQ(r.content_height, 752);
+    }
+}
+
+TEST(page_overview_test, scrolling_moves_the_page_but_not_its_height) {
+    ScanSession s;
+    fill_standard(s);
+    ViewState v;
+    const Rendered still = overview(v, s);
+    v.m_scroll = 100;
+    const Rendered scrolled = overview(v, s);
+    EXPECT_EQ(scrolled.content_height, still.content_height);
+    ASSERT_EQ(scrolled.targets.size(), still.targets.size());
+    for (size_t i = 0; i < still.targets.size(); ++i)
+        EXPECT_EQ(scrolled.targets[i].rect.y, still.targets[i].rect.y - 100) << i;
+    // The hero card now starts 32 above the window's top; the content band's clip cuts it at 46.
+    EXPECT_EQ(scrolled.at(681, 45), rgb_of(Palette::light().window));
+    EXPECT_TRUE(
+        near(scrolled.at(681, 47),
+             gradient_at(rgb_of(kAccentFrom), rgb_of(kAccentTo), 290, -32, 782, 128, 681, 47), 3));
+}
+
+TEST(page_overview_test, hero_gradient_and_figures_in_both_directions) {
+    ScanSession s;
+    fill_standard(s);
+    // 40 MB that are not safe, and two ticked items, one of them not measured yet.
+    std::vector<Item> items = {item("/home/u/a", 40 * MB, SafetyLevel::Caution, true),
+                               item("/home/u/b", -1, SafetyLevel::Safe, true)};
+    s.m_cats[1].set_items(std::move(items));
+    ViewState v;
+    const uint32_t from = rgb_of(kAccentFrom), to = rgb_of(kAccentTo);
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        if (rtl) I18n::instance().set_language("ar");
+        const Rendered r = overview(v, s, rtl);
+        // The card (290, 68, 782, 128) lands at x 28 when mirrored; the gradient still runs
+        // from its top-left to its bottom-right corner. Sampled near the start corner, in the
+        // middle and near the end corner, away from the texts.
+        const double x = rtl ? 28 : 290;
+        for (const auto& [px, py] :
+             {std::pair{x + 10, 80.0}, std::pair{x + 391, 132.0}, std::pair{x + 770, 190.0}}) {
+            const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+            EXPECT_TRUE(near(r.at(ix, iy), gradient_at(from, to, x, 68, 782, 128, ix, iy), 3))
+                << ix << "," << iy << ": " << std::hex << r.at(ix, iy);
+        }
+        EXPECT_NE(find_text(r, wrapped(rtl, fmt::bytes(590 * MB)), Font::Hero), nullptr);
+        EXPECT_NE(find_text(r, wrapped(rtl, fmt::bytes(550 * MB)), Font::MonoBold), nullptr);
+        EXPECT_NE(find_text(r, wrapped(rtl, "2"), Font::MonoBold), nullptr);
+        I18n::instance().set_language("en");
+    }
+}
+
+// One area of the chart as a test expects it, in the chart's order (largest first).
+struct Area {
+    GroupKind group;
+    int64_t size;
+};
+
+// Where to sample area `i` on the ring: 15 % into its sweep, 6 pixels inside the outer edge,
+// clear of the gaps and of the size label at the middle of the sweep.
+double sample_angle(const std::vector<Area>& areas, size_t i, int64_t total) {
+    double start = -kPi / 2;
+    for (size_t k = 0; k < i; ++k)
+        start += static_cast<double>(areas[k].size) / total * 2 * kPi;
+    return start + 0.15 * static_cast<double>(areas[i].size) / total * 2 * kPi;
+}
+
+const std::vector<Area> kStandardAreas = {
+    {GroupKind::Ides, 350 * MB}, {GroupKind::JavaScript, 200 * MB}, {GroupKind::Java, 100 * MB}};
+
+TEST(page_overview_test, ring_colours_and_dimming_while_a_group_is_highlighted) {
+    ScanSession s;
+    fill_standard(s);
+    const uint32_t white = rgb_of(Palette::light().bar);
+    struct Case {
+        int32_t highlight;
+        std::vector<double> alpha;  // per area, in chart order
+    };
+    const Case cases[] = {
+        {-1, {1, 1, 1}},
+        {static_cast<int32_t>(GroupKind::JavaScript), {0.3, 1, 0.3}},
+        // Not in the chart: every area is dimmed and no legend row is marked.
+        {static_cast<int32_t>(GroupKind::Logs), {0.3, 0.3, 0.3}},
+    };
+    for (const Case& c : cases) {
+        for (const bool rtl : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "highlight " << c.highlight << (rtl ? " rtl" : ""));
+            ViewState v;
+            v.m_highlight_group = c.highlight;
+            if (rtl) I18n::instance().set_language("ar");
+            const Rendered r = overview(v, s, rtl);
+            I18n::instance().set_language("en");
+            // The ring is not flipped: only its centre moves to the mirrored side.
+            const double cx = rtl ? 1100 - kCx : kCx;
+            for (size_t i = 0; i < kStandardAreas.size(); ++i) {
+                const uint32_t colour = rgb_of(catalog::group_color(kStandardAreas[i].group));
+                const uint32_t got =
+                    ring_at(r, cx, sample_angle(kStandardAreas, i, 650 * MB), kOuter - 6);
+                EXPECT_TRUE(near(got, blend(colour, white, c.alpha[i]), 3))
+                    << "area " << i << ": " << std::hex << got;
+                // The legend row's background, between its title and its percentage.
+                const int row_y = 325 + 26 * static_cast<int>(i) + 12;
+                const int row_x = rtl ? 1100 - 800 : 800;
+                const bool marked = c.highlight == static_cast<int32_t>(kStandardAreas[i].group);
+                EXPECT_TRUE(near(r.at(row_x, row_y), marked ? blend(colour, white, 0.16) : white))
+                    << "legend row " << i << ": " << std::hex << r.at(row_x, row_y);
+            }
+        }
+    }
+}
+
+TEST(page_overview_test, a_single_area_is_a_full_ring_with_one_gap_at_twelve) {
+    ScanSession s;
+    s.m_cats = {cat("projects", GroupKind::Projects, {1024 * MB})};
+    ViewState v;
+    const Rendered r = overview(v, s);
+    const uint32_t colour = rgb_of(catalog::group_color(GroupKind::Projects));
+    const uint32_t white = rgb_of(Palette::light().bar);
+    // The gap is 2 x 0.022 rad wide: at radius 86 it spans x 422.1 to 425.9.
+    EXPECT_EQ(r.at(423, static_cast<int>(kCy) - 86), white);
+    EXPECT_EQ(r.at(424, static_cast<int>(kCy) - 86), white);
+    EXPECT_TRUE(near(r.at(419, static_cast<int>(kCy) - 86), colour));
+    EXPECT_TRUE(near(r.at(428, static_cast<int>(kCy) - 86), colour));
+    // Everywhere else the ring is closed.
+    for (int k = 1; k < 60; ++k) {
+        const double angle = -kPi / 2 + 0.1 + k * (2 * kPi - 0.2) / 60;
+        EXPECT_TRUE(near(ring_at(r, kCx, angle, kOuter - 6), colour)) << angle;
+    }
+    // Its size sits at six o'clock on the middle of the ring; the hole names the total and the
+    // area.
+    const Painter::DrawnText* size = find_text(r, fmt::bytes_short(1024 * MB), Font::CaptionBold);
+    ASSERT_NE(size, nullptr);
+    EXPECT_NEAR(size->rect.x + size->rect.w / 2, kCx, 1);
+    EXPECT_NEAR(size->rect.y + size->rect.h / 2, kCy + (kOuter + kInner) / 2, 1);
+    EXPECT_NE(find_text(r, "total", Font::Caption), nullptr);
+    EXPECT_NE(find_text(r, fmt::bytes_short(1024 * MB), Font::Title), nullptr);
+    const Painter::DrawnText* name = find_text(r, "Your projects", Font::CaptionBold);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(rgb_to_hex(name->colour), catalog::group_color(GroupKind::Projects));
+    EXPECT_NE(find_text(r, "100 %", Font::Caption), nullptr);
+}
+
+// How much of a pixel row the colour `fg` covers over white, in pixels, between columns x0 and
+// x1, judged by the channel where `fg` differs most from white.
+double ink(const Rendered& r, int y, int x0, int x1, uint32_t fg) {
+    int shift = 0, lowest = 255;
+    for (int sh : {0, 8, 16}) {
+        const int ch = static_cast<int>((fg >> sh) & 0xFF);
+        if (ch < lowest) lowest = ch, shift = sh;
+    }
+    double sum = 0;
+    for (int x = x0; x <= x1; ++x)
+        sum += (255.0 - ((r.at(x, y) >> shift) & 0xFF)) / (255.0 - lowest);
+    return sum;
+}
+
+TEST(page_overview_test, tiny_areas_keep_a_third_of_their_sweep_and_round_their_share) {
+    ScanSession s;
+    // Of 1000 MB, Logs hold exactly half a percent and Java 0.4 %.
+    s.m_cats = {cat("ides", GroupKind::Ides, {991 * MB}), cat("logs", GroupKind::Logs, {5 * MB}),
+                cat("java", GroupKind::Java, {4 * MB})};
+    ViewState v;
+    const Rendered r = overview(v, s);
+    EXPECT_NE(find_text(r, "99 %", Font::Caption), nullptr);
+    EXPECT_NE(find_text(r, "1 %", Font::Caption), nullptr);  // the half rounds up
+    EXPECT_NE(find_text(r, "0 %", Font::Caption), nullptr);
+    // Only the large area carries its size on the ring; the legend lists all three.
+    EXPECT_NE(find_text(r, fmt::bytes_short(991 * MB), Font::CaptionBold), nullptr);
+    EXPECT_EQ(find_text(r, fmt::bytes_short(5 * MB), Font::CaptionBold), nullptr);
+    EXPECT_EQ(find_text(r, fmt::bytes_short(4 * MB), Font::CaptionBold), nullptr);
+    EXPECT_NE(find_text(r, fmt::bytes(5 * MB), Font::MonoBold), nullptr);
+    EXPECT_NE(find_text(r, fmt::bytes(4 * MB), Font::MonoBold), nullptr);
+
+    // Both end just before twelve o'clock, where the ring is nearly horizontal at the top: the
+    // pixel row 99.5 above the centre crosses each drawn arc once. The drawn arc is the sweep
+    // less a gap of a third at each end, about a pixel wide.
+    const int row = static_cast<int>(kCy) - 100;
+    const double dy = 99.5;
+    const auto x_at = [&](double angle) { return kCx - dy * std::cos(angle) / std::sin(angle); };
+    double start = -kPi / 2 + 0.991 * 2 * kPi;
+    for (const auto& [share, group] :
+         {std::pair{0.005, GroupKind::Logs}, std::pair{0.004, GroupKind::Java}}) {
+        SCOPED_TRACE(catalog::group_title(group));
+        const double a = share * 2 * kPi;
+        const double x0 = x_at(start + a / 3), x1 = x_at(start + 2 * a / 3);
+        const double got =
+            ink(r, row, static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(x1)) + 1,
+                rgb_of(catalog::group_color(group)));
+        EXPECT_NEAR(got, x1 - x0, 0.25);
+        start += a;
+    }
+}
+
+TEST(page_overview_test, only_the_eight_largest_categories_are_ranked) {
+    ScanSession s;
+    const int64_t sizes[] = {30, 90, 10, 70, 50, 80, 20, 60, 40};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        s.m_cats.push_back(
+            cat("c" + std::to_string(i), static_cast<GroupKind>(i % 8), {sizes[i] * MB}));
+    }
+    ViewState v;
+    const Rendered r = overview(v, s, false, 1200);
+    std::vector<int32_t> ranked;
+    for (const HitTarget& t : r.find(Act::TopConsumer))
+        ranked.push_back(t.index);
+    EXPECT_EQ(ranked, (std::vector<int32_t>{1, 5, 3, 7, 4, 8, 0, 6}));  // 10 MB at 2 left out
+    EXPECT_NE(find_text(r, "8", Font::CaptionBold), nullptr);
+    EXPECT_EQ(find_text(r, "9", Font::CaptionBold), nullptr);
+    // The card is 52 x 8 + 64 = 480 high, from y 504 to 984.
+    const Palette pal = Palette::light();
+    EXPECT_EQ(r.at(700, 982), rgb_of(pal.bar));
+    EXPECT_EQ(r.at(700, 986), rgb_of(pal.window));
+    EXPECT_EQ(r.content_height, 504 + 480 - 46 + 22);
+}
+
+TEST(page_overview_test, nothing_reclaimable_shows_the_scanning_or_the_empty_state) {
+    ScanSession s;
+    // Found but not measured yet: nothing counts.
+    s.m_cats = {cat("gradle", GroupKind::Java, {-1, -1}), cat("pip", GroupKind::Python, {0})};
+    const Palette pal = Palette::light();
+    struct Case {
+        bool scanning;
+        const char* title;
+        const char* line;
+        int px, py;     // a pixel of the illustration
+        uint32_t want;  // its colour
+    };
+    // Centred in the content band (268, 46, 832, 600): x 684; the scanning disc at y 298 (a
+    // fifth of the gradient over the window), the box's lid at y 282.
+    const Case cases[] = {
+        {true, "Scanning your system …", "Measuring caches, SDKs and dependency folders …", 649,
+         298,
+         blend(gradient_at(rgb_of(kAccentFrom), rgb_of(kAccentTo), 640, 254, 88, 88, 649, 298),
+               rgb_of(pal.window), 0.2)},
+        {false, "Nothing found", "No developer leftovers were found on this machine.", 670, 282,
+         rgb_of(pal.secondary)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        s.m_scanning = c.scanning;
+        ViewState v;
+        v.m_scroll = 50;  // left from a longer page: nothing scrolls now
+        const Rendered r = overview(v, s);
+        const Painter::DrawnText* title = find_text(r, c.title, Font::Title);
+        ASSERT_NE(title, nullptr);
+        EXPECT_NEAR(title->rect.x + title->rect.w / 2, 684, 1);
+        EXPECT_NE(find_text(r, c.line, Font::Body), nullptr);
+        EXPECT_TRUE(near(r.at(c.px, c.py), c.want, 3)) << std::hex << r.at(c.px, c.py);
+        EXPECT_EQ(r.text("Storage to reclaim"), nullptr);
+        EXPECT_TRUE(r.targets.empty());
+        EXPECT_EQ(r.content_height, 600);
+    }
+    s.m_scanning = false;
+}
+
+TEST(page_overview_test, right_to_left_puts_the_chart_right_and_the_legend_left) {
+    ScanSession s;
+    fill_standard(s);
+    ViewState v;
+    const Arabic arabic;
+    const Rendered r = overview(v, s, true);
+    // The ring's centre at 1100 - 424 = 676, the legend rows mirrored to x 48 ... 544: each
+    // dot 12 from the row's right edge.
+    for (size_t i = 0; i < kStandardAreas.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int dot_y = 325 + 26 * static_cast<int>(i) + 12;
+        const uint32_t colour = rgb_of(catalog::group_color(kStandardAreas[i].group));
+        EXPECT_TRUE(near(r.at(531, dot_y - 1), colour)) << std::hex << r.at(531, dot_y - 1);
+        EXPECT_TRUE(near(r.at(532, dot_y), colour));
+    }
+    // The heading hugs the legend's right edge; percentages and sizes end on the rows' left
+    // side, 94 and 6 pixels from it.
+    const Painter::DrawnText* heading =
+        find_text(r, I18n::instance().tr("Usage by area"), Font::BodyBold);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->rect.x + heading->rect.w, 1100 - 562);
+    const Painter::DrawnText* share = find_text(r, wrapped(true, "54 %"), Font::Caption);
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->rect.x, 48 + 94);
+    const Painter::DrawnText* size =
+        find_text(r, wrapped(true, fmt::bytes(350 * MB)), Font::MonoBold);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->rect.x, 48 + 6);
+    // A size on the ring sits at its area's middle angle around the mirrored centre: the ring
+    // itself runs clockwise as in left to right.
+    const double mid = -kPi / 2 + 350.0 / 650 * kPi;
+    const Painter::DrawnText* on_ring =
+        find_text(r, wrapped(true, fmt::bytes_short(350 * MB)), Font::CaptionBold);
+    ASSERT_NE(on_ring, nullptr);
+    EXPECT_NEAR(on_ring->rect.x + on_ring->rect.w / 2,
+                1100 - kCx + std::cos(mid) * (kOuter + kInner) / 2, 1);
+    EXPECT_NEAR(on_ring->rect.y + on_ring->rect.h / 2, kCy + std::sin(mid) * (kOuter + kInner) / 2,
+                1);
+    // The hole's texts are centred on the mirrored centre.
+    const Painter::DrawnText* total =
+        find_text(r, wrapped(true, fmt::bytes_short(650 * MB)), Font::Title);
+    ASSERT_NE(total, nullptr);
+    EXPECT_NEAR(total->rect.x + total->rect.w / 2, 1100 - kCx, 1);
+}
+
+TEST(page_overview_test, painting_while_a_worker_publishes_reads_under_the_lock) {
+    ScanSession s;
+    fill_standard(s);
+    ViewState v;
+    std::atomic<bool> stop{false};
+    // The worker republishes a category's items as a scan does; a frame that read the model
+    // without the lock would race with it (ThreadSanitizer) or read freed items (AddressSanitizer).
+    std::thread worker([&] {
+        int64_t n = 1;
+        while (!stop.load()) {
+            std::vector<Item> items;
+            for (int64_t k = 0; k < 1 + n % 5; ++k)
+                items.push_back(item("/home/u/w/" + std::to_string(k), (n % 7) * MB));
+            std::lock_guard<std::mutex> lock(s.m_mutex);
+            s.m_cats[3].set_items(std::move(items));
+            ++n;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        const Rendered r = overview(v, s);
+        EXPECT_GE(r.find(Act::TopConsumer).size(), 4u);
+    }
+    stop.store(true);
+    worker.join();
+}
+
+}  // namespace

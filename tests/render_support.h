@@ -1,0 +1,129 @@
+#pragma once
+
+// Rendering frames offscreen for the page tests: an image surface, a Pango context from the
+// cairo font map with fixed font options, and one call that paints a frame from a view and a
+// session and keeps what it drew (pixels, targets, labels).
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "gobject_ptr.h"
+#include "page_frame.h"
+#include "painter.h"
+#include "scan_session.h"
+#include "theme.h"
+#include "view_state.h"
+
+namespace render_support {
+
+// A Pango context like the window's, independent of any display or desktop font settings.
+inline PangoContext* offscreen_pango() {
+    PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(ctx, options);
+    cairo_font_options_destroy(options);
+    return ctx;
+}
+
+// One painted frame: its pixels, its targets, its labels and what the pages reported.
+class Rendered {
+  public:
+    // Paints `draw` (by default the whole frame) at `w` x `h` with `palette`; `rtl` mirrors it.
+    // With `cache` the frame is drawn from what earlier frames kept, as the window draws.
+    template <typename Draw>
+    Rendered(const ViewState& view, const ScanSession& session, Draw draw, int w = 1100,
+             int h = 720, bool rtl = false, const Palette& palette = Palette::light(),
+             PaintCache* cache = nullptr)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)),
+          m_pango(offscreen_pango()),
+          m_palette(palette) {
+        CairoPtr cr(cairo_create(m_surface.get()));
+        Painter p(cr.get(), m_pango.get(), w, h, rtl, m_palette, cache);
+        p.text_log = &texts;
+        Frame f{p, view, session};
+        draw(f);
+        targets = p.targets();
+        content_height = p.content_height;
+        sidebar_height = p.sidebar_height;
+        toolbar = p.r_toolbar;
+        sidebar = p.r_sidebar;
+        content = p.r_content;
+        footer = p.r_footer;
+        cairo_surface_flush(m_surface.get());
+    }
+    Rendered(const ViewState& view, const ScanSession& session, int w = 1100, int h = 720,
+             bool rtl = false, const Palette& palette = Palette::light())
+        : Rendered(
+              view, session, [](Frame& f) { pages::draw_all(f); }, w, h, rtl, palette) {}
+
+    // The pixel at (x, y) as 0xRRGGBB (the surface is opaque where the window was filled).
+    uint32_t at(int x, int y) const {
+        const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+        const int stride = cairo_image_surface_get_stride(m_surface.get());
+        return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+    }
+
+    // The targets with this action (and index, unless -1), in registration order.
+    std::vector<HitTarget> find(Act act, int32_t index = -1) const {
+        std::vector<HitTarget> out;
+        for (const HitTarget& t : targets) {
+            if (t.act == act && (index < 0 || t.index == index)) out.push_back(t);
+        }
+        return out;
+    }
+    // The first label whose text equals `text`, or null.
+    const Painter::DrawnText* text(const std::string& text) const {
+        for (const Painter::DrawnText& d : texts) {
+            if (d.text == text) return &d;
+        }
+        return nullptr;
+    }
+
+    // The frame's pixels as bytes, row after row.
+    std::string bytes() const {
+        const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+        return std::string(reinterpret_cast<const char*>(data),
+                           static_cast<size_t>(cairo_image_surface_get_stride(m_surface.get())) *
+                               cairo_image_surface_get_height(m_surface.get()));
+    }
+
+    // Writes the frame as a PNG, for a person looking at a failure.
+    void save(const std::string& path) const {
+        cairo_surface_write_to_png(m_surface.get(), path.c_str());
+    }
+
+    std::vector<HitTarget> targets;
+    std::vector<Painter::DrawnText> texts;
+    double content_height = 0;
+    double sidebar_height = 0;
+    RectF toolbar, sidebar, content, footer;
+
+  private:
+    CairoSurfacePtr m_surface;
+    GObjectPtr<PangoContext> m_pango;
+    Palette m_palette;
+};
+
+// 0xRRGGBB of a "#RRGGBB" text.
+inline uint32_t rgb_of(const std::string& hex) {
+    return static_cast<uint32_t>(std::stoul(hex.substr(1), nullptr, 16));
+}
+
+// A colour channel-wise within `tol` of another (antialiasing and blending round differently).
+inline bool near(uint32_t a, uint32_t b, int tol = 2) {
+    for (int shift : {0, 8, 16}) {
+        const int ca = static_cast<int>((a >> shift) & 0xFF);
+        const int cb = static_cast<int>((b >> shift) & 0xFF);
+        if (ca - cb > tol || cb - ca > tol) return false;
+    }
+    return true;
+}
+
+}  // namespace render_support

@@ -1,0 +1,318 @@
+// The scan session without a display: the orchestration of a scan (states in order, cancelling,
+// rescanning, thread starvation), keep-newest marking on real trees, and destroying a session
+// mid-scan.
+
+#include "scan_session.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "i18n.h"
+#include "test_support.h"
+
+using test_support::TempDir;
+using test_support::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+void fill(const std::string& dir, int files, int bytes) {
+    for (int i = 0; i < files; ++i)
+        write_file(dir + "/f" + std::to_string(i), std::string(bytes, 'x'));
+}
+
+// Polls until the worker has ended and poll() has returned the session to idle.
+bool finish_scan(ScanSession& s) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (s.m_scanning && std::chrono::steady_clock::now() < give_up) {
+        s.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return !s.m_scanning;
+}
+
+class scan_session_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ANDROID_HOME",
+                              "ANDROID_SDK_ROOT", "SNAP_REAL_HOME"}) {
+            unsetenv(v);
+        }
+        setenv("HOME", m_home.path().c_str(), 1);
+        catalog::set_projects_root("");
+        I18n::instance().set_language("en");
+    }
+    TempDir m_home;
+};
+
+TEST_F(scan_session_test, scan_lists_measures_sorts_and_marks_the_newest) {
+    fill(m_home / ".cache/pip/http", 3, 5000);
+    for (const char* v : {"30.0.3", "33.0.1", "9.0.0"})
+        fill(m_home / (".rustup/toolchains/" + std::string(v)), 1, 100);
+    fill(m_home / ".rustup/toolchains/9.0.0/big", 20, 8192);  // the oldest is the biggest
+    fill(m_home / "web/shop/node_modules/pkg", 4, 3000);
+    fill(m_home / "web/blog/node_modules/pkg", 1, 10);
+
+    ScanSession app;
+    app.start_scan();
+    EXPECT_TRUE(app.m_scanning);
+    ASSERT_TRUE(finish_scan(app));
+
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    ASSERT_EQ(app.m_cats.size(), 7u);  // pip, rustup and the five project categories
+    for (const CatState& c : app.m_cats) {
+        EXPECT_TRUE(c.did_scan) << c.def.id;
+        EXPECT_FALSE(c.scanning) << c.def.id;
+    }
+    const CatState& rust = app.m_cats[1];
+    ASSERT_EQ(rust.def.id, "rustupToolchains");
+    ASSERT_EQ(rust.items().size(), 3u);
+    EXPECT_EQ(rust.items()[0].name, "9.0.0");  // largest first
+    for (const Item& it : rust.items()) {
+        EXPECT_TRUE(it.size_known);
+        EXPECT_GT(it.size, 0);
+        EXPECT_FALSE(it.selected);
+        EXPECT_GT(it.modified, 0);
+        const bool newest = it.name == "33.0.1";
+        EXPECT_EQ(it.keep_hint, newest) << it.name;
+        EXPECT_EQ(it.safety, newest ? SafetyLevel::Risky : SafetyLevel::Caution) << it.name;
+    }
+    const CatState& nm = app.m_cats[2];
+    ASSERT_EQ(nm.def.id, "nodeModules");
+    ASSERT_EQ(nm.items().size(), 2u);
+    EXPECT_EQ(nm.items()[0].name, "shop/node_modules");
+    EXPECT_GE(nm.items()[0].size, nm.items()[1].size);
+    EXPECT_EQ(app.m_cats[0].items().size(), 1u);  // the pip cache as one item
+}
+
+TEST_F(scan_session_test, keep_newest_picks_the_first_of_equal_names_and_a_single_item) {
+    struct Case {
+        std::vector<std::string> dirs;
+        std::string kept;
+    };
+    const Case cases[] = {{{"sdk7"}, "sdk7"}, {{"1.9", "1.10", "1.2"}, "1.10"}};
+    for (const Case& c : cases) {
+        TempDir home;
+        setenv("HOME", home.path().c_str(), 1);
+        for (const std::string& d : c.dirs)
+            fs::create_directories(home / (".rustup/toolchains/" + d));
+        ScanSession app;
+        app.start_scan();
+        ASSERT_TRUE(finish_scan(app));
+        std::lock_guard<std::mutex> lock(app.m_mutex);
+        int kept = 0;
+        for (const Item& it : app.m_cats[0].items()) {
+            if (it.keep_hint) {
+                ++kept;
+                EXPECT_EQ(it.name, c.kept);
+            }
+        }
+        EXPECT_EQ(kept, 1);
+    }
+}
+
+// The states of the categories always read done..., at most one scanning, then waiting...
+void expect_ordered_states(const std::vector<CatState>& cats) {
+    size_t i = 0;
+    while (i < cats.size() && cats[i].did_scan && !cats[i].scanning)
+        ++i;
+    if (i < cats.size() && cats[i].scanning && !cats[i].did_scan) ++i;
+    for (; i < cats.size(); ++i) {
+        EXPECT_FALSE(cats[i].scanning || cats[i].did_scan) << "category " << i << " out of order";
+    }
+}
+
+void make_many_categories(const TempDir& home) {
+    const char* dirs[] = {".cache/pip",      ".cache/yarn",      ".cache/go-build", ".cache/ccache",
+                          ".cache/composer", ".gradle/caches/a", ".m2/repository/b"};
+    for (const char* d : dirs) {
+        for (int k = 0; k < 6; ++k)
+            fill(home / (std::string(d) + "/d" + std::to_string(k)), 60, 10);
+    }
+}
+
+TEST_F(scan_session_test, categories_go_waiting_scanning_done_in_order) {
+    make_many_categories(m_home);
+    ScanSession app;
+    app.start_scan();
+    bool saw_scanning = false;
+    while (app.m_worker_running.load()) {
+        std::lock_guard<std::mutex> lock(app.m_mutex);
+        expect_ordered_states(app.m_cats);
+        for (const CatState& c : app.m_cats)
+            saw_scanning = saw_scanning || c.scanning;
+    }
+    ASSERT_TRUE(finish_scan(app));
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    for (const CatState& c : app.m_cats)
+        EXPECT_TRUE(c.did_scan);
+    EXPECT_TRUE(saw_scanning);
+}
+
+TEST_F(scan_session_test,
+       cancelling_mid_scan_publishes_the_current_category_and_leaves_the_rest_waiting) {
+    make_many_categories(m_home);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ScanSession app;
+        app.start_scan();
+        int caught = -1;
+        while (caught < 0 && app.m_worker_running.load()) {
+            std::lock_guard<std::mutex> lock(app.m_mutex);
+            for (size_t i = 1; i < app.m_cats.size(); ++i) {
+                if (app.m_cats[i].scanning) {
+                    caught = static_cast<int>(i);
+                    app.m_cancel->store(true);  // the Cancel action sets the flag only
+                    break;
+                }
+            }
+        }
+        if (caught < 0) {
+            ASSERT_TRUE(finish_scan(app));
+            continue;  // the scan outran the test; try again
+        }
+        ASSERT_TRUE(finish_scan(app));
+        EXPECT_FALSE(app.m_scanning);
+        std::lock_guard<std::mutex> lock(app.m_mutex);
+        for (int i = 0; i < static_cast<int>(app.m_cats.size()); ++i) {
+            const CatState& c = app.m_cats[i];
+            EXPECT_FALSE(c.scanning);
+            EXPECT_EQ(c.did_scan, i <= caught) << "category " << i;
+            if (i > caught) {
+                EXPECT_TRUE(c.items().empty());
+            }
+        }
+        // Unmeasured items keep -1 and sort last.
+        const auto& items = app.m_cats[caught].items();
+        bool seen_unmeasured = false;
+        for (const Item& it : items) {
+            if (!it.size_known) {
+                seen_unmeasured = true;
+                EXPECT_EQ(it.size, -1);
+            } else {
+                EXPECT_FALSE(seen_unmeasured) << "a measured item after an unmeasured one";
+            }
+        }
+        return;
+    }
+    FAIL() << "never caught a category while it was being scanned";
+}
+
+TEST_F(scan_session_test, rescanning_twice_starts_afresh) {
+    fill(m_home / ".cache/pip/x", 2, 100);
+    ScanSession app;
+    app.start_scan();
+    ASSERT_TRUE(finish_scan(app));
+    {
+        std::lock_guard<std::mutex> lock(app.m_mutex);
+        app.m_cats[0].toggle(0);
+        app.m_status_message = "1 item deleted";
+        app.m_freed_bytes = 42;
+    }
+    app.start_scan();
+    app.start_scan();  // cancels and joins the first, then starts again
+    {
+        std::lock_guard<std::mutex> lock(app.m_mutex);
+        EXPECT_TRUE(app.m_status_message.empty());
+        EXPECT_EQ(app.m_freed_bytes, 0);
+    }
+    ASSERT_TRUE(finish_scan(app));
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    ASSERT_EQ(app.m_cats[0].items().size(), 1u);
+    EXPECT_FALSE(app.m_cats[0].items()[0].selected);
+    EXPECT_TRUE(app.m_cats[0].did_scan);
+}
+
+TEST_F(scan_session_test, destroying_the_app_mid_scan_leaves_no_reader_of_freed_state) {
+    make_many_categories(m_home);
+    for (int i = 0; i < 3; ++i) {
+        ScanSession app;
+        app.start_scan();
+    }  // destructors cancel and join; late deadline threads co-own the cancel flag
+    SUCCEED();
+}
+
+TEST_F(scan_session_test, a_rescan_sees_a_folder_created_since_the_last_scan) {
+    fill(m_home / ".cache/pip/x", 1, 100);
+    ScanSession s;
+    s.load_categories();
+    s.start_scan();
+    ASSERT_TRUE(finish_scan(s));
+    {
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        ASSERT_TRUE(model::find(s.m_cats, "pipCache"));
+        EXPECT_FALSE(model::find(s.m_cats, "cargoRegistry"));
+    }
+    // The user installs a tool and presses Rescan: same projects root, new folder.
+    fill(m_home / ".cargo/registry/index", 2, 100);
+    s.start_scan();
+    ASSERT_TRUE(finish_scan(s));
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+    const CatState* cargo = model::find(s.m_cats, "cargoRegistry");
+    ASSERT_TRUE(cargo);
+    EXPECT_TRUE(cargo->did_scan);
+    ASSERT_EQ(cargo->items().size(), 1u);
+    EXPECT_GT(cargo->items()[0].size, 0);
+}
+
+// With no thread to be had (the user's process limit reached), a scan ends as a cancelled one
+// does and a deletion is reported as not started; nothing ends the process.
+TEST_F(scan_session_test, no_thread_to_start_ends_the_scan_and_refuses_the_deletion) {
+    IN_FRESH_PROCESS();
+    fill(m_home / ".cache/pip/x", 2, 100);
+    fill(m_home / ".cache/yarn/y", 2, 100);
+    test_support::give_to_nobody(m_home.path());
+    ASSERT_TRUE(test_support::drop_privileges());
+    ScanSession s;
+    s.load_categories();
+    // Only the soft limit falls to 0, so that it can be raised again at the end: the leak check at
+    // exit needs a thread of its own under the sanitizers.
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &before), 0);
+    const struct rlimit none = {0, before.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
+    bool refused = false;
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        refused = true;
+    }
+    ASSERT_TRUE(refused) << "the process limit must stop new threads for an unprivileged user";
+
+    s.start_scan();
+    EXPECT_FALSE(s.m_scanning);
+    EXPECT_FALSE(s.m_worker.joinable());
+    EXPECT_FALSE(s.poll().ended);
+    // A worker that runs but cannot start the threads behind a listing (the limit reached in
+    // the middle of a scan; here the worker's body runs on this thread) leaves the category
+    // waiting, not "found empty", and ends the scan as a cancel does.
+    s.m_cancel->store(false);
+    s.scan_worker();
+    EXPECT_TRUE(s.m_cancel->load());
+    {
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        ASSERT_TRUE(model::find(s.m_cats, "pipCache"));
+        for (const CatState& c : s.m_cats) {
+            EXPECT_FALSE(c.scanning) << c.def.id;
+            EXPECT_FALSE(c.did_scan) << c.def.id;  // still waiting, as after a cancel
+        }
+        CatState* pip = model::find(s.m_cats, "pipCache");
+        pip->set_items({Item{m_home / ".cache/pip/x", "x", "", 0, 200, true}});
+        pip->toggle(0);
+    }
+    EXPECT_FALSE(s.start_clean());
+    EXPECT_FALSE(s.m_cleaning);
+    EXPECT_FALSE(s.m_worker.joinable());
+    {
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        EXPECT_EQ(s.m_status_message, "The deletion could not be started.");
+    }
+    EXPECT_TRUE(std::filesystem::exists(m_home / ".cache/pip/x"));
+    EXPECT_EQ(::setrlimit(RLIMIT_NPROC, &before), 0);
+}
+
+}  // namespace
