@@ -93,7 +93,7 @@ app_running() { [[ -n "$APP_PID" ]] && kill -0 "$APP_PID" 2>/dev/null; }
 # Collects the ended program's exit status into APP_STATUS; its pid is forgotten, so that nothing
 # is ever sent to a number the system may give to another process.
 reap_app() {
-    wait "$APP_PID"
+    wait "$APP_PID" 2>/dev/null
     APP_STATUS=$?
     APP_PID=""
 }
@@ -173,6 +173,25 @@ close_app() {
     ((sends > 1)) && note "the close was sent $sends times"
     reap_app
     [[ "$APP_STATUS" == 0 ]]
+}
+
+# Waits (at most $1 seconds, default 20) for a program that ends on its own, e.g. after a signal;
+# sets APP_STATUS to its exit status, or to "timeout" after killing it.
+wait_exit() {
+    local deadline=$((SECONDS + ${1:-20}))
+    if [[ -z "$APP_PID" ]]; then
+        APP_STATUS=${APP_STATUS:-"not started"}
+        return 1
+    fi
+    while app_running && ((SECONDS <= deadline)); do sleep 0.05; done
+    if app_running; then
+        note "the program was still running after ${1:-20} s; killing it"
+        kill -KILL "$APP_PID"
+        reap_app
+        APP_STATUS=timeout
+        return 1
+    fi
+    reap_app
 }
 
 # "width height x y" of the program's window, the position relative to the screen.
