@@ -175,6 +175,18 @@ close_app() {
     [[ "$APP_STATUS" == 0 ]]
 }
 
+# Succeeds when the program's main thread sleeps in its main loop's poll, between two events, and
+# not in the middle of a paint; for wait_for.
+app_idle() {
+    local stat state wchan
+    stat=$(cat "/proc/$APP_PID/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    state=${stat%% *}
+    wchan=$(cat "/proc/$APP_PID/wchan" 2>/dev/null) || return 1
+    DETAIL="state $state in ${wchan:-?}"
+    [[ "$state" == S && "$wchan" == *poll* ]]
+}
+
 # Waits (at most $1 seconds, default 20) for a program that ends on its own, e.g. after a signal;
 # sets APP_STATUS to its exit status, or to "timeout" after killing it.
 wait_exit() {
