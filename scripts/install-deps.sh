@@ -13,6 +13,7 @@ packages=(
   hicolor-icon-theme librsvg2-common fonts-dejavu-core fonts-noto-cjk
   # test: virtual display, window manager, input, screenshots, private session bus, fakes
   xvfb openbox xdotool x11-utils imagemagick dbus python3-gi python3-xlib at-spi2-core
+  gir1.2-atspi-2.0  # the screen-reader test reads the window over AT-SPI from Python
   desktop-file-utils appstream strace e2fsprogs util-linux coreutils
 )
 
