@@ -14,9 +14,9 @@ start_bus
 cp /usr/share/dbus-1/services/org.a11y.Bus.service "$WORK/services/"
 
 CACHES="$HOME/.gradle/caches"
-for spec in modules-2:300 jars-9:200; do
-    mkdir -p "$CACHES/${spec%%:*}"
-    head -c "$((${spec##*:} * 1024))" /dev/zero >"$CACHES/${spec%%:*}/blob"
+for entry in modules-2:300 jars-9:200; do
+    mkdir -p "$CACHES/${entry%%:*}"
+    head -c "$((${entry##*:} * 1024))" /dev/zero >"$CACHES/${entry%%:*}/blob"
 done
 
 check "the window maps" start_app

@@ -15,9 +15,9 @@ SETTINGS="$XDG_CONFIG_HOME/Dustwren/settings.json"
 # One category, Gradle's caches, with three items of different sizes: the cards come largest
 # first (modules-2, jars-9, transforms-3).
 CACHES="$HOME/.gradle/caches"
-for spec in modules-2:300 jars-9:200 transforms-3:100; do
-    mkdir -p "$CACHES/${spec%%:*}"
-    head -c "$((${spec##*:} * 1024))" /dev/zero >"$CACHES/${spec%%:*}/blob"
+for entry in modules-2:300 jars-9:200 transforms-3:100; do
+    mkdir -p "$CACHES/${entry%%:*}"
+    head -c "$((${entry##*:} * 1024))" /dev/zero >"$CACHES/${entry%%:*}/blob"
 done
 
 keys() { xdotool key --delay 40 "$@"; }
