@@ -546,10 +546,9 @@ void dw_canvas_init(DwCanvas* self) {
 }
 
 void dw_canvas_finalize(GObject* obj) {
-    CanvasData* data = reinterpret_cast<DwCanvas*>(obj)->data;
-    // The accessible object may outlive the widget while a screen reader holds it.
-    if (data->children) data->children = nullptr;
-    delete data;
+    // The accessible object may outlive the widget while a screen reader holds it; it keeps
+    // its own children and no longer reaches this data once the widget has gone.
+    delete reinterpret_cast<DwCanvas*>(obj)->data;
     G_OBJECT_CLASS(dw_canvas_parent_class)->finalize(obj);
 }
 

@@ -48,7 +48,7 @@ class Children {
     AtkObject* at(int i) const;
     int index_of(const AtkObject* child) const;
 
-    // Says `text` once, as a polite announcement of the parent.
+    // Says `text` once, as an announcement of the parent (nothing for an empty text).
     void announce(const std::string& text);
 
   private:
