@@ -69,4 +69,30 @@ wait_exit 20
 check "Ctrl+Q ends the program with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
 check "the geometry is saved" grep -q '"width": 1100' "$GEOMETRY"
 
+# Ctrl+Q while a deletion runs: as closing the window, the deletion is never cut short; the
+# window goes and the process ends with the worker. An item of many files makes the deletion
+# last; whichever way the timing falls, the item is gone whole and the exit is clean.
+mkdir -p "$CACHES/big"
+(cd "$CACHES/big" && seq -f "f%g" 1 30000 | xargs touch)
+head -c $((900 * 1024)) /dev/zero >"$CACHES/big/blob"
+rm -f "$GEOMETRY"
+check "the window maps again (in German)" start_app
+check "the second scan ends" wait_for 30 scan_ended
+xdotool windowfocus --sync "$WID"
+# Tab to the Gradle row (Rescan, Settings, About, Overview, Gradle), open it, Tab past its
+# three buttons to the first card (the big item), tick it, Delete, confirm, and quit at once.
+keys Tab Tab Tab Tab Tab Return Tab Tab Tab Tab space Delete shift+Tab Return ctrl+q
+hidden=no
+deadline=$((SECONDS + 60))
+while app_running && ((SECONDS <= deadline)); do
+    find_window || hidden=yes
+    sleep 0.05
+done
+[[ $hidden == yes ]] && note "the window was hidden while the deletion finished"
+wait_exit 5
+check "Ctrl+Q during a deletion ends with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
+check "the item being deleted is gone whole" gone "$CACHES/big"
+check "what was not ticked stays" test -f "$CACHES/transforms-3/blob"
+check "the geometry is saved again" test -f "$GEOMETRY"
+
 finish
