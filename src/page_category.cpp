@@ -262,6 +262,9 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     p.draw_bar(rect_of(x0, r.y + 50, bw, 7), fraction, safety);
     p.draw_pill(x0 + bw + 12, r.y + 44, level, Font::CaptionBold, safety, 0.16);
 
+    // "name, size, age, safety", as a screen reader reads the card.
+    std::string name =
+        item.name + ", " + (item.size_known ? size : std::string(tr("size not known yet")));
     if (item.modified > 0) {
         Rgb secondary;
         if (hex_to_rgb(pal.secondary, secondary))
@@ -271,14 +274,7 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
             I18n::instance().trf("last changed %s", fmt::relative(item.modified).c_str());
         p.draw_label(p.truncate_to_width(age, Font::Caption, cw - 15), Font::Caption,
                      rect_of(x0 + 15, r.y + 66, cw - 15, 16), pal.secondary, 1);
-    }
-
-    // "name, size, age, safety", as a screen reader reads the card.
-    std::string name = item.name + ", " +
-                       (item.size_known ? p.ltr(fmt::bytes(item.size)) : tr("size not known yet"));
-    if (item.modified > 0) {
-        name +=
-            ", " + I18n::instance().trf("last changed %s", fmt::relative(item.modified).c_str());
+        name += ", " + age;
     }
     name += std::string(", ") + level;
     p.add_target(r, Act::ToggleItem, index,
