@@ -592,6 +592,7 @@ namespace {
 // Moves the focus within its list by `step` positions of the list's reading order; false when
 // the focus is not in a list, so that the key does what it does elsewhere.
 bool move_in_list(App& app, int step_items, int step_rows) {
+    app.layout_now();
     ViewState& v = app.view();
     if (!v.m_focus_visible) return false;
     const int current = find_focus(v);
