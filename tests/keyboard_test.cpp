@@ -277,6 +277,26 @@ TEST_F(keyboard_test, enter_space_and_menu_do_what_clicks_do) {
     EXPECT_EQ(m_app.view().m_overlay, Overlay::None);
 }
 
+TEST_F(keyboard_test, keys_act_on_the_frame_about_to_show) {
+    // Keys typed faster than the window repaints: each acts on what the last one changed, not
+    // on the frame painted before it.
+    paint();
+    const auto press = [&](guint k, guint state = 0) {
+        input::on_key(m_app, input::Key{k, state, k});
+    };
+    for (int i = 0; i < 6; ++i)
+        press(GDK_KEY_Tab);
+    EXPECT_EQ(focus(), (Stop{Act::SelectCategory, 0}));
+    press(GDK_KEY_Return);
+    press(GDK_KEY_Tab);
+    EXPECT_EQ(focus(), (Stop{Act::SelectAllSafe, 0}));
+    press(GDK_KEY_a, GDK_CONTROL_MASK);
+    press(GDK_KEY_Delete);
+    press(GDK_KEY_Tab);
+    EXPECT_EQ(focus().act, Act::DialogButton);
+    EXPECT_EQ(focus().index, kDialogStartDeletion);
+}
+
 TEST_F(keyboard_test, the_ring_shows_only_after_the_first_tab) {
     paint();
     const std::string plain = bytes();
