@@ -270,7 +270,11 @@ void App::on_poll() {
                     {DialogButton{kDialogShowManualList, tr("Show the list"), false, false},
                      DialogButton{kDialogDismiss, tr("Close"), false, true}});
     }
-    if (m_session.m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
+    if (m_session.m_dirty.exchange(false) && m_canvas) {
+        // The model changed under the last frame: a key before the paint lays it out anew.
+        m_layout_stale = true;
+        gtk_widget_queue_draw(m_canvas);
+    }
 }
 
 void App::announce_end(bool scan, bool deletion, bool failures) {

@@ -137,7 +137,7 @@ class App {
     // worker does.
     bool m_quit_when_idle = false;
     bool m_quitting = false;
-    bool m_layout_stale = true;  // something changed since the last paint
+    bool m_layout_stale = true;  // the view or the model changed since the last paint
     double m_paint_w = 0, m_paint_h = 0;
     std::string m_status_before_deletion;
     std::string m_last_announcement;
