@@ -178,8 +178,20 @@ if check("the dialog's destructive button is there", confirm is not None):
     confirm.do_action(0)
 check("the item is gone from disk",
       wait_for(20, lambda: not os.path.exists(os.path.join(CACHES, "modules-2"))))
-check("the space freed is announced once",
-      wait_for(10, lambda: announcements) == [f"{size} freed"], announcements)
+# The first scan's own announcement may reach this listener at any time, or before it listened
+# at all; what the deletion said is told apart by its words.
+freed = wait_for(10, lambda: [a for a in announcements if a.endswith(" freed")])
+check("the space freed is announced once", freed == [f"{size} freed"], announcements)
+
+# A scan started through Rescan's action ends with one announcement of what it found.
+announcements.clear()
+rescan = named(panel, "Rescan", Atspi.Role.PUSH_BUTTON, exact=True)
+if check("Rescan is there again", rescan is not None):
+    rescan.do_action(0)
+# What is left is the second item alone, about 200 KB: the first scan found more than twice that.
+heard = wait_for(30, lambda: [a for a in announcements if a.startswith("Scan finished: 20")])
+check("the end of the scan is announced once, with what it found",
+      len(heard) == 1 and heard[0].endswith(" KB to reclaim"), announcements)
 
 listener.deregister("object:announcement")
 sys.exit(failures)
