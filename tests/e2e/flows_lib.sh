@@ -1,0 +1,372 @@
+# Helpers for the user flows, sourced after harness.sh: a fixture home whose sizes are known,
+# pointer and keys as a user gives them, and what the window shows read back from screenshots
+# (sampled pixels, and lines of text read by OCR). Positions are those of the window's layout at
+# its first-start size of 1100 x 720; in a right-to-left language they are mirrored (x' = W - x).
+
+FAKES_DIR=$(cd "$E2E_DIR/../fakes" && pwd)
+WIN_W=1100
+WIN_H=720
+RTL=0
+SHOT="$WORK/flow.png"
+LIGHT_WINDOW="242,241,244"
+DARK_WINDOW="28,28,30"
+MOUNTS=()
+
+# Mounts made by a flow are taken away before the harness removes the work folder, or the
+# removal would stop at them (and at a file system whose server has already gone).
+flows_cleanup() {
+    local m
+    for m in "${MOUNTS[@]}"; do umount -l "$m" 2>/dev/null; done
+    cleanup
+}
+trap flows_cleanup EXIT
+
+# --- sizes as the program shows them ---
+
+# The allocated bytes of each path, added up (what the program measures: blocks, not lengths).
+du_bytes() {
+    local total=0 p n
+    for p in "$@"; do
+        n=$(du -B1 -s "$p" | cut -f1)
+        total=$((total + n))
+    done
+    echo "$total"
+}
+
+# A byte count as the program writes it in English: binary units under the names B, KB, MB, GB,
+# whole numbers below MB and two decimals from MB on, thousands grouped with ",".
+fmt_bytes() {
+    awk -v v="$1" -v point="${2:-.}" -v sep="${3:-,}" 'BEGIN {
+        split("B KB MB GB TB PB", unit, " ")
+        u = 1
+        while (v >= 1024 && u < 6) { v /= 1024; u++ }
+        s = u < 3 ? sprintf("%.0f", v) : sprintf("%.2f", v)
+        n = index(s, ".")
+        int_part = n ? substr(s, 1, n - 1) : s
+        frac = n ? substr(s, n + 1) : ""
+        out = ""
+        while (length(int_part) > 3) {
+            out = sep substr(int_part, length(int_part) - 2) out
+            int_part = substr(int_part, 1, length(int_part) - 3)
+        }
+        out = int_part out
+        if (frac != "") out = out point frac
+        print out " " unit[u]
+    }'
+}
+
+# A file of whole MiB of random data, which no file system can store in fewer blocks.
+mib_file() {
+    mkdir -p "$(dirname "$1")"
+    dd if=/dev/urandom of="$1" bs=1M count="$2" status=none
+}
+
+# Every file and folder under $1 with its size in blocks, one line each, sorted: compared before
+# and after a deletion to show what else stayed untouched.
+listing() {
+    (cd "$1" && find . -printf '%y %s %b %p\n' | LC_ALL=C sort)
+}
+
+# --- the window ---
+
+# x as drawn on the screen: mirrored in a right-to-left window.
+sx() { if ((RTL)); then echo $((WIN_W - $1)); else echo "$1"; fi; }
+# The screen's x of a rectangle that starts at $1 and is $2 wide.
+rx() { if ((RTL)); then echo $((WIN_W - $1 - $2)); else echo "$1"; fi; }
+
+# click X Y [button]: a press and release of the pointer button (1 primary, 3 secondary).
+click() { xdotool mousemove --window "$WID" "$(sx "$1")" "$2" click "${3:-1}"; }
+# The pointer moved to a corner of the footer where nothing reacts to it, so that no hover
+# highlight lies under what a check samples; it stays in the window, which keeps the focus.
+park_pointer() { xdotool mousemove --window "$WID" "$(sx 1095)" 715; }
+# A key as a user presses it: the window focused first, then the key on the keyboard.
+press() {
+    xdotool windowfocus --sync "$WID" 2>/dev/null
+    xdotool key "$@"
+}
+# Wheel notches over a point: button 5 scrolls down, 4 up.
+wheel() {
+    local x=$1 y=$2 button=$3 n=$4
+    xdotool mousemove --window "$WID" "$(sx "$x")" "$y" click --repeat "$n" --delay 30 "$button"
+}
+
+shot() { import -window "$WID" "$SHOT" 2>/dev/null; }
+# The colour "r,g,b" of a pixel of the last screenshot (unmirrored x).
+shot_pixel() {
+    convert "$SHOT" -crop "1x1+$1+$2" \
+        -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
+}
+# pixel_at X Y COLOUR: a new screenshot, and the pixel at (X, Y), mirrored, has that colour.
+pixel_at() {
+    shot || return 1
+    DETAIL=$(shot_pixel "$(sx "$1")" "$2")
+    [[ "$DETAIL" == "$3" ]]
+}
+# pixel_not X Y COLOUR: a new screenshot, and the pixel has another colour.
+pixel_not() {
+    shot || return 1
+    DETAIL=$(shot_pixel "$(sx "$1")" "$2")
+    [[ "$DETAIL" != "$3" ]]
+}
+
+# read_text X Y W H [light]: one line of text in that rectangle of the last screenshot (mirrored
+# in a right-to-left window), by OCR. "light" reads light text on a dark or coloured ground.
+read_text() {
+    local x
+    x=$(rx "$1" "$3")
+    local -a prep=(-colorspace Gray -resize 400%)
+    [[ "${5:-}" == light ]] && prep=(-colorspace Gray -negate -resize 400% -threshold 20%)
+    convert "$SHOT" -crop "$3x$4+$x+$2" +repage "${prep[@]}" "$WORK/ocr.png" &&
+        tesseract "$WORK/ocr.png" - --psm 7 2>/dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}
+# text_is X Y W H WANT [light]: a new screenshot shows exactly WANT there; for wait_for.
+text_is() {
+    shot || return 1
+    DETAIL=$(read_text "$1" "$2" "$3" "$4" "${6:-}")
+    [[ "$DETAIL" == "$5" ]]
+}
+
+# spans Y X0 X1 COLOUR: the runs of pixels on row Y between X0 and X1 (screen coordinates) that
+# are not COLOUR, as "start end" lines: where buttons and cards are, found as an eye finds them.
+spans() {
+    local y=$1 x0=$2 x1=$3 bg=$4
+    convert "$SHOT" -crop "$((x1 - x0 + 1))x1+$x0+$y" +repage -depth 8 txt:- |
+        awk -v x0="$x0" -v bg="($bg)" '
+            NR > 1 {
+                split($1, a, ",")
+                x = a[1] + x0
+                c = $2
+                gsub(/[() ]/, "", c)
+                split(c, rgb, ",")
+                on = ("(" rgb[1] "," rgb[2] "," rgb[3] ")" != bg)
+                if (on && start < 0) start = x
+                if (!on && start >= 0) { print start, x - 1; start = -1 }
+            }
+            BEGIN { start = -1 }
+            END { if (start >= 0) print start, x }'
+}
+
+# buttons Y X0 X1: the buttons crossed by row Y (taken above their labels) as "start end" lines.
+# A button filled in a colour of its own is one wide run; one filled like the ground around it
+# shows only its two outline edges, which are paired up.
+buttons() {
+    local y=$1 x0=$2 x1=$3
+    spans "$y" "$x0" "$x1" "$(shot_pixel "$x0" "$y")" | awk '
+        { if ($2 - $1 >= 4) { print; left = -1 } else if (left < 0) left = $1; else { print left, $2; left = -1 } }
+        BEGIN { left = -1 }'
+}
+
+# --- layout of the frame at 1100 x 720 ---
+
+# The top of a sidebar row: after the Overview row (and the remove-by-hand row, when $3 is 1),
+# $1 groups and $2 category rows come before it. Each group adds its heading (26) and the gap
+# after its last row (6); each row is 46 high.
+row_top() { echo $((130 + 32 * $1 + 46 * $2 + 50 * ${3:-0})); }
+SIDEBAR_TEXT_X=55  # where a row's title and size start
+SIDEBAR_TEXT_W=190
+# The category title and the size below it on the row whose top is $1.
+row_title() { read_text "$SIDEBAR_TEXT_X" $(($1 + 6)) "$SIDEBAR_TEXT_W" 20; }
+row_size() { read_text "$SIDEBAR_TEXT_X" $(($1 + 23)) "$SIDEBAR_TEXT_W" 16; }
+
+# The Overview row's caption: the total found, or "scanning …" while a scan runs.
+overview_caption() { read_text "$SIDEBAR_TEXT_X" 77 "$SIDEBAR_TEXT_W" 16; }
+# The right-aligned size of the group heading above the row whose top is $1.
+group_size() { read_text 150 $(($1 - 20)) 98 20; }
+# text_is for a line read by one of the readers above: `shows WANT reader args...`; for wait_for.
+shows() {
+    local want=$1
+    shift
+    shot || return 1
+    DETAIL=$("$@")
+    [[ "$DETAIL" == "$want" ]]
+}
+# The same with a glob pattern: OCR reads a middle dot "·" now as "·", now as "-".
+shows_like() {
+    local pattern=$1
+    shift
+    shot || return 1
+    DETAIL=$("$@")
+    # shellcheck disable=SC2053
+    [[ "$DETAIL" == $pattern ]]
+}
+
+# The category page: item card i spans y = 138 + 104 i .. + 96, x = 290 .. 1072. Sizes are
+# written in a monospaced font whose zeros carry a dot, which OCR takes for 6 or 8: what a flow
+# reads is the names, and the sums that the footer and the sidebar write in the plain font.
+card_top() { echo $((138 + 104 * $1)); }
+CARD_CLICK_X=600  # the middle of a card, clear of its check box, texts and pills
+card_middle() { echo $(($(card_top "$1") + 48)); }
+# The item's name on card i.
+card_name() { read_text 334 $(($(card_top "$1") + 8)) 400 20; }
+# The names on the cards of the last screenshot, one line each, while the cards go on.
+card_names() {
+    local i=0 name
+    while ((i < 4)); do
+        name=$(card_name "$i")
+        [[ -n "$name" ]] || break
+        echo "$name"
+        i=$((i + 1))
+    done
+}
+cards_are() {
+    shot || return 1
+    DETAIL=$(card_names | tr '\n' ' ' | sed 's/ $//')
+    [[ "$DETAIL" == "$*" ]]
+}
+# The footer: the amount to be freed, the count of ticked items, the status line.
+footer_amount() { read_text 20 672 195 34; }
+footer_count() { read_text 238 664 330 20; }
+footer_status() { read_text 238 684 345 18; }
+# The "Delete permanently" button of the footer ends 22 pixels before the window's end.
+FOOTER_BUTTON_X=1068
+FOOTER_BUTTON_Y=683
+# The hero card's total on the overview.
+hero_total() { read_text 310 105 330 50 light; }
+
+# A dialog of n message lines is 460 wide and 20 n + 150 high, centred; its buttons are 34 high,
+# 48 above its bottom. dialog_buttons N prints the buttons' "start end" spans, from the start.
+dialog_top() { echo $(((WIN_H - (20 * $1 + 150)) / 2)); }
+dialog_button_y() { echo $(($(dialog_top "$1") + 20 * $1 + 150 - 48 + 17)); }
+# A row through the buttons above their labels, so that a label does not split its button.
+dialog_button_edge_y() { echo $(($(dialog_top "$1") + 20 * $1 + 150 - 48 + 4)); }
+dialog_buttons() {
+    shot || return 1
+    buttons "$(dialog_button_edge_y "$1")" 330 770
+}
+# The dialog's title, and line i of its message.
+dialog_title() { read_text 344 $(($(dialog_top "$1") + 22)) 412 26; }
+dialog_line() { read_text 344 $(($(dialog_top "$1") + 58 + 20 * $2)) 412 20; }
+
+# Clicks the k-th button (1 = first from the start side) of a dialog with n message lines.
+click_dialog_button() {
+    local n=$1 k=$2 span
+    span=$(dialog_buttons "$n" | sed -n "${k}p")
+    [[ -n "$span" ]] || { DETAIL="no button $k in: $(dialog_buttons "$n" | tr '\n' ' ')"; return 1; }
+    local a=${span% *} b=${span#* }
+    # spans are screen coordinates already: no mirroring
+    xdotool mousemove --window "$WID" $(((a + b) / 2)) "$(dialog_button_y "$n")" click 1
+}
+
+# --- the settings card (22 languages: 616 high, 470 wide, centred) ---
+SETTINGS_TOP=52
+SETTINGS_X=337         # the card's inner start
+SETTINGS_END=763       # where its end-side buttons end
+SETTINGS_THEME_Y=147   # the middle of the theme buttons
+SETTINGS_THEME_EDGE_Y=135  # a row through them above their labels
+SETTINGS_CHOOSE_Y=207  # "Choose …"
+SETTINGS_TEST_Y=281    # "Test"
+SETTINGS_FIELD_Y=311   # the command field
+SETTINGS_CLOSE_Y=640   # "Close", centred
+# The middle of language cell k (0 "Automatic", k = i + 1 for language i of the table).
+lang_cell_x() { echo $((SETTINGS_X + ($1 % 3) * 142 + 68)); }
+lang_cell_y() { echo $((384 + ($1 / 3) * 26 + 12)); }
+# Language indices in the program's table (alphabetical by code).
+LANG_AR=0
+LANG_DE=3
+open_settings() { click 950 23; }
+# The theme buttons "Automatic", "Light", "Dark" from the start, as spans on the screen.
+theme_buttons() {
+    shot || return 1
+    buttons "$SETTINGS_THEME_EDGE_Y" 330 770
+}
+
+# --- fakes ---
+
+# Starts the fake file manager, recording its calls in $WORK/fm.log; waits until it owns its name.
+start_file_manager() {
+    "$PY" "$FAKES_DIR/fake_file_manager.py" --log "$WORK/fm.log" "$@" >"$WORK/fm.out" 2>&1 &
+    PIDS+=("$!")
+    wait_for 10 grep -q '^READY' "$WORK/fm.out"
+}
+# The calls the fake file manager received, one "METHOD URI" line each.
+fm_calls() {
+    [[ -f "$WORK/fm.log" ]] || return 0
+    "$PY" -c '
+import json, sys
+for line in open(sys.argv[1]):
+    call = json.loads(line)
+    print(call["method"], *call["uris"])' "$WORK/fm.log"
+}
+fm_calls_are() {
+    DETAIL=$(fm_calls | tr '\n' '|')
+    [[ "$DETAIL" == "$1" ]]
+}
+file_uri() { "$PY" -c 'import pathlib, sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$1"; }
+
+# gate FOLDER: an empty file system mounted on FOLDER whose answers can be held (gate_fs.py);
+# sets GATE_PID. Needs the flow's own mount namespace (enter_private_mounts).
+start_gate() {
+    mkdir -p "$1"
+    "$PY" "$FAKES_DIR/gate_fs.py" --log "$WORK/gate.log" "$1" >"$WORK/gate.out" 2>&1 &
+    GATE_PID=$!
+    PIDS+=("$GATE_PID")
+    MOUNTS+=("$1")
+    wait_for 10 grep -q '^READY' "$WORK/gate.out"
+}
+close_gate() { kill -USR1 "$GATE_PID"; }
+open_gate() { kill -USR2 "$GATE_PID"; }
+gate_held() { [[ $(grep -c '^HELD' "$WORK/gate.log" 2>/dev/null) -ge 1 ]]; }
+
+# Succeeds while the program's main thread waits for another thread (a futex), not for events:
+# it is inside a call that joins the worker.
+main_thread_joining() {
+    local wchan
+    wchan=$(cat "/proc/$APP_PID/task/$APP_PID/wchan" 2>/dev/null) || return 1
+    DETAIL=$wchan
+    [[ "$wchan" == *futex* ]]
+}
+
+# settings_json KEY VALUE...: writes the settings file with these values over the defaults.
+write_settings() {
+    local language=auto theme=light projects="" command=""
+    while (($#)); do
+        case $1 in
+            language) language=$2 ;;
+            theme) theme=$2 ;;
+            projects_root) projects=$2 ;;
+            file_manager_command) command=$2 ;;
+        esac
+        shift 2
+    done
+    mkdir -p "$XDG_CONFIG_HOME/Dustwren"
+    printf '{\n  "language": "%s",\n  "theme": "%s",\n  "projects_root": "%s",\n  "file_manager_command": "%s"\n}\n' \
+        "$language" "$theme" "$projects" "$command" >"$XDG_CONFIG_HOME/Dustwren/settings.json"
+}
+settings_value() {
+    "$PY" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' \
+        "$XDG_CONFIG_HOME/Dustwren/settings.json" "$1"
+}
+
+# --- the standard fixture ---
+
+# A home with four groups of one category each, every size in whole MiB of random data:
+#   Java & Gradle   Gradle caches   modules-2 (3 MiB), build-cache-1 (2 MiB), transforms-3 (1 MiB)
+#   Python          pip cache       the folder itself (2 MiB)
+#   Your projects   node_modules    code/app/node_modules (1 MiB)
+#   Logs            npm logs        one log file (1 MiB)
+# Sets the expected sizes as they will be shown: GRADLE_BYTES, PIP_BYTES, NODE_BYTES, LOGS_BYTES,
+# TOTAL_BYTES, and the item folders GRADLE_ITEMS (largest first).
+make_fixture() {
+    GRADLE="$HOME/.gradle/caches"
+    mib_file "$GRADLE/modules-2/files-2.1.bin" 3
+    mib_file "$GRADLE/build-cache-1/entry.bin" 2
+    mib_file "$GRADLE/transforms-3/transform.bin" 1
+    GRADLE_ITEMS=("$GRADLE/modules-2" "$GRADLE/build-cache-1" "$GRADLE/transforms-3")
+    mib_file "$XDG_CACHE_HOME/pip/http/wheel.bin" 2
+    mib_file "$HOME/code/app/node_modules/left-pad/index.js" 1
+    NPM_LOG="$HOME/.npm/_logs/2024-05-01T10_00_00_000Z-debug-0.log"
+    mib_file "$NPM_LOG" 1
+    GRADLE_BYTES=$(du_bytes "${GRADLE_ITEMS[@]}")
+    PIP_BYTES=$(du_bytes "$XDG_CACHE_HOME/pip")
+    NODE_BYTES=$(du_bytes "$HOME/code/app/node_modules")
+    LOGS_BYTES=$(du_bytes "$NPM_LOG")
+    TOTAL_BYTES=$((GRADLE_BYTES + PIP_BYTES + NODE_BYTES + LOGS_BYTES))
+}
+# The sidebar rows of the standard fixture: one category per group.
+GRADLE_ROW=$(row_top 0 0)
+PIP_ROW=$(row_top 1 1)
+NODE_ROW=$(row_top 2 2)
+LOGS_ROW=$(row_top 3 3)
+
+# Waits until the first scan has ended: the toolbar's third button reads "Rescan" again.
+scan_done() { text_is 858 10 70 26 Rescan; }
