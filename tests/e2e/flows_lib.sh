@@ -109,13 +109,19 @@ pixel_not() {
     [[ "$DETAIL" != "$3" ]]
 }
 
-# read_text X Y W H [light]: one line of text in that rectangle of the last screenshot (mirrored
-# in a right-to-left window), by OCR. "light" reads light text on a dark or coloured ground.
+# read_text X Y W H [light|white]: one line of text in that rectangle of the last screenshot
+# (mirrored in a right-to-left window), by OCR. "light" reads light text on a dark or coloured
+# ground; "white" reads white text on a small patch of colour, such as a badge.
 read_text() {
     local x
     x=$(rx "$1" "$3")
     local -a prep=(-colorspace Gray -resize 400%)
-    [[ "${5:-}" == light ]] && prep=(-colorspace Gray -negate -resize 400% -threshold 20%)
+    case ${5:-} in
+        light) prep=(-colorspace Gray -negate -resize 400% -threshold 20%) ;;
+        # Only what is nearly white counts: white on a colour, with paler colours around it.
+        white) prep=(-colorspace Gray -resize 400% -threshold 85% -negate -bordercolor white
+            -border 20) ;;
+    esac
     convert "$SHOT" -crop "$3x$4+$x+$2" +repage "${prep[@]}" "$WORK/ocr.png" &&
         tesseract "$WORK/ocr.png" - --psm 7 2>/dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 }
@@ -170,6 +176,8 @@ row_size() { read_text "$SIDEBAR_TEXT_X" $(($1 + 23)) "$SIDEBAR_TEXT_W" 16; }
 
 # The Overview row's caption: the total found, or "scanning …" while a scan runs.
 overview_caption() { read_text "$SIDEBAR_TEXT_X" 77 "$SIDEBAR_TEXT_W" 16; }
+# The number on the count badge at the end of the row whose top is $1 (one digit).
+row_badge() { read_text 231 $(($1 + 17)) 14 12 white; }
 # The right-aligned size of the group heading above the row whose top is $1.
 group_size() { read_text 150 $(($1 - 20)) 98 20; }
 # text_is for a line read by one of the readers above: `shows WANT reader args...`; for wait_for.
@@ -198,13 +206,13 @@ CARD_CLICK_X=600  # the middle of a card, clear of its check box, texts and pill
 card_middle() { echo $(($(card_top "$1") + 48)); }
 # The item's name on card i.
 card_name() { read_text 334 $(($(card_top "$1") + 8)) 400 20; }
-# The names on the cards of the last screenshot, one line each, while the cards go on.
+# The names on the cards of the last screenshot, one line each, as far as cards are drawn (a
+# card's ground differs from the window's around it).
 card_names() {
-    local i=0 name
-    while ((i < 4)); do
-        name=$(card_name "$i")
-        [[ -n "$name" ]] || break
-        echo "$name"
+    local i=0
+    while ((i < 4)) && [[ "$(shot_pixel "$(sx "$CARD_CLICK_X")" $(($(card_top "$i") + 4)))" != \
+        "$(shot_pixel "$(sx 280)" $(($(card_top "$i") + 4)))" ]]; do
+        echo "$(card_name "$i")"
         i=$((i + 1))
     done
 }
@@ -223,28 +231,52 @@ FOOTER_BUTTON_Y=683
 # The hero card's total on the overview.
 hero_total() { read_text 310 105 330 50 light; }
 
-# A dialog of n message lines is 460 wide and 20 n + 150 high, centred; its buttons are 34 high,
-# 48 above its bottom. dialog_buttons N prints the buttons' "start end" spans, from the start.
-dialog_top() { echo $(((WIN_H - (20 * $1 + 150)) / 2)); }
-dialog_button_y() { echo $(($(dialog_top "$1") + 20 * $1 + 150 - 48 + 17)); }
-# A row through the buttons above their labels, so that a label does not split its button.
-dialog_button_edge_y() { echo $(($(dialog_top "$1") + 20 * $1 + 150 - 48 + 4)); }
-dialog_buttons() {
-    shot || return 1
-    buttons "$(dialog_button_edge_y "$1")" 330 770
+# first_y X Y0 Y1 COLOUR: the first y from Y0 down to Y1 where the pixel at (X, y) of the last
+# screenshot has COLOUR.
+first_y() {
+    convert "$SHOT" -crop "1x$(($3 - $2 + 1))+$1+$2" +repage -depth 8 txt:- |
+        awk -v y0="$2" -v want="$4" '
+            NR > 1 {
+                split($1, a, ":"); split(a[1], xy, ",")
+                c = $2; gsub(/[() ]/, "", c); split(c, rgb, ",")
+                if (rgb[1] "," rgb[2] "," rgb[3] == want) { print xy[2] + y0; found = 1; exit }
+            }
+            END { exit !found }'
 }
-# The dialog's title, and line i of its message.
-dialog_title() { read_text 344 $(($(dialog_top "$1") + 22)) 412 26; }
-dialog_line() { read_text 344 $(($(dialog_top "$1") + 58 + 20 * $2)) 412 20; }
 
-# Clicks the k-th button (1 = first from the start side) of a dialog with n message lines.
+# The dialog: 460 wide and 20 n + 150 high for n lines of message, centred in the window, its
+# buttons 34 high and 48 above its bottom. locate_dialog finds n from where the card begins in
+# the last screenshot (the card is the only thing in the bar colour over the dimmed window), so
+# that no check has to know how a message wraps; it sets DIALOG_N and DIALOG_TOP.
+BAR_COLOUR="255,255,255"
+locate_dialog() {
+    local edge
+    edge=$(first_y 550 60 400 "$BAR_COLOUR") || { DETAIL="no dialog on the screen"; return 1; }
+    # The first row in the bar colour lies just below the outline; halves round to the nearer n.
+    DIALOG_N=$(((WIN_H - 150 - 2 * edge + 10) / 20))
+    DIALOG_TOP=$(((WIN_H - (20 * DIALOG_N + 150)) / 2))
+}
+# The dialog's title, and line $1 of its message, in the last screenshot.
+dialog_title() { locate_dialog && read_text 344 $((DIALOG_TOP + 22)) 412 26; }
+dialog_line() { locate_dialog && read_text 344 $((DIALOG_TOP + 58 + 20 * $1)) 412 20; }
+# The buttons' "start end" spans, from the start side, read through a row above their labels.
+dialog_buttons() {
+    locate_dialog && buttons $((DIALOG_TOP + 20 * DIALOG_N + 150 - 44)) 330 770
+}
+# Clicks the k-th button of the dialog on the screen (1 = the first from the start side).
 click_dialog_button() {
-    local n=$1 k=$2 span
-    span=$(dialog_buttons "$n" | sed -n "${k}p")
-    [[ -n "$span" ]] || { DETAIL="no button $k in: $(dialog_buttons "$n" | tr '\n' ' ')"; return 1; }
-    local a=${span% *} b=${span#* }
-    # spans are screen coordinates already: no mirroring
-    xdotool mousemove --window "$WID" $(((a + b) / 2)) "$(dialog_button_y "$n")" click 1
+    local span
+    shot && locate_dialog || return 1
+    span=$(dialog_buttons | sed -n "$1p")
+    [[ -n "$span" ]] || { DETAIL="no button $1 in: $(dialog_buttons | tr '\n' ' ')"; return 1; }
+    # The spans are where the buttons are on the screen: nothing to mirror.
+    xdotool mousemove --window "$WID" $(((${span% *} + ${span#* }) / 2)) \
+        $((DIALOG_TOP + 20 * DIALOG_N + 150 - 31)) click 1
+}
+dialog_button_count() {
+    shot || return 1
+    DETAIL=$(dialog_buttons | wc -l)
+    [[ "$DETAIL" == "$1" ]]
 }
 
 # --- the settings card (22 languages: 616 high, 470 wide, centred) ---
