@@ -13,10 +13,15 @@ DARK_WINDOW="28,28,30"
 MOUNTS=()
 
 # Mounts made by a flow are taken away before the harness removes the work folder, or the
-# removal would stop at them (and at a file system whose server has already gone).
+# removal would stop at them (and at a file system whose server has already gone). With
+# FLOWS_KEEP set to a folder, the last screenshot and the logs are copied there first.
 flows_cleanup() {
     local m
-    for m in "${MOUNTS[@]}"; do umount -l "$m" 2>/dev/null; done
+    if [[ -n "${FLOWS_KEEP:-}" ]]; then
+        mkdir -p "$FLOWS_KEEP"
+        cp "$WORK"/*.png "$WORK"/*.log "$FLOWS_KEEP"/ 2>/dev/null
+    fi
+    for ((m = ${#MOUNTS[@]} - 1; m >= 0; m--)); do umount -l "${MOUNTS[m]}" 2>/dev/null; done
     cleanup
 }
 trap flows_cleanup EXIT
@@ -244,6 +249,35 @@ first_y() {
             END { exit !found }'
 }
 
+# The remove-by-hand page: its cards start below the wrapped explanation, at a height found on
+# the screen (the first card's ground, at the card's end where no button is); card i lies 74 i
+# lower, its "Show in file manager" button ends 14 pixels before the card's end.
+manual_top() {
+    local bar
+    bar=$(shot_pixel "$(sx 700)" 30)  # the toolbar's ground: the bar colour, as a card's
+    first_y "$(sx 1066)" 130 300 "$bar"
+}
+MANUAL_BUTTON_X=1050
+# Clicks "Show in file manager" on card $1 of the page on the screen.
+click_manual_button() {
+    local top
+    shot || return 1
+    top=$(manual_top) || { DETAIL="no card on the page"; return 1; }
+    click "$MANUAL_BUTTON_X" $((top + 74 * $1 + 33))
+}
+# The name on card $1, in the last screenshot (the card begins one row above its ground).
+manual_name() {
+    local top
+    top=$(manual_top) || return 1
+    read_text 310 $((top - 1 + 74 * $1 + 8)) 300 18
+}
+# The reason on card $1's pill.
+manual_reason() {
+    local top
+    top=$(manual_top) || return 1
+    read_text 312 $((top - 1 + 74 * $1 + 46)) 300 18
+}
+
 # The dialog: 460 wide and 20 n + 150 high for n lines of message, centred in the window, its
 # buttons 34 high and 48 above its bottom. locate_dialog finds n from where the card begins in
 # the last screenshot (the card is the only thing in the bar colour over the dimmed window), so
@@ -308,7 +342,7 @@ theme_buttons() {
 start_file_manager() {
     "$PY" "$FAKES_DIR/fake_file_manager.py" --log "$WORK/fm.log" "$@" >"$WORK/fm.out" 2>&1 &
     PIDS+=("$!")
-    wait_for 10 grep -q '^READY' "$WORK/fm.out"
+    wait_for 10 grep -qs '^READY' "$WORK/fm.out"
 }
 # The calls the fake file manager received, one "METHOD URI" line each.
 fm_calls() {
@@ -333,7 +367,7 @@ start_gate() {
     GATE_PID=$!
     PIDS+=("$GATE_PID")
     MOUNTS+=("$1")
-    wait_for 10 grep -q '^READY' "$WORK/gate.out"
+    wait_for 10 grep -qs '^READY' "$WORK/gate.out"
 }
 close_gate() { kill -USR1 "$GATE_PID"; }
 open_gate() { kill -USR2 "$GATE_PID"; }
@@ -386,7 +420,7 @@ make_fixture() {
     GRADLE_ITEMS=("$GRADLE/modules-2" "$GRADLE/build-cache-1" "$GRADLE/transforms-3")
     mib_file "$XDG_CACHE_HOME/pip/http/wheel.bin" 2
     mib_file "$HOME/code/app/node_modules/left-pad/index.js" 1
-    NPM_LOG="$HOME/.npm/_logs/2024-05-01T10_00_00_000Z-debug-0.log"
+    NPM_LOG="$HOME/.npm/_logs/install-debug.log"
     mib_file "$NPM_LOG" 1
     GRADLE_BYTES=$(du_bytes "${GRADLE_ITEMS[@]}")
     PIP_BYTES=$(du_bytes "$XDG_CACHE_HOME/pip")
