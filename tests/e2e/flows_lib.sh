@@ -329,7 +329,26 @@ lang_cell_y() { echo $((384 + ($1 / 3) * 26 + 12)); }
 # Language indices in the program's table (alphabetical by code).
 LANG_AR=0
 LANG_DE=3
-open_settings() { click 950 23; }
+# The toolbar's three buttons as "start end" spans on the screen, left to right: Rescan,
+# Settings, About, or About, Settings, Rescan right to left. Settings is always the middle one,
+# whatever the width of the labels in the language.
+toolbar_buttons() {
+    if ((RTL)); then buttons 12 5 600; else buttons 12 500 1095; fi
+}
+open_settings() {
+    local span
+    shot || return 1
+    span=$(toolbar_buttons | sed -n 2p)
+    [[ -n "$span" ]] || { DETAIL="no toolbar buttons"; return 1; }
+    xdotool mousemove --window "$WID" $(((${span% *} + ${span#* }) / 2)) 23 click 1
+}
+# The label of the k-th toolbar button from the left of the screen, in the last screenshot.
+toolbar_label() {
+    local span
+    span=$(toolbar_buttons | sed -n "$1p")
+    [[ -n "$span" ]] || return 1
+    RTL=0 read_text $((${span% *} + 3)) 13 $((${span#* } - ${span% *} - 6)) 20
+}
 # The theme buttons "Automatic", "Light", "Dark" from the start, as spans on the screen.
 theme_buttons() {
     shot || return 1
