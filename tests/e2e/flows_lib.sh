@@ -89,6 +89,11 @@ press() {
     xdotool windowfocus --sync "$WID" 2>/dev/null
     xdotool key "$@"
 }
+# Text typed on the keyboard into the focused window.
+type_text() {
+    xdotool windowfocus --sync "$WID" 2>/dev/null
+    xdotool type --delay 15 "$1"
+}
 # Wheel notches over a point: button 5 scrolls down, 4 up.
 wheel() {
     local x=$1 y=$2 button=$3 n=$4
@@ -128,7 +133,8 @@ read_text() {
             -border 20) ;;
     esac
     convert "$SHOT" -crop "$3x$4+$x+$2" +repage "${prep[@]}" "$WORK/ocr.png" &&
-        tesseract "$WORK/ocr.png" - --psm 7 2>/dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+        tesseract "$WORK/ocr.png" - --psm 7 2>/dev/null | tr -s ' \n' ' ' |
+        sed "s/^ //; s/ \$//; s/[‘’\`]/'/g"
 }
 # text_is X Y W H WANT [light]: a new screenshot shows exactly WANT there; for wait_for.
 text_is() {
@@ -186,12 +192,13 @@ row_badge() { read_text 231 $(($1 + 17)) 14 12 white; }
 # The right-aligned size of the group heading above the row whose top is $1.
 group_size() { read_text 150 $(($1 - 20)) 98 20; }
 # text_is for a line read by one of the readers above: `shows WANT reader args...`; for wait_for.
+# Spaces are left out of the comparison: OCR now and then joins "3.00 MB" into "3.00MB".
 shows() {
     local want=$1
     shift
     shot || return 1
     DETAIL=$("$@")
-    [[ "$DETAIL" == "$want" ]]
+    [[ "${DETAIL// /}" == "${want// /}" ]]
 }
 # The same with a glob pattern: OCR reads a middle dot "·" now as "·", now as "-".
 shows_like() {
@@ -419,7 +426,7 @@ write_settings() {
 }
 settings_value() {
     "$PY" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' \
-        "$XDG_CONFIG_HOME/Dustwren/settings.json" "$1"
+        "$XDG_CONFIG_HOME/Dustwren/settings.json" "$1" 2>/dev/null
 }
 
 # --- the standard fixture ---
