@@ -180,7 +180,7 @@ buttons() {
 # after its last row (6); each row is 46 high.
 row_top() { echo $((130 + 32 * $1 + 46 * $2 + 50 * ${3:-0})); }
 SIDEBAR_TEXT_X=55  # where a row's title and size start
-SIDEBAR_TEXT_W=190
+SIDEBAR_TEXT_W=165 # short of the count badge at the row's end
 # The category title and the size below it on the row whose top is $1.
 row_title() { read_text "$SIDEBAR_TEXT_X" $(($1 + 6)) "$SIDEBAR_TEXT_W" 20; }
 row_size() { read_text "$SIDEBAR_TEXT_X" $(($1 + 23)) "$SIDEBAR_TEXT_W" 16; }
