@@ -25,6 +25,10 @@ PIDS+=("$!")
 check "the fake folder chooser owns the portal's name" \
     wait_for 10 grep -qs '^READY' "$WORK/chooser.out"
 export GTK_USE_PORTAL=1
+# In a sanitizer build: the toolkit's portal chooser leaks two small strings of its own (see
+# lsan.supp); its stacks are long enough to tell them from the program's only with the full
+# unwinder, the system libraries having no frame pointers.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 check "the window maps" start_app
 park_pointer
