@@ -14,6 +14,7 @@ packages=(
   # test: virtual display, window manager, input, screenshots, private session bus, fakes
   xvfb openbox xdotool x11-utils imagemagick dbus python3-gi python3-xlib at-spi2-core
   desktop-file-utils appstream strace e2fsprogs util-linux coreutils
+  tesseract-ocr tesseract-ocr-eng  # the user flows read sizes and labels off the screen
 )
 
 missing=()

@@ -44,7 +44,7 @@ type_text 'showho\me "%s'
 press Return
 check "the backslash and the double quote are refused as they are typed" \
     wait_for 5 shows "showhome %s" field_text
-click 757 "$SETTINGS_TEST_Y"
+click "$SETTINGS_BUTTON_X" "$SETTINGS_TEST_Y"
 check "Test starts the command" wait_for 10 test -s "$RECORD_ARGS_LOG"
 check "with the home as its one argument" wait_for 5 recorded "ARGC=1|ARG=$HOME|"
 check "the command is saved as typed, less what was refused" \
@@ -57,7 +57,7 @@ click "$FIELD_X" "$SETTINGS_FIELD_Y"
 type_text "'showhome %s"
 press Return
 check "the field takes a single quote" wait_for 5 shows "'showhome %s" field_text
-click 757 "$SETTINGS_TEST_Y"
+click "$SETTINGS_BUTTON_X" "$SETTINGS_TEST_Y"
 park_pointer
 check "Test explains that the command could not start" \
     wait_for 10 shows "File manager" dialog_title
@@ -74,7 +74,7 @@ park_pointer
 check "the clear button empties the field, and goes" wait_for 5 pixel_at "$CLEAR_X" "$SETTINGS_FIELD_Y" "$BAR_COLOUR"
 # The placeholder is drawn faint, and OCR reads its s now small, now capital.
 check "the field shows its placeholder" shows_like "nemo %[sS]" field_text
-click 757 "$SETTINGS_TEST_Y"
+click "$SETTINGS_BUTTON_X" "$SETTINGS_TEST_Y"
 check "an empty command hands the home to the file manager on the bus" \
     wait_for 5 fm_calls_are "ShowFolders $(file_uri "$HOME")|"
 check "the emptied command is saved" test -z "$(settings_value file_manager_command)"

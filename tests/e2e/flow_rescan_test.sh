@@ -21,10 +21,10 @@ CCACHE="$XDG_CACHE_HOME/ccache"
 mib_file "$CCACHE/a/object.bin" 1
 check "the gate is mounted in the ccache folder" start_gate "$CCACHE/a/gate"
 CCACHE_BYTES=$(du_bytes "$CCACHE")  # measured while the gate still answers
-close_gate
+check "the gate closes" close_gate
 # "Rust, Go & others" lies between Python and the projects: its rows are the third group's.
 OTHER_ROW=$(row_top 2 2)
-held() { DETAIL=$(grep -c '^HELD' "$WORK/gate.log" 2>/dev/null); ((DETAIL >= $1)); }
+held() { DETAIL=$(gate_lines HELD); ((DETAIL >= $1)); }
 # The main thread keeps waiting for the worker: sampled three times, so that a moment's wait
 # for a lock is not taken for it.
 joining() { main_thread_joining && sleep 0.1 && main_thread_joining && sleep 0.1 && main_thread_joining; }
@@ -48,7 +48,7 @@ check "the main loop is idle before the key" wait_for 5 app_idle
 press F5
 # Restarting cancels the scan and waits for its worker, which waits at the gate.
 check "F5 makes the window wait for the running scan to stop" wait_for 10 joining
-open_gate
+check "the gate opens" open_gate
 check "the restarted scan ends with what is on disk now" \
     wait_for 30 shows "$(fmt_bytes "$TOTAL")" overview_caption
 check "Gradle caches no longer counts the removed folder" \
@@ -60,8 +60,8 @@ check "ccache follows it" shows ccache row_title "$CCACHE_ROW"
 check "with its size" shows "$(fmt_bytes "$CCACHE_BYTES")" row_size "$CCACHE_ROW"
 
 # F5 during a deletion. The deletion empties the ccache folder and waits at the gate.
-close_gate
-before=$(grep -c '^HELD' "$WORK/gate.log")
+check "the gate closes again" close_gate
+before=$(gate_lines HELD)
 click "$SIDEBAR_TEXT_X" $((CCACHE_ROW + 23))
 park_pointer
 check "the ccache page opens" wait_for 5 cards_are ccache
@@ -82,7 +82,7 @@ park_pointer
 check "and usable: the About card opens during the deletion" wait_for 5 about_open
 press Escape
 check "and closes" wait_for 5 about_closed
-open_gate
+check "the gate opens again" open_gate
 check "the deletion ends and reports what it could not delete" \
     wait_for 10 shows "Could not delete everything" dialog_title
 press Escape

@@ -136,12 +136,6 @@ read_text() {
         tesseract "$WORK/ocr.png" - --psm 7 2>/dev/null | tr -s ' \n' ' ' |
         sed "s/^ //; s/ \$//; s/[‘’\`]/'/g"
 }
-# text_is X Y W H WANT [light]: a new screenshot shows exactly WANT there; for wait_for.
-text_is() {
-    shot || return 1
-    DETAIL=$(read_text "$1" "$2" "$3" "$4" "${6:-}")
-    [[ "$DETAIL" == "$5" ]]
-}
 
 # spans Y X0 X1 COLOUR: the runs of pixels on row Y between X0 and X1 (screen coordinates) that
 # are not COLOUR, as "start end" lines: where buttons and cards are, found as an eye finds them.
@@ -191,7 +185,7 @@ overview_caption() { read_text "$SIDEBAR_TEXT_X" 77 "$SIDEBAR_TEXT_W" 16; }
 row_badge() { read_text 231 $(($1 + 17)) 14 12 white; }
 # The right-aligned size of the group heading above the row whose top is $1.
 group_size() { read_text 150 $(($1 - 20)) 98 20; }
-# text_is for a line read by one of the readers above: `shows WANT reader args...`; for wait_for.
+# A line read by one of the readers above: `shows WANT reader args...`; for wait_for.
 # Spaces are left out of the comparison: OCR now and then joins "3.00 MB" into "3.00MB".
 shows() {
     local want=$1
@@ -224,7 +218,8 @@ card_names() {
     local i=0
     while ((i < 4)) && [[ "$(shot_pixel "$(sx "$CARD_CLICK_X")" $(($(card_top "$i") + 4)))" != \
         "$(shot_pixel "$(sx 280)" $(($(card_top "$i") + 4)))" ]]; do
-        echo "$(card_name "$i")"
+        card_name "$i"
+        echo
         i=$((i + 1))
     done
 }
@@ -323,13 +318,12 @@ dialog_button_count() {
 # --- the settings card (22 languages: 616 high, 470 wide, centred) ---
 SETTINGS_TOP=52
 SETTINGS_X=337         # the card's inner start
-SETTINGS_END=763       # where its end-side buttons end
+SETTINGS_BUTTON_X=757  # just inside the end of "Choose …" and "Test", which end at 763
 SETTINGS_THEME_Y=147   # the middle of the theme buttons
 SETTINGS_THEME_EDGE_Y=135  # a row through them above their labels
 SETTINGS_CHOOSE_Y=207  # "Choose …"
 SETTINGS_TEST_Y=281    # "Test"
 SETTINGS_FIELD_Y=311   # the command field
-SETTINGS_CLOSE_Y=640   # "Close", centred
 # The middle of language cell k (0 "Automatic", k = i + 1 for language i of the table).
 lang_cell_x() { echo $((SETTINGS_X + ($1 % 3) * 142 + 68)); }
 lang_cell_y() { echo $((384 + ($1 / 3) * 26 + 12)); }
@@ -395,9 +389,22 @@ start_gate() {
     MOUNTS+=("$1")
     wait_for 10 grep -qs '^READY' "$WORK/gate.out"
 }
-close_gate() { kill -USR1 "$GATE_PID"; }
-open_gate() { kill -USR2 "$GATE_PID"; }
-gate_held() { [[ $(grep -c '^HELD' "$WORK/gate.log" 2>/dev/null) -ge 1 ]]; }
+# Closing and opening take effect once the gate has logged them.
+gate_lines() {
+    local n
+    n=$(grep -c "^$1" "$WORK/gate.log" 2>/dev/null)
+    echo "${n:-0}"
+}
+close_gate() {
+    local n
+    n=$(gate_lines CLOSED)
+    kill -USR1 "$GATE_PID" && wait_for 10 eval '(($(gate_lines CLOSED) > n))'
+}
+open_gate() {
+    local n
+    n=$(gate_lines RELEASED)
+    kill -USR2 "$GATE_PID" && wait_for 10 eval '(($(gate_lines RELEASED) > n))'
+}
 
 # Succeeds while the program's main thread waits for another thread (a futex), not for events:
 # it is inside a call that joins the worker.
@@ -408,22 +415,6 @@ main_thread_joining() {
     [[ "$wchan" == *futex* ]]
 }
 
-# settings_json KEY VALUE...: writes the settings file with these values over the defaults.
-write_settings() {
-    local language=auto theme=light projects="" command=""
-    while (($#)); do
-        case $1 in
-            language) language=$2 ;;
-            theme) theme=$2 ;;
-            projects_root) projects=$2 ;;
-            file_manager_command) command=$2 ;;
-        esac
-        shift 2
-    done
-    mkdir -p "$XDG_CONFIG_HOME/Dustwren"
-    printf '{\n  "language": "%s",\n  "theme": "%s",\n  "projects_root": "%s",\n  "file_manager_command": "%s"\n}\n' \
-        "$language" "$theme" "$projects" "$command" >"$XDG_CONFIG_HOME/Dustwren/settings.json"
-}
 settings_value() {
     "$PY" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' \
         "$XDG_CONFIG_HOME/Dustwren/settings.json" "$1" 2>/dev/null
@@ -460,5 +451,3 @@ PIP_ROW=$(row_top 1 1)
 NODE_ROW=$(row_top 2 2)
 LOGS_ROW=$(row_top 3 3)
 
-# Waits until the first scan has ended: the toolbar's third button reads "Rescan" again.
-scan_done() { text_is 858 10 70 26 Rescan; }

@@ -11,6 +11,7 @@ needs, without any sleep.
 
 Must run as root, in the test's own mount namespace. Prints "READY <pid>" on stdout once the
 mount is in place. Appends to the log, one line each, flushed at once:
+  CLOSED             the gate closed: from now on requests wait
   HELD <request>     a request arrived while the gate was closed and waits
   RELEASED <n>       the gate opened and n held requests were answered
 Signals: SIGUSR1 closes the gate, SIGUSR2 opens it. SIGTERM (or the end of the mount namespace)
@@ -160,6 +161,7 @@ def main():
                     return 0
                 if signum == signal.SIGUSR1:
                     gate.closed = True
+                    gate.note("CLOSED")
                 else:
                     gate.open()
         if fd in ready:
