@@ -15,6 +15,7 @@ packages=(
   xvfb openbox xdotool x11-utils imagemagick dbus python3-gi python3-xlib at-spi2-core
   gir1.2-atspi-2.0  # the screen-reader test reads the window over AT-SPI from Python
   desktop-file-utils appstream strace e2fsprogs util-linux coreutils
+  tesseract-ocr tesseract-ocr-eng  # the user flows read sizes and labels off the screen
 )
 
 missing=()
