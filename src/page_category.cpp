@@ -450,8 +450,9 @@ void draw_footer(Frame& f) {
                                    .value = fraction});
     } else if (!status.empty()) {
         status_line = status;
+        // What went wrong is not written in the colour of success.
         p.draw_label(p.truncate_to_width(status, Font::Caption, 340), Font::Caption, status_r,
-                     pal.ok_fg, 1);
+                     f.session.m_status_is_failure ? pal.danger_fg : pal.ok_fg, 1);
     } else {
         // %s: the size of everything found.
         status_line = I18n::instance().trf(

@@ -47,6 +47,7 @@ void ScanSession::start_scan() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cats = std::move(fresh);
         m_status_message.clear();
+        m_status_is_failure = false;
         m_freed_bytes = 0;
     }
     m_dirty.exchange(true);
@@ -79,6 +80,7 @@ bool ScanSession::start_clean() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_status_message = I18n::instance().tr("The deletion could not be started.");
+        m_status_is_failure = true;
     }
     m_dirty.exchange(true);
     return false;
@@ -229,6 +231,7 @@ void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t pl
         m_freed_bytes = planned;
         if (result.failed_count > 0) {
             m_status_message = result.error;
+            m_status_is_failure = true;
             m_failed_paths = result.failed;
             for (size_t k = 0; k < result.failed.size(); ++k) {
                 const std::string& p = result.failed[k];
@@ -251,6 +254,7 @@ void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t pl
             m_failed_dialog_pending = true;
         } else if (!result.deleted.empty()) {
             m_status_message = i18n.trf("%s freed", i18n.ltr(fmt::bytes(planned)).c_str());
+            m_status_is_failure = false;
         }
     }
     m_dirty.exchange(true);

@@ -35,6 +35,7 @@ class ScanSession {
     std::vector<CatState> m_cats;             // one per catalogue category, in catalogue order
     std::vector<Item> m_manual;               // to remove by hand; only grows, one per path
     std::string m_status_message;             // the last deletion's outcome; cleared by a scan
+    bool m_status_is_failure = false;         // that outcome says what went wrong
     int64_t m_freed_bytes = 0;                // what the last deletion set out to free
     std::vector<std::string> m_failed_paths;  // what the last deletion could not remove
     bool m_failed_dialog_pending = false;     // the failure dialog is due when the worker ends
