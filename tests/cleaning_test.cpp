@@ -153,6 +153,9 @@ TEST_F(cleaning_test, protected_ticks_are_skipped_without_a_word) {
 // An item the test user may not remove (a file inside it belongs to root), deleted twice: it is
 // listed once, with the reason of its first failure, and stays in its category, ticked.
 TEST_F(cleaning_test, the_same_item_failing_twice_is_listed_once_with_its_first_reason) {
+    // The guard learns its protected folders once per process, by path and by identity; the
+    // homes of earlier tests are gone and their inode numbers may come back here.
+    IN_FRESH_PROCESS();
     fill(m_home / ".cache/pip/http", 1, 100);
     fill(m_home / ".cache/yarn/v6", 1, 100);
     test_support::give_to_nobody(m_home.path());
