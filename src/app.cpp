@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "accessible.h"
 #include "desktop.h"
 #include "desktop_theme.h"
 #include "format.h"
@@ -82,7 +83,10 @@ void App::build_window() {
         gtk_window_set_position(win, GTK_WIN_POS_CENTER);
     }
 
-    m_canvas = gtk_drawing_area_new();
+    // A screen reader's action runs the very code a click runs.
+    m_canvas = accessible::canvas_new([this](Act act, int32_t index, bool secondary) {
+        input::perform(*this, act, index, secondary);
+    });
     gtk_widget_set_can_focus(m_canvas, TRUE);
     gtk_widget_add_events(m_canvas, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                         GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
@@ -105,6 +109,7 @@ void App::build_window() {
 }
 
 void App::request_redraw() {
+    m_layout_stale = true;
     m_session.m_dirty.exchange(true);
     if (m_canvas) gtk_widget_queue_draw(m_canvas);
 }
@@ -208,18 +213,24 @@ gboolean App::on_configure_cb(GtkWidget* w, GdkEventConfigure*, gpointer self) {
 
 gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
     App* app = static_cast<App*>(self);
-    app->save_geometry();
-    if (app->m_session.m_cleaning) {
+    app->quit();
+    // While a deletion finishes, the window is only hidden; otherwise it goes with the loop.
+    return app->m_quit_when_idle ? TRUE : FALSE;
+}
+
+void App::quit() {
+    save_geometry();
+    m_quitting = true;
+    if (m_session.m_cleaning) {
         // A deletion cannot be interrupted and may take long: rather than a window that stops
         // answering until it is done, the window goes at once and the process ends with the
         // worker (see on_poll).
-        gtk_widget_hide(app->m_window);
-        app->m_quit_when_idle = true;
-        return TRUE;
+        if (m_window) gtk_widget_hide(m_window);
+        m_quit_when_idle = true;
+        return;
     }
-    app->m_session.cancel_scan();
-    gtk_main_quit();
-    return FALSE;
+    m_session.cancel_scan();
+    if (gtk_main_level() > 0) gtk_main_quit();
 }
 
 gboolean App::on_poll_cb(gpointer self) {
@@ -229,12 +240,23 @@ gboolean App::on_poll_cb(gpointer self) {
 
 // [SECTION] poll, dialogs and theme
 
+void App::start_deletion() {
+    {
+        std::lock_guard<std::mutex> lock(m_session.m_mutex);
+        m_status_before_deletion = m_session.m_status_message;
+    }
+    m_session.start_clean();
+}
+
 void App::on_poll() {
+    const bool was_scanning = m_session.m_scanning;
+    const bool was_cleaning = m_session.m_cleaning;
     const ScanSession::Finished f = m_session.poll();
     if (m_quit_when_idle) {
         if (f.ended) gtk_main_quit();
         return;
     }
+    if (f.ended) announce_end(was_scanning, was_cleaning, f.failures_to_show > 0);
     if (f.failures_to_show > 0) {
         const I18n& i18n = I18n::instance();
         const std::string message =
@@ -248,7 +270,36 @@ void App::on_poll() {
                     {DialogButton{kDialogShowManualList, tr("Show the list"), false, false},
                      DialogButton{kDialogDismiss, tr("Close"), false, true}});
     }
-    if (m_session.m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
+    if (m_session.m_dirty.exchange(false) && m_canvas) {
+        // The model changed under the last frame: a key before the paint lays it out anew.
+        m_layout_stale = true;
+        gtk_widget_queue_draw(m_canvas);
+    }
+}
+
+void App::announce_end(bool scan, bool deletion, bool failures) {
+    const I18n& i18n = I18n::instance();
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_session.m_mutex);
+        if (scan && !m_session.m_cancel->load()) {
+            // %s: the size of everything found
+            text =
+                i18n.trf("Scan finished: %s to reclaim",
+                         i18n.ltr(fmt::bytes(model::total_reclaimable(m_session.m_cats))).c_str());
+        } else if (deletion && !failures &&
+                   m_session.m_status_message != m_status_before_deletion) {
+            // What the deletion freed ("3.1 GB freed"); failures have their own dialog.
+            text = m_session.m_status_message;
+        }
+    }
+    if (!text.empty()) announce(text);
+}
+
+void App::announce(const std::string& text) {
+    m_last_announcement = text;
+    ++m_announced;
+    accessible::announce(m_canvas, text);
 }
 
 void App::detect_file_manager() {
@@ -309,4 +360,24 @@ void App::paint(cairo_t* cr, double width, double height) {
     m_view.m_r_sidebar = p.r_sidebar;
     m_view.m_r_content = p.r_content;
     m_view.m_r_footer = p.r_footer;
+    m_view.m_elements = p.elements();
+    input::sort_reading_order(m_view.m_elements, width, p.rtl());
+    m_view.m_painted_overlay = m_view.m_overlay;
+    m_layout_stale = false;
+    m_paint_w = width;
+    m_paint_h = height;
+    const bool moved = input::settle_focus(m_view);
+    accessible::update(m_canvas, m_view.m_elements, input::focused_element(m_view),
+                       m_view.m_focus_visible);
+    // The ring follows the focus to where it went.
+    if (moved && m_view.m_focus_visible) request_redraw();
+}
+
+void App::layout_now() {
+    if (!m_layout_stale || !m_pango || m_paint_w <= 0 || m_paint_h <= 0) return;
+    // A surface of one pixel: the frame is laid out and registered in full, and almost nothing
+    // is drawn.
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    CairoPtr cr(cairo_create(surface.get()));
+    paint(cr.get(), m_paint_w, m_paint_h);
 }

@@ -64,8 +64,30 @@ class App {
                      std::vector<DialogButton> buttons);
 
     // Paints one frame of `width` x `height` on `cr` and keeps what it laid out and registered
-    // for the input. The draw handler calls it, and so do offscreen tests with their surface.
+    // for the input, the focus and the accessible children. The draw handler calls it, and so do
+    // offscreen tests with their surface.
     void paint(cairo_t* cr, double width, double height);
+    // Lays the frame out again, offscreen, when the view or the model changed since the last
+    // paint, so that a key acts on what the window is about to show rather than on the frame
+    // before; nothing without a Pango context or a size.
+    void layout_now();
+
+    // Quits as closing the window does: the geometry is saved; during a deletion the window
+    // hides and the main loop ends with the worker, otherwise a scan is cancelled and the loop
+    // ends now.
+    void quit();
+    // quit() was called (or the window closed).
+    bool quitting() const { return m_quitting; }
+
+    // Says `text` once through a screen reader, when one listens.
+    void announce(const std::string& text);
+    // The last text announced and how many there were, for tests.
+    const std::string& last_announcement() const { return m_last_announcement; }
+    size_t announced_count() const { return m_announced; }
+
+    // Starts deleting the ticked items (ScanSession::start_clean), noting the status line it
+    // replaces so that the end of the deletion can tell whether space was freed.
+    void start_deletion();
 
     // Starts looking up the system's file manager for the settings card; when it answers, the
     // view's detected name is set and the window repaints. Never blocks.
@@ -99,6 +121,8 @@ class App {
     static gboolean on_configure_cb(GtkWidget* w, GdkEventConfigure* e, gpointer self);
     static gboolean on_delete_cb(GtkWidget* w, GdkEvent* e, gpointer self);
     static gboolean on_poll_cb(gpointer self);
+    // One announcement when a scan has ended uncancelled, or a deletion freed space.
+    void announce_end(bool scan, bool deletion, bool failures);
 
     // Declared first so that it is destroyed last: the session's destructor waits for the
     // worker before anything it could read goes away.
@@ -112,6 +136,12 @@ class App {
     // The window was closed while a deletion ran: it is hidden, and the main loop ends once the
     // worker does.
     bool m_quit_when_idle = false;
+    bool m_quitting = false;
+    bool m_layout_stale = true;  // the view or the model changed since the last paint
+    double m_paint_w = 0, m_paint_h = 0;
+    std::string m_status_before_deletion;
+    std::string m_last_announcement;
+    size_t m_announced = 0;
     // The settings card's file-manager lookup; a lookup still out when the App goes is revoked.
     shell_ops::FileManagerLookup m_fm_lookup;
     Palette m_palette = Palette::light();

@@ -157,7 +157,13 @@ bool show_over_dbus(const std::string& path, bool folder) {
 }
 
 bool open_with_default_handler(const char* uri) {
-    return gtk_show_uri_on_window(nullptr, uri, gtk_get_current_event_time(), nullptr);
+    // Without a display there is no desktop to hand the link to (and the toolkit would not
+    // clean up after its failed attempt).
+    if (!gdk_display_get_default()) return false;
+    GError* raw = nullptr;
+    const bool ok = gtk_show_uri_on_window(nullptr, uri, gtk_get_current_event_time(), &raw);
+    const GErrorPtr error(raw);
+    return ok;
 }
 
 bool open_folder(const std::string& folder) {

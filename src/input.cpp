@@ -1,6 +1,6 @@
 // Pointer and keyboard, the command field and the dialogs of the cleaning flow.
 //
-// Sections: helpers · dialogs · clicks · motion and scrolling · keys · the command field.
+// Sections: helpers · dialogs · clicks · motion and scrolling · focus · keys · the command field.
 
 #include "input.h"
 
@@ -71,7 +71,7 @@ void open_settings(App& app) {
 // Starts deleting what is ticked, unless a worker is still there (a scan, or one the poll has
 // not joined yet); the dialog is closed either way.
 void start_deletion(App& app) {
-    app.session().start_clean();
+    app.start_deletion();
 }
 
 }  // namespace
@@ -112,10 +112,26 @@ void reveal_or_explain(App& app, const std::string& path) {
 
 void on_click(App& app, double x, double y, bool right_button) {
     ViewState& v = app.view();
-    ScanSession& s = app.session();
     const HitTarget hit = v.hit_test(x, y);
+    // The focus follows a click onto a control, as a toolkit's buttons take it; it stays unseen
+    // until a Tab shows it.
+    for (const Element& e : v.m_elements) {
+        if (e.shown && e.act == hit.act && e.index == hit.index && hit.act != Act::None) {
+            v.m_focus_act = e.act;
+            v.m_focus_index = e.index;
+            v.m_focus_part = e.part;
+            break;
+        }
+    }
+    perform(app, hit.act, hit.index, right_button);
+}
 
-    if (right_button && (hit.act == Act::ToggleItem || hit.act == Act::SelectCategory)) {
+void perform(App& app, Act act, int32_t index, bool secondary) {
+    ViewState& v = app.view();
+    ScanSession& s = app.session();
+    const HitTarget hit{RectF{}, act, act == Act::None ? 0 : index};
+
+    if (secondary && (hit.act == Act::ToggleItem || hit.act == Act::SelectCategory)) {
         if (v.m_fm_editing) fm_commit(app);
         std::string path;
         if (hit.act == Act::ToggleItem) {
@@ -316,6 +332,312 @@ void on_scroll(App& app, double x, double y, double dy) {
     app.request_redraw();
 }
 
+// [SECTION] focus
+
+namespace {
+
+bool focusable(const Element& e) {
+    return e.act != Act::None && e.enabled;
+}
+
+// The element the focus rests on, shown or not; -1 when none of the last paint is it.
+int find_focus(const ViewState& v) {
+    for (size_t i = 0; i < v.m_elements.size(); ++i) {
+        const Element& e = v.m_elements[i];
+        if (focusable(e) && e.act == v.m_focus_act && e.index == v.m_focus_index) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void focus_on(ViewState& v, const Element& e) {
+    v.m_focus_act = e.act;
+    v.m_focus_index = e.index;
+    v.m_focus_part = e.part;
+}
+
+// Scrolls the sidebar or the content page just enough to bring `e` wholly into its band; its
+// top wins when it is taller than the band.
+void scroll_into_view(ViewState& v, const Element& e) {
+    if (e.scroller == Scroller::None) return;
+    const bool side = e.scroller == Scroller::Sidebar;
+    const double top = e.rect.y;
+    const double bottom = e.rect.y + e.rect.h;
+    double d = 0;
+    if (bottom > e.band_bottom) d = bottom - e.band_bottom;
+    if (top - d < e.band_top) d = top - e.band_top;
+    if (side) {
+        v.m_sidebar_scroll = clamped(v.m_sidebar_scroll, d, v.m_sidebar_height, v.m_r_sidebar.h);
+    } else {
+        v.m_scroll = clamped(v.m_scroll, d, v.m_content_height, v.m_r_content.h);
+    }
+}
+
+// The focusable elements of the last paint that the keyboard may reach now: only the overlay's
+// while one is open.
+std::vector<int> reachable(const ViewState& v) {
+    std::vector<int> out;
+    const bool overlay = v.m_overlay != Overlay::None;
+    for (size_t i = 0; i < v.m_elements.size(); ++i) {
+        const Element& e = v.m_elements[i];
+        if (focusable(e) && (e.part == Part::Overlay) == overlay)
+            out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+// The position of the focused element among the shown focusable ones of its part, for a
+// replacement at the same place (Rescan turning into Cancel).
+int slot_in_part(const ViewState& v, int focused) {
+    int slot = 0;
+    for (int i = 0; i < focused; ++i) {
+        const Element& e = v.m_elements[static_cast<size_t>(i)];
+        if (e.shown && focusable(e) && e.part == v.m_elements[static_cast<size_t>(focused)].part) {
+            ++slot;
+        }
+    }
+    return slot;
+}
+
+// Where the focus goes when its element is gone, outside an overlay: the element of the same
+// action with the nearest index at or below it (the card that took a deleted one's place), else
+// the element at the same place in the same part, else the last element of the nearest part
+// before it, else the first of the nearest part after it; -1 when nothing can take the focus.
+int fallback(const ViewState& v, Act act, int32_t index, Part part, int slot) {
+    int below = -1, above = -1;
+    std::vector<int> by_part[6];
+    for (size_t i = 0; i < v.m_elements.size(); ++i) {
+        const Element& e = v.m_elements[i];
+        if (!e.shown || !focusable(e) || e.part == Part::Overlay) continue;
+        by_part[static_cast<int>(e.part)].push_back(static_cast<int>(i));
+        if (e.act != act) continue;
+        if (e.index <= index &&
+            (below < 0 || e.index > v.m_elements[static_cast<size_t>(below)].index)) {
+            below = static_cast<int>(i);
+        }
+        if (e.index > index &&
+            (above < 0 || e.index < v.m_elements[static_cast<size_t>(above)].index)) {
+            above = static_cast<int>(i);
+        }
+    }
+    if (below >= 0) return below;
+    if (above >= 0) return above;
+    const int p = static_cast<int>(part);
+    if (p >= 0 && p < 5 && !by_part[p].empty()) {
+        const auto& same = by_part[p];
+        return same[static_cast<size_t>(std::clamp(slot, 0, static_cast<int>(same.size()) - 1))];
+    }
+    for (int q = std::min(p, 5) - 1; q >= 0; --q) {
+        if (!by_part[q].empty()) return by_part[q].back();
+    }
+    for (int q = p + 1; q < 5; ++q) {
+        if (!by_part[q].empty()) return by_part[q].front();
+    }
+    return -1;
+}
+
+// The element of an open overlay that takes the focus first: the one marked initial, else the
+// first.
+int overlay_entry(const ViewState& v) {
+    int first = -1;
+    for (size_t i = 0; i < v.m_elements.size(); ++i) {
+        const Element& e = v.m_elements[i];
+        if (e.part != Part::Overlay || !focusable(e)) continue;
+        if (e.initial) return static_cast<int>(i);
+        if (first < 0) first = static_cast<int>(i);
+    }
+    return first;
+}
+
+}  // namespace
+
+void sort_reading_order(std::vector<Element>& elements, double width, bool rtl) {
+    struct Key {
+        int part;
+        int card;  // 0 for an overlay's card, read before what lies on it
+        int line;
+        double x;
+        size_t at;
+    };
+    const auto start_x = [&](const RectF& r) { return rtl ? width - r.x - r.w : double(r.x); };
+    const auto is_card = [](const Element& e) {
+        return e.role == Role::Alert || e.role == Role::Dialog;
+    };
+    // Lines: elements taken from the top; one starts a new line when it begins at or below the
+    // bottom of everything on the current line, so that side-by-side elements of different
+    // heights share a line and read from the start edge.
+    std::vector<size_t> by_top(elements.size());
+    for (size_t i = 0; i < by_top.size(); ++i)
+        by_top[i] = i;
+    std::stable_sort(by_top.begin(), by_top.end(), [&](size_t a, size_t b) {
+        if (elements[a].part != elements[b].part) return elements[a].part < elements[b].part;
+        return elements[a].rect.y < elements[b].rect.y;
+    });
+    std::vector<Key> keys(elements.size());
+    int line = 0;
+    double line_bottom = -1e300;
+    int part = -1;
+    for (const size_t i : by_top) {
+        const Element& e = elements[i];
+        if (static_cast<int>(e.part) != part) {
+            part = static_cast<int>(e.part);
+            line_bottom = -1e300;
+        }
+        if (!is_card(e)) {
+            if (e.rect.y >= line_bottom) {
+                ++line;
+                line_bottom = e.rect.y + e.rect.h;
+            } else {
+                line_bottom = std::max(line_bottom, double(e.rect.y + e.rect.h));
+            }
+        }
+        keys[i] = Key{part, is_card(e) ? 0 : 1, line, start_x(e.rect), i};
+    }
+    std::vector<size_t> order(elements.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const Key& ka = keys[a];
+        const Key& kb = keys[b];
+        return std::tie(ka.part, ka.card, ka.line, ka.x, ka.at) <
+               std::tie(kb.part, kb.card, kb.line, kb.x, kb.at);
+    });
+    std::vector<Element> sorted;
+    sorted.reserve(elements.size());
+    for (const size_t i : order)
+        sorted.push_back(std::move(elements[i]));
+    elements = std::move(sorted);
+}
+
+bool settle_focus(ViewState& v) {
+    const Act was_act = v.m_focus_act;
+    const int32_t was_index = v.m_focus_index;
+    const bool overlay = v.m_painted_overlay != Overlay::None;
+    const bool in_overlay = v.m_focus_act != Act::None && v.m_focus_part == Part::Overlay;
+    int found = find_focus(v);
+
+    if (overlay) {
+        if (!in_overlay) {
+            // An overlay opened: what had the focus waits for it to close.
+            v.m_focus_base_act = v.m_focus_act;
+            v.m_focus_base_index = v.m_focus_index;
+            v.m_focus_base_part = v.m_focus_part;
+        }
+        if (!in_overlay || found < 0) {
+            found = overlay_entry(v);
+            if (found >= 0) focus_on(v, v.m_elements[static_cast<size_t>(found)]);
+        }
+    } else {
+        Part part = v.m_focus_part;
+        int slot = 0;
+        if (in_overlay) {
+            // Back from an overlay, to where the focus was before it opened.
+            v.m_focus_act = v.m_focus_base_act;
+            v.m_focus_index = v.m_focus_base_index;
+            v.m_focus_part = part = v.m_focus_base_part;
+            v.m_focus_base_act = Act::None;
+            found = find_focus(v);
+        }
+        if (found >= 0) {
+            v.m_focus_part = v.m_elements[static_cast<size_t>(found)].part;
+        } else if (v.m_focus_act != Act::None) {
+            slot = v.m_focus_slot;
+            found = fallback(v, v.m_focus_act, v.m_focus_index, part, slot);
+            if (found >= 0) {
+                focus_on(v, v.m_elements[static_cast<size_t>(found)]);
+            } else {
+                v.m_focus_act = Act::None;
+                v.m_focus_index = 0;
+            }
+        }
+    }
+    if (found >= 0 && v.m_elements[static_cast<size_t>(found)].shown) {
+        v.m_focus_slot = slot_in_part(v, found);
+    }
+    return v.m_focus_act != was_act || v.m_focus_index != was_index;
+}
+
+int focused_element(const ViewState& v) {
+    return find_focus(v);
+}
+
+void move_focus(App& app, bool backwards) {
+    app.layout_now();
+    ViewState& v = app.view();
+    const std::vector<int> order = reachable(v);
+    if (order.empty()) return;
+    const int n = static_cast<int>(order.size());
+    const int current = find_focus(v);
+    const auto at = std::find(order.begin(), order.end(), current);
+    int pos = 0;
+    if (at == order.end()) {
+        pos = backwards ? n - 1 : 0;
+    } else if (!v.m_focus_visible) {
+        // The first Tab shows the focus where it already is.
+        pos = static_cast<int>(at - order.begin());
+    } else {
+        // Wrapping, so that the focus is never trapped at either end.
+        pos = (static_cast<int>(at - order.begin()) + (backwards ? n - 1 : 1)) % n;
+    }
+    v.m_focus_visible = true;
+    const Element& e = v.m_elements[static_cast<size_t>(order[static_cast<size_t>(pos)])];
+    focus_on(v, e);
+    scroll_into_view(v, e);
+    app.request_redraw();
+}
+
+namespace {
+
+// Moves the focus within its list by `step` positions of the list's reading order; false when
+// the focus is not in a list, so that the key does what it does elsewhere.
+bool move_in_list(App& app, int step_items, int step_rows) {
+    app.layout_now();
+    ViewState& v = app.view();
+    if (!v.m_focus_visible) return false;
+    const int current = find_focus(v);
+    if (current < 0) return false;
+    const Element& here = v.m_elements[static_cast<size_t>(current)];
+    if (here.list == kNoList) return false;
+    std::vector<int> list;
+    for (size_t i = 0; i < v.m_elements.size(); ++i) {
+        const Element& e = v.m_elements[i];
+        if (focusable(e) && e.list == here.list && e.part == here.part) {
+            list.push_back(static_cast<int>(i));
+        }
+    }
+    const int pos = static_cast<int>(std::find(list.begin(), list.end(), current) - list.begin());
+    const int step = step_rows != 0 ? step_rows * here.columns : step_items;
+    // A list of one column is a column: left and right do not move in it.
+    if (step_rows == 0 && here.columns == 1) return true;
+    const int to = pos + step;
+    if (to < 0 || to >= static_cast<int>(list.size())) return true;
+    const Element& e = v.m_elements[static_cast<size_t>(list[static_cast<size_t>(to)])];
+    focus_on(v, e);
+    scroll_into_view(v, e);
+    app.request_redraw();
+    return true;
+}
+
+// Does what a click on the focused element does; nothing while the focus is not shown.
+void activate(App& app, bool secondary) {
+    app.layout_now();
+    ViewState& v = app.view();
+    if (!v.m_focus_visible) return;
+    const int current = find_focus(v);
+    if (current < 0) return;
+    const Element& e = v.m_elements[static_cast<size_t>(current)];
+    perform(app, e.act, e.index, secondary);
+}
+
+void open_shortcuts(App& app) {
+    fm_commit(app);
+    app.view().m_overlay = Overlay::Shortcuts;
+    app.request_redraw();
+}
+
+}  // namespace
+
 // [SECTION] keys
 
 guint latin_keyval(guint keyval, const guint* group_keyvals, int n) {
@@ -326,17 +648,39 @@ guint latin_keyval(guint keyval, const guint* group_keyvals, int n) {
     for (int i = 0; i < n; ++i) {
         if (is_latin(group_keyvals[i])) return gdk_keyval_to_lower(group_keyvals[i]);
     }
+    // A character of another script whose key has no letter may still carry a Latin sign (the
+    // comma of Control+, is on the Cyrillic be key).
+    if (keyval > 0x7E && gdk_keyval_to_unicode(keyval) != 0) {
+        for (int i = 0; i < n; ++i) {
+            if (group_keyvals[i] > 0x20 && group_keyvals[i] <= 0x7E) return group_keyvals[i];
+        }
+    }
     return keyval;
 }
 
 void on_key(App& app, const Key& key) {
     ViewState& v = app.view();
     ScanSession& s = app.session();
+    const bool control = (key.state & GDK_CONTROL_MASK) != 0;
+    const bool shift = (key.state & GDK_SHIFT_MASK) != 0;
+    const guint letter = gdk_keyval_to_lower(key.latin);
+    // Quitting and moving the focus come before the command field, which would otherwise take
+    // Control+Q as a letter and Tab as the end of editing only.
+    if (control && letter == GDK_KEY_q) {
+        app.quit();
+        return;
+    }
+    if (key.keyval == GDK_KEY_Tab || key.keyval == GDK_KEY_ISO_Left_Tab ||
+        key.keyval == GDK_KEY_KP_Tab) {
+        fm_commit(app);
+        move_focus(app, shift || key.keyval == GDK_KEY_ISO_Left_Tab);
+        return;
+    }
     if (v.m_fm_editing && v.m_overlay == Overlay::Settings && fm_key(app, key)) {
         app.request_redraw();
         return;
     }
-    const bool control = (key.state & GDK_CONTROL_MASK) != 0;
+    const bool rtl = v.m_rtl;
     const double ch = v.m_r_content.h;
     switch (key.keyval) {
         case GDK_KEY_Escape:
@@ -348,7 +692,37 @@ void on_key(App& app, const Key& key) {
             return;
         case GDK_KEY_F5:
             break;
+        case GDK_KEY_F1:
+            open_shortcuts(app);
+            return;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            activate(app, false);
+            return;
+        case GDK_KEY_Menu:
+            activate(app, true);
+            return;
+        case GDK_KEY_F10:
+            if (shift) activate(app, true);
+            return;
+        case GDK_KEY_Delete:
+        case GDK_KEY_KP_Delete:
+            if (v.m_overlay == Overlay::None) {
+                confirm_clean(app);
+                app.request_redraw();
+            }
+            return;
+        case GDK_KEY_Left:
+            move_in_list(app, rtl ? 1 : -1, 0);
+            return;
+        case GDK_KEY_Right:
+            move_in_list(app, rtl ? -1 : 1, 0);
+            return;
         case GDK_KEY_Down:
+            if (move_in_list(app, 0, 1)) return;
             v.m_scroll = clamped(v.m_scroll, kScrollStep, v.m_content_height, ch);
             app.request_redraw();
             return;
@@ -357,6 +731,7 @@ void on_key(App& app, const Key& key) {
             app.request_redraw();
             return;
         case GDK_KEY_Up:
+            if (move_in_list(app, 0, -1)) return;
             v.m_scroll = std::max(0.0, v.m_scroll - kScrollStep);
             app.request_redraw();
             return;
@@ -369,6 +744,26 @@ void on_key(App& app, const Key& key) {
             app.request_redraw();
             return;
         default:
+            if (control && letter == GDK_KEY_a) {
+                if (v.m_overlay != Overlay::None) return;
+                std::lock_guard<std::mutex> lock(s.m_mutex);
+                if (CatState* c = current(app)) {
+                    if (shift) {
+                        c->select_none();
+                    } else {
+                        c->select_all_safe();
+                    }
+                }
+                app.request_redraw();
+                return;
+            }
+            if (control && key.latin == GDK_KEY_comma) {
+                if (v.m_overlay != Overlay::Settings) {
+                    open_settings(app);
+                    app.request_redraw();
+                }
+                return;
+            }
             if (!(control && key.latin == GDK_KEY_r)) return;
             break;
     }

@@ -31,6 +31,33 @@ bool overlaps_band(const RectF& band, const RectF& card) {
     return card.y + card.h >= band.y && card.y <= band.y + band.h;
 }
 
+// The card `i` of a list as a place the focus can move to while it lies outside the content band;
+// it is named once it shows.
+void add_card_place(Painter& p, const RectF& card, Act act, int32_t i, Role role) {
+    p.add_element(card, Element{.act = act,
+                                .index = i,
+                                .role = role,
+                                .part = Part::Cards,
+                                .shown = false,
+                                .list = kListCards});
+}
+
+// Places for the cards just outside the shown ones and for both ends of the list: the focus
+// moves one card at a time, and Tab or Shift+Tab may enter the list at either end. `first` and
+// `last` are the shown range (first > last when none shows); `card_at` gives card i's rectangle.
+template <typename CardAt>
+void add_card_places(Painter& p, int64_t count, int64_t first, int64_t last, Act act, Role role,
+                     CardAt card_at) {
+    if (count <= 0) return;
+    std::vector<int64_t> places = {0, first - 1, last + 1, count - 1};
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    for (const int64_t i : places) {
+        if (i < 0 || i >= count || (i >= first && i <= last)) continue;
+        add_card_place(p, card_at(i), act, static_cast<int32_t>(i), role);
+    }
+}
+
 // Clips to the part of the content band below the fixed header, so the list scrolls under it.
 void clip_below(Painter& p, const RectF& content, double top) {
     const RectF list = p.mirror(rect_of(content.x, top, content.w, content.h - (top - content.y)));
@@ -98,6 +125,7 @@ void draw_category_detail(Frame& f) {
                  rect_of(hx + 60, hy, tw, 26), pal.text, 1);
     p.draw_label(p.truncate_to_width(tr(def.subtitle.c_str()), Font::Body, tw), Font::Body,
                  rect_of(hx + 60, hy + 25, tw, 20), pal.secondary, 1);
+    std::string about = tr(def.subtitle.c_str());
     if (!waiting && count > 0) {
         // First %s: the number of entries, second %s: their total size.
         const std::string entries =
@@ -105,7 +133,12 @@ void draw_category_detail(Frame& f) {
                                  p.ltr(fmt::count(count)).c_str(), p.ltr(fmt::bytes(sum)).c_str());
         p.draw_label(p.truncate_to_width(entries, Font::Caption, tw), Font::Caption,
                      rect_of(hx + 60, hy + 45, tw, 16), pal.secondary, 1);
+        about += ", " + entries;
     }
+    p.add_element(rect_of(hx + 60, hy, tw, 61), Element{.role = Role::Label,
+                                                        .part = Part::PageButtons,
+                                                        .name = tr(def.title.c_str()),
+                                                        .description = std::move(about)});
 
     // Buttons from the end edge towards the start: Open folder, None, Safe ones. Their targets
     // are registered after the cards: a card scrolled under the header keeps its target there,
@@ -124,27 +157,39 @@ void draw_category_detail(Frame& f) {
         safe_r = p.draw_button(bx, hy + 8, safe, false, true);
     }
     const auto add_header_targets = [&] {
-        p.add_target(open_r, Act::RevealCategory, position);
+        const auto button = [](const char* label) {
+            return Element{.role = Role::PushButton, .part = Part::PageButtons, .name = label};
+        };
+        p.add_target(open_r, Act::RevealCategory, position, button(open));
         if (count == 0) return;
-        p.add_target(none_r, Act::SelectNone, 0);
-        p.add_target(safe_r, Act::SelectAllSafe, 0);
+        p.add_target(none_r, Act::SelectNone, 0, button(tr("None")));
+        p.add_target(safe_r, Act::SelectAllSafe, 0, button(tr("Safe ones")));
     };
 
     const double top = hy + 70;
     const RectF below = rect_of(content.x, top, content.w, content.h - (top - content.y));
     if (count > 0) {
+        const auto card_at = [&](int64_t i) {
+            return rect_of(hx, top - v.m_scroll + kCardPitch * static_cast<double>(i), hw,
+                           kCardHeight);
+        };
+        const size_t cards_from = p.elements().size();
+        int64_t first = count, last = -1;
         cairo_save(p.cr());
         clip_below(p, content, top);
         for (int64_t i = 0; i < count; ++i) {
-            const RectF card = rect_of(hx, top - v.m_scroll + kCardPitch * static_cast<double>(i),
-                                       hw, kCardHeight);
+            const RectF card = card_at(i);
             // Cards only move down the list, so none after this one can show either.
             if (card.y > content.y + content.h) break;
             if (!overlaps_band(content, card)) continue;
+            first = std::min(first, i);
+            last = i;
             draw_item_row(f, items[static_cast<size_t>(i)], static_cast<int32_t>(i), card, max_size,
                           colour);
         }
         cairo_restore(p.cr());
+        add_card_places(p, count, first, last, Act::ToggleItem, Role::CheckBox, card_at);
+        p.set_band(cards_from, Scroller::Content, top, content.y + content.h);
         add_header_targets();
         p.content_height = (top - v.m_scroll + kCardPitch * static_cast<double>(count)) +
                            v.m_scroll - content.y + 22;
@@ -217,6 +262,9 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     p.draw_bar(rect_of(x0, r.y + 50, bw, 7), fraction, safety);
     p.draw_pill(x0 + bw + 12, r.y + 44, level, Font::CaptionBold, safety, 0.16);
 
+    // "name, size, age, safety", as a screen reader reads the card.
+    std::string name =
+        item.name + ", " + (item.size_known ? size : std::string(tr("size not known yet")));
     if (item.modified > 0) {
         Rgb secondary;
         if (hex_to_rgb(pal.secondary, secondary))
@@ -226,9 +274,16 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
             I18n::instance().trf("last changed %s", fmt::relative(item.modified).c_str());
         p.draw_label(p.truncate_to_width(age, Font::Caption, cw - 15), Font::Caption,
                      rect_of(x0 + 15, r.y + 66, cw - 15, 16), pal.secondary, 1);
+        name += ", " + age;
     }
-
-    p.add_target(r, Act::ToggleItem, index);
+    name += std::string(", ") + level;
+    p.add_target(r, Act::ToggleItem, index,
+                 Element{.role = Role::CheckBox,
+                         .part = Part::Cards,
+                         .name = std::move(name),
+                         .description = where,
+                         .checked = static_cast<int8_t>(item.selected ? 1 : 0),
+                         .list = kListCards});
 }
 
 // [SECTION] remove-by-hand page
@@ -249,18 +304,29 @@ void draw_manual_list(Frame& f) {
     p.draw_label(tr("Remove manually"), Font::Title, rect_of(hx + 60, hy, hw - 60, 26), pal.text,
                  1);
     double ly = hy + 26;
-    for (const std::string& line :
-         p.wrap_text(tr("These are outside this app's reach — usually because it runs in a "
-                        "sandbox. Your file manager has full access: one click opens the location "
-                        "with the item selected."),
-                     Font::Body, hw - 60)) {
+    const char* explanation =
+        tr("These are outside this app's reach — usually because it runs in a "
+           "sandbox. Your file manager has full access: one click opens the location "
+           "with the item selected.");
+    for (const std::string& line : p.wrap_text(explanation, Font::Body, hw - 60)) {
         p.draw_label(line, Font::Body, rect_of(hx + 60, ly, hw - 60, 18), pal.secondary, 1);
         ly += 18;
     }
+    p.add_element(rect_of(hx + 60, hy, hw - 60, ly - hy), Element{.role = Role::Label,
+                                                                  .part = Part::PageButtons,
+                                                                  .name = tr("Remove manually"),
+                                                                  .description = explanation});
 
     const double top = std::max(hy + 70, ly + 14);
     const char* show = tr("Show in file manager");
     const double bw = p.measure_text(show, Font::Body) + 30;
+    const auto button_at = [&](int64_t i) {
+        const double y = top - v.m_scroll + kManualCardPitch * static_cast<double>(i);
+        return rect_of(hx + hw - bw - 14, y + (kManualCardHeight - 30) / 2, bw, 30);
+    };
+    const size_t cards_from = p.elements().size();
+    const auto count = static_cast<int64_t>(manual.size());
+    int64_t first = count, last = -1;
     cairo_save(p.cr());
     clip_below(p, content, top);
     for (size_t i = 0; i < manual.size(); ++i) {
@@ -269,6 +335,8 @@ void draw_manual_list(Frame& f) {
                                    hw, kManualCardHeight);
         if (card.y > content.y + content.h) break;
         if (!overlaps_band(content, card)) continue;
+        first = std::min(first, static_cast<int64_t>(i));
+        last = static_cast<int64_t>(i);
 
         p.fill_round_rect(card, 12, pal.bar, 1);
         p.stroke_round_rect(card, 12, pal.divider, 1, 1);
@@ -279,7 +347,14 @@ void draw_manual_list(Frame& f) {
         p.fill_round_rect(button, 8, pal.control, 1);
         p.stroke_round_rect(button, 8, pal.control_edge, 1, 1);
         p.draw_label_center(show, Font::Body, button, pal.text, 1);
-        p.add_target(button, Act::OpenManualItem, static_cast<int32_t>(i));
+        std::string about = item.name + ", " + item.path;
+        if (!item.detail.empty()) about += ", " + item.detail;
+        p.add_target(button, Act::OpenManualItem, static_cast<int32_t>(i),
+                     Element{.role = Role::PushButton,
+                             .part = Part::Cards,
+                             .name = show,
+                             .description = std::move(about),
+                             .list = kListCards});
 
         const double h = card.w - 34 - bw - 20;
         double name_w = h;
@@ -302,6 +377,8 @@ void draw_manual_list(Frame& f) {
         }
     }
     cairo_restore(p.cr());
+    add_card_places(p, count, first, last, Act::OpenManualItem, Role::PushButton, button_at);
+    p.set_band(cards_from, Scroller::Content, top, content.y + content.h);
     p.content_height = (top - v.m_scroll + kManualCardPitch * static_cast<double>(manual.size())) +
                        v.m_scroll - content.y + 22;
 }
@@ -338,37 +415,76 @@ void draw_footer(Frame& f) {
     const double d = amount_w + 30 > 200 ? amount_w + 52 : 222;
     p.fill_rect(rect_of(d, fy + 16, 1, fh - 32), pal.divider, 1);
 
+    // %s: the size the ticked items take, or 0 bytes with nothing ticked
+    p.add_element(amount_r,
+                  Element{.role = Role::Label,
+                          .part = Part::Footer,
+                          .name = I18n::instance().trf(
+                              "To be freed: %s", p.ltr(fmt::bytes(n >= 1 ? size : 0)).c_str())});
+
     // %s: the number of ticked items.
-    p.draw_label(I18n::instance().trn("%s item(s) selected", n, p.ltr(fmt::count(n)).c_str()),
-                 Font::Body, rect_of(d + 18, fy + 18, 320, 20), pal.text, 1);
+    const std::string selected =
+        I18n::instance().trn("%s item(s) selected", n, p.ltr(fmt::count(n)).c_str());
+    p.draw_label(selected, Font::Body, rect_of(d + 18, fy + 18, 320, 20), pal.text, 1);
     const RectF status_r = rect_of(d + 18, fy + 38, 340, 18);
     const std::string& status = f.session.m_status_message;
-    if (!status.empty()) {
+    std::string status_line;
+    if (f.session.m_cleaning) {
+        // Counted by the worker without the lock; the total is set before the first item is done.
+        const int64_t done = f.session.m_clean_done.load();
+        const int64_t total = f.session.m_clean_total.load();
+        const int64_t shown = std::min(done, total);
+        // first %s: the items deleted so far, second %s: all the items being deleted
+        status_line = I18n::instance().trn("Deleting %s of %s items…", total,
+                                           p.ltr(fmt::count(shown)).c_str(),
+                                           p.ltr(fmt::count(total)).c_str());
+        p.draw_label(p.truncate_to_width(status_line, Font::Caption, 340), Font::Caption, status_r,
+                     pal.text, 1);
+        const double fraction =
+            total > 0 ? static_cast<double>(shown) / static_cast<double>(total) : 0.0;
+        const RectF bar = rect_of(d + 18, fy + 58, 220, 4);
+        p.draw_bar(bar, fraction, kAccentFrom);
+        p.add_element(bar, Element{.role = Role::ProgressBar,
+                                   .part = Part::Footer,
+                                   .name = status_line,
+                                   .value = fraction});
+    } else if (!status.empty()) {
+        status_line = status;
+        // What went wrong is not written in the colour of success.
         p.draw_label(p.truncate_to_width(status, Font::Caption, 340), Font::Caption, status_r,
-                     pal.ok_fg, 1);
+                     f.session.m_status_is_failure ? pal.danger_fg : pal.ok_fg, 1);
     } else {
         // %s: the size of everything found.
-        p.draw_label(
-            I18n::instance().trf("found in total: %s",
-                                 p.ltr(fmt::bytes(model::total_reclaimable(cats))).c_str()),
-            Font::Caption, status_r, pal.secondary, 1);
+        status_line = I18n::instance().trf(
+            "found in total: %s", p.ltr(fmt::bytes(model::total_reclaimable(cats))).c_str());
+        p.draw_label(status_line, Font::Caption, status_r, pal.secondary, 1);
     }
+    p.add_element(rect_of(d + 18, fy + 18, 340, 38), Element{.role = Role::Label,
+                                                             .part = Part::Footer,
+                                                             .name = selected,
+                                                             .description = status_line});
 
     // The button looks the same whether a scan or a deletion runs; only a tick enables it.
     const char* label = tr("Delete permanently");
     const double w = p.measure_text(label, Font::Body);
     const RectF button = rect_of(p.width() - 22 - (w + 40), fy + (fh - 36) / 2, w + 40, 36);
+    const char* note = tr("deletes immediately");
+    const Element element{
+        .role = Role::PushButton, .part = Part::Footer, .name = label, .description = note};
     if (n >= 1) {
         p.fill_round_rect_gradient(button, 9, kAccentFrom, kAccentTo, 1);
         p.draw_label_center(label, Font::Body, button, "#FFFFFF", 1);
-        p.add_target(button, Act::Clean, 0);
+        p.add_target(button, Act::Clean, 0, element);
     } else {
         p.fill_round_rect(button, 9, pal.control, 0.55);
         p.stroke_round_rect(button, 9, pal.control_edge, 1, 0.5);
         p.draw_label_center(label, Font::Body, button, pal.secondary, 0.6);
+        // Read as a button that cannot be pressed yet; with no target the focus passes it by.
+        Element disabled = element;
+        disabled.enabled = false;
+        p.add_element(button, std::move(disabled));
     }
 
-    const char* note = tr("deletes immediately");
     const double note_w = p.measure_text(note, Font::Caption);
     p.draw_label(note, Font::Caption, rect_of(button.x - note_w - 16, fy, note_w, fh),
                  pal.secondary, 1);

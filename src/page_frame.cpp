@@ -29,6 +29,41 @@ const char* tr(const char* key) {
     return I18n::instance().tr(key);
 }
 
+// How far a scan has come: the categories it has done, those present, what they hold so far.
+struct ScanProgress {
+    int64_t done = 0;
+    int64_t present = 0;
+    int64_t bytes = 0;
+    double fraction() const {
+        return present > 0 ? static_cast<double>(done) / static_cast<double>(present) : 0.0;
+    }
+};
+
+// Caller holds the session's lock.
+ScanProgress scan_progress_locked(const ScanSession& s) {
+    ScanProgress out;
+    out.present = static_cast<int64_t>(s.m_cats.size());
+    for (const CatState& c : s.m_cats)
+        out.done += c.did_scan ? 1 : 0;
+    out.bytes = model::total_reclaimable(s.m_cats);
+    return out;
+}
+
+ScanProgress scan_progress(const ScanSession& s) {
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+    return scan_progress_locked(s);
+}
+
+// "scanning 12 of 57 · 3.2 GB so far", the size with one decimal at most: the row is narrow.
+std::string scanning_status(const Painter& p, const ScanProgress& progress) {
+    // first %s: the categories scanned, second %s: all categories, third %s: the size found
+    // so far
+    return I18n::instance().trf("scanning %s of %s · %s so far",
+                                p.ltr(fmt::count(progress.done)).c_str(),
+                                p.ltr(fmt::count(progress.present)).c_str(),
+                                p.ltr(fmt::bytes_short(progress.bytes)).c_str());
+}
+
 std::string upper(const std::string& s) {
     GCharPtr up(g_utf8_strup(s.c_str(), static_cast<gssize>(s.size())));
     return up ? std::string(up.get()) : s;
@@ -38,6 +73,31 @@ std::string upper(const std::string& s) {
 // toolbar or the footer never lands on a row scrolled out of view.
 bool visible_in(const RectF& band, const RectF& row) {
     return band.y <= row.y + row.h && row.y <= band.y + band.h;
+}
+
+// A sidebar row as the keyboard and a screen reader know it: "title, status".
+Element sidebar_row(const RectF& side, std::string name, bool selected) {
+    return Element{.role = Role::ListItem,
+                   .part = Part::Sidebar,
+                   .name = std::move(name),
+                   .selected = selected,
+                   .list = kListSidebar,
+                   .scroller = Scroller::Sidebar,
+                   .band_top = side.y,
+                   .band_bottom = side.y + side.h};
+}
+
+// Registers a row that shows as a target with its element; a row scrolled out of the sidebar
+// only as a place the focus can move to.
+void add_row(Painter& p, const RectF& side, const RectF& row, Act act, int32_t index, Element e) {
+    if (visible_in(side, row)) {
+        p.add_target(row, act, index, std::move(e));
+    } else {
+        e.act = act;
+        e.index = index;
+        e.shown = false;
+        p.add_element(row, std::move(e));
+    }
 }
 
 // The count badge at the end of a sidebar row: `text` in white on `colour`.
@@ -69,6 +129,18 @@ void draw_all(Frame& f) {
     f.p.raise_targets(toolbar_from, toolbar_to);
     // Painted last, over everything; its targets replace all others.
     if (f.view.m_overlay != Overlay::None) draw_overlay(f);
+    draw_focus(f);
+}
+
+void draw_focus(Frame& f) {
+    const ViewState& v = f.view;
+    if (!v.m_focus_visible || v.m_focus_act == Act::None) return;
+    for (const Element& e : f.p.elements()) {
+        if (e.shown && e.act == v.m_focus_act && e.index == v.m_focus_index) {
+            f.p.draw_focus_ring(e.rect);
+            return;
+        }
+    }
 }
 
 void compute_layout(Frame& f) {
@@ -92,28 +164,42 @@ void draw_toolbar(Frame& f) {
     p.draw_hairline(kToolbarHeight, 0, p.width());
     p.draw_icon_chip(Glyph::Gear, rect_of(13.2, bar.y + 10, 26, 26), kProductChip);
     const std::string product = "Dustwren";
-    p.draw_label(product, Font::Title,
-                 rect_of(47.2, bar.y, p.measure_text(product, Font::Title), kToolbarHeight),
-                 pal.text, 1);
+    const double product_w = p.measure_text(product, Font::Title);
+    p.draw_label(product, Font::Title, rect_of(47.2, bar.y, product_w, kToolbarHeight), pal.text,
+                 1);
+    if (f.session.m_scanning) {
+        // A thin bar under the name: the categories done out of those present.
+        const ScanProgress progress = scan_progress(f.session);
+        const RectF track = rect_of(47.2, bar.y + 37, product_w, 3);
+        p.draw_bar(track, progress.fraction(), kProductChip);
+        p.add_element(track, Element{.role = Role::ProgressBar,
+                                     .part = Part::Toolbar,
+                                     .name = scanning_status(p, progress),
+                                     .value = progress.fraction()});
+    }
 
     // From the end edge towards the start: About, Settings, then Rescan or Cancel.
     const double y = bar.y + 8;
     const auto width_of = [&](const char* label) { return p.measure_text(label, Font::Body) + 26; };
+    const auto button = [](const char* label, bool enabled) {
+        return Element{
+            .role = Role::PushButton, .part = Part::Toolbar, .name = label, .enabled = enabled};
+    };
     const char* about = tr("About");
     double x = p.width() - 13.2 - width_of(about);
-    p.add_target(p.draw_button(x, y, about, false, true), Act::About, 0);
+    p.add_target(p.draw_button(x, y, about, false, true), Act::About, 0, button(about, true));
 
     const char* settings = tr("Settings");
     x -= 8 + width_of(settings);
     p.add_target(p.draw_button(x, y, settings, f.view.m_overlay == Overlay::Settings, true),
-                 Act::AppMenu, 0);
+                 Act::AppMenu, 0, button(settings, true));
 
     // The target exists in every state; whether a click acts is the input's decision.
     const bool busy = f.session.m_scanning || f.session.m_cleaning;
     const char* third = busy ? tr("Cancel") : tr("Rescan");
     x -= 8 + width_of(third);
     p.add_target(p.draw_button(x, y, third, false, !f.session.m_cleaning),
-                 busy ? Act::CancelScan : Act::Rescan, 0);
+                 busy ? Act::CancelScan : Act::Rescan, 0, button(third, !f.session.m_cleaning));
 }
 
 // [SECTION] sidebar
@@ -151,11 +237,13 @@ void draw_sidebar(Frame& f) {
         p.draw_label(tr("Overview"), Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 55, 20),
                      pal.text, 1);
         const std::string status = s.m_scanning
-                                       ? std::string(tr("scanning …"))
+                                       ? scanning_status(p, scan_progress_locked(s))
                                        : p.ltr(fmt::bytes(model::total_reclaimable(s.m_cats)));
-        p.draw_label(status, Font::Caption, rect_of(row.x + 47, row.y + 23, iw - 55, 16),
-                     pal.secondary, 1);
-        if (visible_in(side, row)) p.add_target(row, Act::SelectOverview, 0);
+        p.draw_label(p.truncate_to_width(status, Font::Caption, iw - 55), Font::Caption,
+                     rect_of(row.x + 47, row.y + 23, iw - 55, 16), pal.secondary, 1);
+        add_row(
+            p, side, row, Act::SelectOverview, 0,
+            sidebar_row(side, std::string(tr("Overview")) + ", " + status, v.m_selection.empty()));
         y += 50;
     }
 
@@ -172,9 +260,11 @@ void draw_sidebar(Frame& f) {
                      Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 90, 20), pal.text, 1);
         p.draw_label(tr("your file manager can do it"), Font::Caption,
                      rect_of(row.x + 47, row.y + 23, iw - 90, 16), pal.secondary, 1);
-        draw_badge(p, row, iw, p.ltr(fmt::count(static_cast<int64_t>(s.m_manual.size()))),
-                   kManualRed);
-        if (visible_in(side, row)) p.add_target(row, Act::SelectManual, 0);
+        const std::string count = p.ltr(fmt::count(static_cast<int64_t>(s.m_manual.size())));
+        draw_badge(p, row, iw, count, kManualRed);
+        add_row(p, side, row, Act::SelectManual, 0,
+                sidebar_row(side, std::string(tr("Remove manually")) + ", " + count,
+                            v.m_selection == kManualPage));
         y += 50;
     }
 
@@ -182,6 +272,13 @@ void draw_sidebar(Frame& f) {
         // Rows and headings wholly outside the sidebar take their place in the list but are not
         // built: the clip would hide them anyway.
         if (!visible_in(side, rect_of(side.x, y, side.w, 26 + 46.0 * g.categories.size()))) {
+            // Still a place for the focus, which scrolls it into view; named when it shows.
+            double ry = y + 26;
+            for (const int32_t index : g.categories) {
+                add_row(p, side, rect_of(side.x + 8, ry, iw, 46), Act::SelectCategory, index,
+                        sidebar_row(side, {}, false));
+                ry += 46;
+            }
             y += 26 + 46.0 * g.categories.size() + 6;
             continue;
         }
@@ -204,6 +301,7 @@ void draw_sidebar(Frame& f) {
             const CatState& c = s.m_cats[static_cast<size_t>(index)];
             const RectF row = rect_of(side.x + 8, ry, iw, 46);
             if (!visible_in(side, row)) {
+                add_row(p, side, row, Act::SelectCategory, index, sidebar_row(side, {}, false));
                 ry += 46;
                 continue;
             }
@@ -228,7 +326,9 @@ void draw_sidebar(Frame& f) {
             p.draw_label(status, Font::Caption, rect_of(row.x + 47, row.y + 23, tw, 16),
                          pal.secondary, 1);
             if (ticked > 0) draw_badge(p, row, iw, fmt::count(ticked), colour);
-            if (visible_in(side, row)) p.add_target(row, Act::SelectCategory, index);
+            add_row(p, side, row, Act::SelectCategory, index,
+                    sidebar_row(side, std::string(tr(c.def.title.c_str())) + ", " + status,
+                                v.m_selection == c.def.id));
             ry += 46;
         }
         y = ry + 6;

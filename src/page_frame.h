@@ -20,5 +20,8 @@ void draw_toolbar(Frame& f);
 void draw_sidebar(Frame& f);
 // The content page for the selection, clipped to the content band, then its scroll indicator.
 void draw_content(Frame& f);
+// The focus ring over the element the view's focus rests on, once the first Tab has shown it;
+// nothing while that element is not among those of this paint.
+void draw_focus(Frame& f);
 
 }  // namespace pages

@@ -1,6 +1,6 @@
 // The overlays: the dimmed backdrop, the dialog and the About card.
 //
-// Sections: backdrop · dialog · about.
+// Sections: backdrop · dialog · about · shortcuts.
 
 #include "page_overlays.h"
 
@@ -150,6 +150,9 @@ void draw_overlay(Frame& f) {
         case Overlay::Settings:
             draw_settings(f);
             return;
+        case Overlay::Shortcuts:
+            draw_shortcuts(f);
+            return;
         case Overlay::Dialog:
             break;
         case Overlay::None:
@@ -166,6 +169,10 @@ void draw_overlay(Frame& f) {
     const double ch = 20.0 * static_cast<double>(lines.size()) + 150;
     const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
     draw_card(p, card);
+    p.add_element(card, Element{.role = Role::Alert,
+                                .part = Part::Overlay,
+                                .name = v.m_dialog_title,
+                                .description = v.m_dialog_message});
 
     p.draw_label(v.m_dialog_title, Font::Title, rect_of(card.x + 24, card.y + 22, tw, 26), pal.text,
                  1);
@@ -189,7 +196,13 @@ void draw_overlay(Frame& f) {
             p.stroke_round_rect(b, 9, pal.control_edge, 1, 1);
             p.draw_label_center(it->label, Font::Body, b, pal.text, 1);
         }
-        p.add_target(b, Act::DialogButton, it->id);
+        // The button that only dismisses takes the focus first, so that Enter on a dialog just
+        // opened never starts what it warns about.
+        p.add_target(b, Act::DialogButton, it->id,
+                     Element{.role = Role::PushButton,
+                             .part = Part::Overlay,
+                             .name = it->label,
+                             .initial = it->cancel});
         end -= w + 10;
     }
 }
@@ -218,14 +231,19 @@ void draw_about(Frame& f) {
     const double ch = snap ? 360 : 340;
     const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
     draw_card(p, card);
+    const std::string version =
+        i18n.trf("Version %s (Build %s)", p.ltr(build_info::kVersion).c_str(),
+                 p.ltr(build_info::kBuild).c_str());
+    p.add_element(card, Element{.role = Role::Dialog,
+                                .part = Part::Overlay,
+                                .name = tr("About"),
+                                .description = std::string(build_info::kProduct) + ", " + version});
     draw_icon(p, rect_of(card.x + (cw - kIconSize) / 2, card.y + 26, kIconSize, kIconSize));
 
     const auto line = [&](double top, double h) { return rect_of(card.x, top, cw, h); };
     p.draw_label_center(build_info::kProduct, Font::Title, line(card.y + 114, 26), pal.text, 1);
     // first %s: the version number, second %s: the build number
-    p.draw_label_center(i18n.trf("Version %s (Build %s)", p.ltr(build_info::kVersion).c_str(),
-                                 p.ltr(build_info::kBuild).c_str()),
-                        Font::Caption, line(card.y + 144, 18), pal.secondary, 1);
+    p.draw_label_center(version, Font::Caption, line(card.y + 144, 18), pal.secondary, 1);
     double y = card.y + 170;
     if (snap) {
         p.draw_label_center(snap_line, Font::Caption, line(card.y + 164, 18), pal.secondary, 1);
@@ -243,12 +261,79 @@ void draw_about(Frame& f) {
     const double ww = p.measure_text(website, Font::Body);
     const RectF link = rect_of(card.x + (cw - ww) / 2, y, ww, 20);
     p.draw_label(website, Font::Body, link, pal.accent, 1);
-    p.add_target(link, Act::LinkWebsite, 0);
+    p.add_target(link, Act::LinkWebsite, 0,
+                 Element{.role = Role::Link, .part = Part::Overlay, .name = website});
     y += 24;
     p.draw_label_center(p.ltr(build_info::kSupportEmail), Font::Caption, line(y, 18), pal.secondary,
                         1);
 
-    p.add_target(draw_close_button(p, card, card.y + ch - 46, 32), Act::CloseOverlay, 0);
+    p.add_target(
+        draw_close_button(p, card, card.y + ch - 46, 32), Act::CloseOverlay, 0,
+        Element{
+            .role = Role::PushButton, .part = Part::Overlay, .name = tr("Close"), .initial = true});
+}
+
+// [SECTION] shortcuts
+
+void draw_shortcuts(Frame& f) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    const std::string ctrl = std::string(tr("Ctrl")) + "+";
+    const std::string shift = std::string(tr("Shift")) + "+";
+    // Each row: the keys, any one of which does it, and what it does.
+    const struct {
+        std::vector<std::string> keys;
+        const char* does;
+    } rows[] = {
+        {{"Tab", shift + "Tab"}, "Move the focus"},
+        {{tr("Space"), tr("Enter")}, "Activate the focused element"},
+        {{"↑ ↓ ← →"}, "Move within a list"},
+        {{tr("Menu"), shift + "F10"}, "Show in file manager"},
+        {{ctrl + "A"}, "Tick the safe ones"},
+        {{ctrl + shift + "A"}, "Tick none"},
+        {{tr("Delete")}, "Delete what is ticked"},
+        {{"F5", ctrl + "R"}, "Rescan"},
+        {{ctrl + ","}, "Settings"},
+        {{"F1"}, "Keyboard shortcuts"},
+        {{"Esc"}, "Close"},
+        {{ctrl + "Q"}, "Quit"},
+    };
+    constexpr double kRowPitch = 28;
+    constexpr double kKeysWidth = 170;
+    const double n = static_cast<double>(std::size(rows));
+    const double cw = std::min(p.width() - 60, 500.0);
+    const double ch = 64 + kRowPitch * n + 66;
+    const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
+    draw_card(p, card);
+    const char* title = tr("Keyboard shortcuts");
+    p.add_element(card, Element{.role = Role::Dialog, .part = Part::Overlay, .name = title});
+    p.draw_label_center(title, Font::Title, rect_of(card.x, card.y + 22, cw, 26), pal.text, 1);
+
+    const double x = card.x + 24;
+    const double dw = cw - 48 - kKeysWidth;
+    double y = card.y + 64;
+    for (const auto& row : rows) {
+        double kx = x;
+        std::string keys;
+        for (const std::string& k : row.keys) {
+            // Kept left to right, or right to left "Ctrl+A" would read "A+Ctrl".
+            const RectF pill = p.draw_pill(kx, y + 2, p.ltr(k), Font::CaptionBold, pal.text, 0.08);
+            kx += pill.w + 6;
+            keys += (keys.empty() ? "" : ", ") + k;
+        }
+        const char* does = tr(row.does);
+        p.draw_label(p.truncate_to_width(does, Font::Body, dw), Font::Body,
+                     rect_of(x + kKeysWidth, y, dw, 22), pal.text, 1);
+        p.add_element(
+            rect_of(x, y, cw - 48, 22),
+            Element{.role = Role::Label, .part = Part::Overlay, .name = does, .description = keys});
+        y += kRowPitch;
+    }
+
+    p.add_target(
+        draw_close_button(p, card, card.y + ch - 46, 32), Act::CloseOverlay, 0,
+        Element{
+            .role = Role::PushButton, .part = Part::Overlay, .name = tr("Close"), .initial = true});
 }
 
 }  // namespace pages

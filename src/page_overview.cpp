@@ -87,12 +87,14 @@ void draw_overview(Frame& f) {
     const double x = content.x + 22;
     const double y = content.y + 22 - f.view.m_scroll;
     const double w = content.w - 50;
+    const size_t from = p.elements().size();
     draw_hero_card(f, rect_of(x, y, w, 128));
     const RectF chart = rect_of(x, y + 148, w, 268);
     p.fill_round_rect(chart, 16, p.palette().bar, 1);
     draw_donut(f, chart);
     double bottom = y + 436;
     draw_top_consumers(f, rect_of(x, y + 436, w, 0), bottom);
+    p.set_band(from, Scroller::Content, content.y, content.y + content.h);
     p.content_height = f.view.m_scroll + bottom - content.y + 22;
 }
 
@@ -107,14 +109,20 @@ void draw_hero_card(Frame& f, const RectF& r) {
     const double lw = 0.6 * r.w;
     p.draw_label(tr("Storage to reclaim"), Font::Caption, rect_of(r.x + 24, r.y + 18, lw, 16),
                  kWhite, 0.88);
-    p.draw_label(p.ltr(fmt::bytes(model::total_reclaimable(cats))), Font::Hero,
-                 rect_of(r.x + 24, r.y + 38, lw, 46), kWhite, 1);
+    const std::string total = p.ltr(fmt::bytes(model::total_reclaimable(cats)));
+    p.draw_label(total, Font::Hero, rect_of(r.x + 24, r.y + 38, lw, 46), kWhite, 1);
     p.draw_label(tr("of developer leftovers found on this machine"), Font::Caption,
                  rect_of(r.x + 24, r.y + 88, lw, 16), kWhite, 0.85);
 
-    draw_stat_box(p, r, r.y + 16, p.ltr(fmt::bytes(model::safe_reclaimable(cats))),
-                  tr("safe to delete"));
-    draw_stat_box(p, r, r.y + 68, p.ltr(fmt::count(model::selected_count(cats))), tr("selected"));
+    const std::string safe = p.ltr(fmt::bytes(model::safe_reclaimable(cats)));
+    const std::string ticked = p.ltr(fmt::count(model::selected_count(cats)));
+    draw_stat_box(p, r, r.y + 16, safe, tr("safe to delete"));
+    draw_stat_box(p, r, r.y + 68, ticked, tr("selected"));
+    p.add_element(r, Element{.role = Role::Label,
+                             .part = Part::Cards,
+                             .name = std::string(tr("Storage to reclaim")) + ", " + total,
+                             .description = std::string(tr("safe to delete")) + ": " + safe + ", " +
+                                            tr("selected") + ": " + ticked});
 }
 
 // [SECTION] donut
@@ -210,11 +218,18 @@ void draw_donut(Frame& f, const RectF& card) {
         cairo_fill(cr);
         p.draw_label(p.truncate_to_width(tr(catalog::group_title(s.group)), Font::Body, lw - 156),
                      Font::Body, rect_of(row.x + 24, ry, lw - 156, 24), pal.text, 1);
-        p.draw_label_right(p.ltr(fmt::count(percent_of(s.size, total)) + " %"), Font::Caption,
-                           rect_of(row.x, ry, row.w - 94, 24), pal.secondary, 1);
-        p.draw_label_right(p.ltr(fmt::bytes(s.size)), Font::MonoBold,
-                           rect_of(row.x, ry, row.w - 6, 24), pal.text, 1);
-        p.add_target(row, Act::LegendEntry, static_cast<int32_t>(s.group));
+        const std::string share = p.ltr(fmt::count(percent_of(s.size, total)) + " %");
+        p.draw_label_right(share, Font::Caption, rect_of(row.x, ry, row.w - 94, 24), pal.secondary,
+                           1);
+        const std::string size = p.ltr(fmt::bytes(s.size));
+        p.draw_label_right(size, Font::MonoBold, rect_of(row.x, ry, row.w - 6, 24), pal.text, 1);
+        p.add_target(row, Act::LegendEntry, static_cast<int32_t>(s.group),
+                     Element{.role = Role::ListItem,
+                             .part = Part::Cards,
+                             .name = std::string(tr(catalog::group_title(s.group))) + ", " + share +
+                                     ", " + size,
+                             .selected = highlight == static_cast<int32_t>(s.group),
+                             .list = kListLegend});
         ry += 26;
     }
 }
@@ -265,12 +280,17 @@ void draw_top_consumers(Frame& f, const RectF& r, double& y) {
         p.draw_icon_chip(c.def.glyph, rect_of(row.x + 28, ry + 10, 28, 28), colour);
         p.draw_label(p.truncate_to_width(tr(c.def.title.c_str()), Font::Body, row.w - 172),
                      Font::Body, rect_of(row.x + 68, ry + 6, row.w - 172, 18), pal.text, 1);
-        p.draw_label_right(p.ltr(fmt::bytes(sum)), Font::MonoBold,
-                           rect_of(row.x, ry + 6, row.w - 10, 18), pal.text, 1);
+        const std::string size = p.ltr(fmt::bytes(sum));
+        p.draw_label_right(size, Font::MonoBold, rect_of(row.x, ry + 6, row.w - 10, 18), pal.text,
+                           1);
         const double fraction =
             reference > 0 ? static_cast<double>(sum) / static_cast<double>(reference) : 0;
         p.draw_bar(rect_of(row.x + 68, ry + 30, row.w - 78, 7), fraction, colour);
-        p.add_target(row, Act::TopConsumer, index);
+        p.add_target(row, Act::TopConsumer, index,
+                     Element{.role = Role::ListItem,
+                             .part = Part::Cards,
+                             .name = std::string(tr(c.def.title.c_str())) + ", " + size,
+                             .list = kListConsumers});
         ry += 52;
         ++rank;
     }
@@ -288,6 +308,11 @@ void draw_scanning_state(Frame& f, const RectF& r) {
     p.draw_glyph(Glyph::Gear, rect_of(cx - 22, cy - 22, 44, 44), rgb(kAccentFrom));
     p.draw_label_center(tr("Scanning your system …"), Font::Title, rect_of(r.x, cy + 54, r.w, 26),
                         pal.text, 1);
+    p.add_element(rect_of(r.x, cy + 54, r.w, 50),
+                  Element{.role = Role::Label,
+                          .part = Part::Cards,
+                          .name = tr("Scanning your system …"),
+                          .description = tr("Measuring caches, SDKs and dependency folders …")});
     p.draw_label_center(p.truncate_to_width(tr("Measuring caches, SDKs and dependency folders …"),
                                             Font::Body, r.w - 60),
                         Font::Body, rect_of(r.x, cy + 84, r.w, 20), pal.secondary, 1);
@@ -300,6 +325,11 @@ void draw_empty_state(Frame& f, const RectF& r) {
     p.draw_glyph(Glyph::Box, rect_of(r.x + r.w / 2 - 26, cy - 26, 52, 52), rgb(pal.secondary));
     p.draw_label_center(tr("Nothing found"), Font::Title, rect_of(r.x, cy + 40, r.w, 26), pal.text,
                         1);
+    p.add_element(rect_of(r.x, cy + 40, r.w, 50),
+                  Element{.role = Role::Label,
+                          .part = Part::Cards,
+                          .name = tr("Nothing found"),
+                          .description = tr("No developer leftovers were found on this machine.")});
     p.draw_label_center(
         p.truncate_to_width(tr("No developer leftovers were found on this machine."), Font::Body,
                             r.w - 60),

@@ -106,6 +106,19 @@ void draw_settings(Frame& f) {
     };
 
     p.draw_label(tr("Settings"), Font::Title, rect_of(x, card.y + 20, iw, 26), pal.text, 1);
+    p.add_element(card,
+                  Element{.role = Role::Dialog, .part = Part::Overlay, .name = tr("Settings")});
+    const auto button = [](const char* label) {
+        return Element{.role = Role::PushButton, .part = Part::Overlay, .name = label};
+    };
+    const auto choice = [](std::string name, bool checked, int8_t list, int8_t columns) {
+        return Element{.role = Role::RadioButton,
+                       .part = Part::Overlay,
+                       .name = std::move(name),
+                       .checked = static_cast<int8_t>(checked ? 1 : 0),
+                       .list = list,
+                       .columns = columns};
+    };
 
     // [SECTION] theme
 
@@ -124,7 +137,7 @@ void draw_settings(Frame& f) {
             p.stroke_round_rect(b, 8, pal.control_edge, 1, 1);
         }
         p.draw_label_center(label, Font::Body, b, pal.text, 1);
-        p.add_target(b, Act::SettingsTheme, o.cmd);
+        p.add_target(b, Act::SettingsTheme, o.cmd, choice(label, theme == o.value, kListThemes, 1));
         tx += b.w + 8;
     }
 
@@ -134,8 +147,10 @@ void draw_settings(Frame& f) {
     p.draw_label(p.ltr(p.truncate_path_middle(catalog::projects_root(), Font::Mono, cw - 150)),
                  Font::Mono, rect_of(x, y1 + 64, cw - 150, 20), pal.text, 1);
     const char* choose = tr("Choose …");
+    Element choose_e = button(choose);
+    choose_e.description = std::string(tr("Projects folder")) + ": " + catalog::projects_root();
     p.add_target(p.draw_button(end - button_width(choose), y1 + 60, choose, false, true),
-                 Act::ChooseProjects, 0);
+                 Act::ChooseProjects, 0, std::move(choose_e));
     p.draw_label(
         p.truncate_to_width(tr("Where node_modules, venv and build folders are looked for."),
                             Font::Caption, iw),
@@ -147,7 +162,8 @@ void draw_settings(Frame& f) {
     draw_heading(p, "File manager", x, y2, iw);
     const char* test = tr("Test");
     const double test_w = button_width(test);
-    p.add_target(p.draw_button(end - test_w, y2 + 16, test, false, true), Act::TestFileManager, 0);
+    p.add_target(p.draw_button(end - test_w, y2 + 16, test, false, true), Act::TestFileManager, 0,
+                 button(test));
     // Only what the last detection found: detecting may take two seconds and the card never
     // waits. While it is still out the line shows the last known name, or nothing rather than
     // a "None found" that may be wrong a moment later.
@@ -199,13 +215,18 @@ void draw_settings(Frame& f) {
             p.fill_round_rect(rect_of(cx, fy + 6, 1.5, 18), 0.75, pal.accent, 1);
         }
     }
-    p.add_target(field, Act::EditFileManager, 0);
+    p.add_target(field, Act::EditFileManager, 0,
+                 Element{.role = Role::Entry,
+                         .part = Part::Overlay,
+                         .name = tr("File manager"),
+                         .description = detected,
+                         .text = text});
     if (!text.empty()) {
         const RectF clear = rect_of(x + fw + 6, fy, 24, 30);
         p.fill_round_rect(clear, 8, pal.control, 1);
         p.stroke_round_rect(clear, 8, pal.control_edge, 1, 1);
         p.draw_label_center("×", Font::Body, clear, pal.secondary, 1);
-        p.add_target(clear, Act::ClearFileManager, 0);
+        p.add_target(clear, Act::ClearFileManager, 0, button(tr("Clear")));
     }
     // "%s" is shown as it is: it is the placeholder the user types into the command. Kept left to
     // right, or right-to-left text would show it as "s%".
@@ -241,7 +262,8 @@ void draw_settings(Frame& f) {
         const std::string name = k == 0 ? std::string(tr("Automatic")) : langs[k - 1].native_name;
         p.draw_label(p.truncate_to_width(name, Font::Body, colw - 18), Font::Body,
                      rect_of(cell.x + 6, cell.y, colw - 18, 24), pal.text, 1);
-        p.add_target(cell, Act::SettingsLang, kLangAutomatic + static_cast<int32_t>(k));
+        p.add_target(cell, Act::SettingsLang, kLangAutomatic + static_cast<int32_t>(k),
+                     choice(name, current, kListLanguages, 3));
     }
 
     const char* close = tr("Close");
@@ -249,7 +271,7 @@ void draw_settings(Frame& f) {
     const RectF close_r = rect_of(card.x + (cw - close_w) / 2, card.y + ch - 44, close_w, 32);
     p.fill_round_rect_gradient(close_r, 9, kAccentFrom, kAccentTo, 1);
     p.draw_label_center(close, Font::Body, close_r, "#FFFFFF", 1);
-    p.add_target(close_r, Act::CloseOverlay, 0);
+    p.add_target(close_r, Act::CloseOverlay, 0, button(close));
 }
 
 }  // namespace pages

@@ -608,6 +608,42 @@ void Painter::add_target(const RectF& r, Act act, int32_t index) {
     m_targets.push_back(HitTarget{mirror(r), act, index});
 }
 
+void Painter::add_target(const RectF& r, Act act, int32_t index, Element e) {
+    add_target(r, act, index);
+    e.rect = m_targets.back().rect;
+    e.act = act;
+    e.index = index;
+    e.shown = true;
+    m_elements.push_back(std::move(e));
+}
+
+void Painter::add_element(const RectF& r, Element e) {
+    e.rect = mirror(r);
+    m_elements.push_back(std::move(e));
+}
+
+void Painter::set_band(size_t from, Scroller scroller, double top, double bottom) {
+    for (size_t i = from; i < m_elements.size(); ++i) {
+        m_elements[i].scroller = scroller;
+        m_elements[i].band_top = static_cast<float>(top);
+        m_elements[i].band_bottom = static_cast<float>(bottom);
+    }
+}
+
+void Painter::draw_focus_ring(const RectF& r) {
+    const RectF ring{r.x - 3, r.y - 3, r.w + 6, r.h + 6};
+    const double radius = std::min(13.0, ring.h / 2.0);
+    Rgb c;
+    if (!hex_to_rgb(m_palette.accent, c)) return;
+    cairo_save(m_cr);
+    cairo_new_path(m_cr);
+    round_rect_path(ring, radius);
+    set_source(c, 1);
+    cairo_set_line_width(m_cr, 2);
+    cairo_stroke(m_cr);
+    cairo_restore(m_cr);
+}
+
 void Painter::raise_targets(size_t from, size_t to) {
     to = std::min(to, m_targets.size());
     if (from >= to) return;

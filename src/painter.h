@@ -152,12 +152,31 @@ class Painter {
 
     // Appends a hit target for the unmirrored rectangle `r`, stored mirrored.
     void add_target(const RectF& r, Act act, int32_t index);
-    // Discards every target registered so far in this frame (an overlay makes itself modal).
-    void clear_targets() { m_targets.clear(); }
+    // The same target, and beside it the element `e` that stands for it to the keyboard and a
+    // screen reader, given the target's rectangle, action and index.
+    void add_target(const RectF& r, Act act, int32_t index, Element e);
+    // An element with no target: one that is only read (act None), or one laid out outside its
+    // band (shown false) that the focus may still move to. `r` unmirrored, stored mirrored.
+    void add_element(const RectF& r, Element e);
+    // Discards every target and element registered so far in this frame (an overlay makes
+    // itself modal).
+    void clear_targets() {
+        m_targets.clear();
+        m_elements.clear();
+    }
     // Moves the targets registered since the first `from` to the end of the list, keeping their
     // order, so that they win over everything registered after them.
     void raise_targets(size_t from, size_t to);
     const std::vector<HitTarget>& targets() const { return m_targets; }
+    // The elements in the order they were registered.
+    const std::vector<Element>& elements() const { return m_elements; }
+    // Gives the elements registered since the first `from` the scroll that brings them into view
+    // and the band (top to bottom, in window pixels) they must then lie in.
+    void set_band(size_t from, Scroller scroller, double top, double bottom);
+
+    // The keyboard's focus ring: two pixels of the palette's accent colour just outside the
+    // element's rectangle `r` (as stored, already mirrored).
+    void draw_focus_ring(const RectF& r);
 
     // Fills the whole window with `colour`, opaque.
     void fill_window(const std::string& colour);
@@ -192,6 +211,7 @@ class Painter {
     bool m_rtl;
     const Palette& m_palette;
     std::vector<HitTarget> m_targets;
+    std::vector<Element> m_elements;
     PaintCache* m_cache;
     mutable GObjectPtr<PangoLayout> m_layouts[8];
 };

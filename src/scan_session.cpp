@@ -49,6 +49,7 @@ void ScanSession::start_scan() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cats = std::move(fresh);
         m_status_message.clear();
+        m_status_is_failure = false;
         m_freed_bytes = 0;
     }
     m_dirty.exchange(true);
@@ -67,6 +68,8 @@ void ScanSession::start_scan() {
 
 bool ScanSession::start_clean() {
     if (m_worker.joinable()) return false;
+    m_clean_done.store(0);
+    m_clean_total.store(0);
     m_cleaning = true;
     m_worker_running.exchange(true);
     const bool started = sys::start_thread(m_worker, [this] {
@@ -79,6 +82,7 @@ bool ScanSession::start_clean() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_status_message = I18n::instance().tr("The deletion could not be started.");
+        m_status_is_failure = true;
     }
     m_dirty.exchange(true);
     return false;
@@ -336,16 +340,25 @@ void ScanSession::do_clean() {
             }
         }
     }
+    // Progress counts every ticked item: one the guard refuses is done as soon as it is judged.
+    m_clean_total.store(static_cast<int64_t>(ticked.size()));
     std::vector<std::string> paths;
     int64_t planned = 0;
     for (auto& [path, size] : ticked) {
-        if (deletion_guard::is_protected(path)) continue;
+        if (deletion_guard::is_protected(path)) {
+            m_clean_done.fetch_add(1);
+            continue;
+        }
         if (size > 0) planned += size;
         paths.push_back(std::move(path));
     }
     if (paths.empty()) return;
 
-    apply_result(shell_ops::delete_permanently(paths), planned);
+    const auto one_done = [this] {
+        m_clean_done.fetch_add(1);
+        m_dirty.exchange(true);
+    };
+    apply_result(shell_ops::delete_permanently(paths, one_done), planned);
 }
 
 void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t planned) {
@@ -356,6 +369,7 @@ void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t pl
         m_freed_bytes = planned;
         if (result.failed_count > 0) {
             m_status_message = result.error;
+            m_status_is_failure = true;
             m_failed_paths = result.failed;
             for (size_t k = 0; k < result.failed.size(); ++k) {
                 const std::string& p = result.failed[k];
@@ -378,6 +392,7 @@ void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t pl
             m_failed_dialog_pending = true;
         } else if (!result.deleted.empty()) {
             m_status_message = i18n.trf("%s freed", i18n.ltr(fmt::bytes(planned)).c_str());
+            m_status_is_failure = false;
         }
     }
     m_dirty.exchange(true);

@@ -41,6 +41,7 @@ class ScanSession {
     std::vector<CatState> m_cats;             // one per catalogue category, in catalogue order
     std::vector<Item> m_manual;               // to remove by hand; only grows, one per path
     std::string m_status_message;             // the last deletion's outcome; cleared by a scan
+    bool m_status_is_failure = false;         // that outcome says what went wrong
     int64_t m_freed_bytes = 0;                // what the last deletion set out to free
     std::vector<std::string> m_failed_paths;  // what the last deletion could not remove
     bool m_failed_dialog_pending = false;     // the failure dialog is due when the worker ends
@@ -51,6 +52,11 @@ class ScanSession {
     const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> m_worker_running{false};  // set before a worker starts, cleared by it last
     std::atomic<bool> m_dirty{true};            // the model changed: a repaint is due
+    // The running deletion's progress in items: the total is set once, from the ticks the worker
+    // took, before the first item is counted done; done only grows, up to the total. Both are
+    // 0 until a deletion starts, and keep their last values after it.
+    std::atomic<int64_t> m_clean_done{0};
+    std::atomic<int64_t> m_clean_total{0};
 
     // Interface thread only.
     bool m_scanning = false;  // a scan runs (until poll() joins its worker)

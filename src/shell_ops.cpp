@@ -293,10 +293,12 @@ const char* delete_one(const std::string& p) {
 
 }  // namespace
 
-DeleteResult delete_permanently(const std::vector<std::string>& paths) {
+DeleteResult delete_permanently(const std::vector<std::string>& paths,
+                                const std::function<void()>& done) {
     DeleteResult result;
     for (const std::string& p : paths) {
         const char* reason = delete_one(p);
+        if (done) done();
         if (!reason) {
             result.deleted.push_back(p);
             continue;

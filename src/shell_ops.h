@@ -22,7 +22,10 @@ struct DeleteResult {
 // A path that is refused or fails part-way is reported with a translated reason ("The item could
 // not be moved" when the tree changed under the walk or holds a mount); a failure never stops
 // the loop. Worker thread; one deletion at a time. Every descriptor is closed before it returns.
-DeleteResult delete_permanently(const std::vector<std::string>& paths);
+// `done`, when given, is called on the deleting thread once after each path, deleted or failed,
+// so that a caller can count the progress.
+DeleteResult delete_permanently(const std::vector<std::string>& paths,
+                                const std::function<void()>& done = {});
 
 namespace test_hooks {
 

@@ -51,7 +51,72 @@ struct HitTarget {
 };
 
 // What covers the window; one at a time.
-enum class Overlay : int32_t { None = 0, Dialog = 1, About = 2, Settings = 3 };
+enum class Overlay : int32_t { None = 0, Dialog = 1, About = 2, Settings = 3, Shortcuts = 4 };
+
+// The parts of the window in reading order: the keyboard's focus and a screen reader go through
+// them in this order, and within an open overlay only through the overlay.
+enum class Part : int32_t {
+    Toolbar = 0,
+    Sidebar = 1,
+    PageButtons = 2,
+    Cards = 3,
+    Footer = 4,
+    Overlay = 5
+};
+
+// What an element is to a screen reader.
+enum class Role : int32_t {
+    PushButton = 0,
+    ListItem = 1,     // a sidebar row, a consumer or legend row
+    CheckBox = 2,     // an item card
+    RadioButton = 3,  // a theme or language choice
+    Link = 4,
+    Label = 5,   // text that is read but not clicked
+    Alert = 6,   // the dialog: its title and message
+    Dialog = 7,  // the About, Settings and shortcuts cards
+    Entry = 8,   // the file-manager command field
+    ProgressBar = 9,
+};
+
+// Which offset scrolls an element into view.
+enum class Scroller : int32_t { None = 0, Sidebar = 1, Content = 2 };
+
+// The lists the arrow keys move in; 0 for an element in none.
+enum ListId : int8_t {
+    kNoList = 0,
+    kListSidebar = 1,
+    kListCards = 2,
+    kListLegend = 3,
+    kListConsumers = 4,
+    kListThemes = 5,
+    kListLanguages = 6,
+};
+
+// One element of the last paint as the keyboard and a screen reader know it: every hit target
+// that stands for a control has one with the very same rectangle, action and index, and a few
+// elements are only read (the footer's amount, a dialog as an alert). An element laid out outside
+// its band (a sidebar row or a card scrolled away) is kept unshown, with no target, so that the
+// focus can move to it and scroll it into view.
+struct Element {
+    RectF rect{};         // window coordinates, mirrored like the targets
+    Act act = Act::None;  // its target's action; None for an element that is only read
+    int32_t index = 0;    // its target's index
+    Role role = Role::Label;
+    Part part = Part::Toolbar;
+    std::string name{};         // what a screen reader says first
+    std::string description{};  // what it may say after
+    std::string text{};         // the editable text of an entry
+    int8_t checked = -1;        // 0 or 1 for a check box or choice, -1 for anything else
+    bool selected = false;      // the sidebar row of the page shown
+    bool enabled = true;
+    bool shown = true;     // painted and registered; false for one laid out outside its band
+    bool initial = false;  // takes the focus when its overlay opens
+    int8_t list = kNoList;
+    int8_t columns = 1;                   // of a grid list: Up and Down move by this many
+    Scroller scroller = Scroller::None;   // what brings it into view
+    float band_top = 0, band_bottom = 0;  // where it must lie to be in view
+    double value = -1;                    // a progress bar's fraction, 0 to 1
+};
 
 // What a dialog button does once it has closed the dialog; also its target's index.
 enum DialogId : int32_t {
@@ -81,8 +146,11 @@ struct ViewState {
     double m_sidebar_scroll = 0;  // sidebar offset
     double m_sidebar_height = 0;  // height of the sidebar's list in the last paint
 
-    // The last paint: its targets in registration order, its size, direction and bands.
+    // The last paint: its targets in registration order, its elements in reading order, its
+    // size, direction and bands.
     std::vector<HitTarget> m_targets;
+    std::vector<Element> m_elements;
+    Overlay m_painted_overlay = Overlay::None;  // the overlay the last paint drew
     double m_width = 0, m_height = 0;
     bool m_rtl = false;
     RectF m_r_toolbar, m_r_sidebar, m_r_content, m_r_footer;  // unmirrored
@@ -91,6 +159,18 @@ struct ViewState {
     Act m_hover_act = Act::None;            // the target under the pointer
     int32_t m_hover_index = 0;
     int32_t m_highlight_group = -1;  // the legend's picked group, or -1
+
+    // The keyboard's focus: the element (action, index) it rests on, so that it outlives the paint
+    // it was chosen in. It is not drawn until the first Tab. m_focus_base is where it was before an
+    // overlay opened, for when the overlay closes.
+    bool m_focus_visible = false;
+    Act m_focus_act = Act::None;
+    int32_t m_focus_index = 0;
+    Part m_focus_part = Part::Toolbar;
+    int32_t m_focus_slot = 0;  // its place among the shown elements of its part
+    Act m_focus_base_act = Act::None;
+    int32_t m_focus_base_index = 0;
+    Part m_focus_base_part = Part::Toolbar;
 
     Overlay m_overlay = Overlay::None;
     std::string m_dialog_title;

@@ -104,6 +104,7 @@ TEST_F(cleaning_test, ticked_items_in_three_categories_are_deleted_and_leave_the
     EXPECT_EQ(model::find(m_s.m_cats, "gradleCaches")->items().size(), 1u);
     EXPECT_EQ(m_s.m_freed_bytes, size);
     EXPECT_EQ(m_s.m_status_message, fmt::bytes(size) + " freed");
+    EXPECT_FALSE(m_s.m_status_is_failure);
     EXPECT_TRUE(m_s.m_manual.empty());
 }
 
@@ -152,6 +153,9 @@ TEST_F(cleaning_test, protected_ticks_are_skipped_without_a_word) {
 // An item the test user may not remove (a file inside it belongs to root), deleted twice: it is
 // listed once, with the reason of its first failure, and stays in its category, ticked.
 TEST_F(cleaning_test, the_same_item_failing_twice_is_listed_once_with_its_first_reason) {
+    // The guard learns its protected folders once per process, by path and by identity; the
+    // homes of earlier tests are gone and their inode numbers may come back here.
+    IN_FRESH_PROCESS();
     fill(m_home / ".cache/pip/http", 1, 100);
     fill(m_home / ".cache/yarn/v6", 1, 100);
     test_support::give_to_nobody(m_home.path());
@@ -174,6 +178,7 @@ TEST_F(cleaning_test, the_same_item_failing_twice_is_listed_once_with_its_first_
             CHILD_CHECK(!s.m_manual[0].selected);
             CHILD_CHECK(s.m_failed_dialog_pending);
             CHILD_CHECK(s.m_status_message == "The item could not be moved");
+            CHILD_CHECK(s.m_status_is_failure);
             CHILD_CHECK(model::find(s.m_cats, "pipCache")->items().size() == 1);
             CHILD_CHECK(model::find(s.m_cats, "pipCache")->selected_count() == 1);
             CHILD_CHECK(model::find(s.m_cats, "yarnCache")->items().empty());

@@ -60,8 +60,8 @@ TEST(i18n_catalog_test, keys_are_strictly_ascending_in_byte_order) {
         EXPECT_EQ(c.s, c.percent) << "key with a conversion other than %s: " << KEYS[k];
     }
     EXPECT_STREQ(KEYS[0], "%s (system default)");
-    EXPECT_STREQ(KEYS[37], "Choose \u2026");
-    EXPECT_STREQ(KEYS[187], "s");
+    EXPECT_STREQ(KEYS[38], "Choose \u2026");
+    EXPECT_STREQ(KEYS[205], "s");
     EXPECT_STREQ(KEYS[KEY_COUNT - 1], "your file manager can do it");
 }
 
@@ -172,6 +172,7 @@ const char* const kCounted[] = {
     "%s mo ago",
     "%s w ago",
     "%s y ago",
+    "Deleting %s of %s items…",
 };
 
 TEST(i18n_catalog_test, counted_texts_carry_the_plural_forms_of_each_language) {

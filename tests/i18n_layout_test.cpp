@@ -346,6 +346,39 @@ void check_sidebar(const Rendered& r, bool rtl, const ScanSession& s, Faults& fa
     }
 }
 
+// The shortcuts card, 500 wide: the title on one line, each row's keys as pills (the label's
+// CaptionBold width + 14, 6 apart) in the 170 of the keys' column, and what they do in the rest
+// (500 - 48 - 170) without being cut.
+void check_shortcuts(const Measure& measure, Faults& faults) {
+    const I18n& i18n = I18n::instance();
+    constexpr double cw = 500, keys_w = 170, does_w = cw - 48 - keys_w;
+    check_fits("shortcuts title", i18n.tr("Keyboard shortcuts"), Font::Title, cw - 48, measure,
+               faults);
+    const std::string ctrl = std::string(i18n.tr("Ctrl")) + "+";
+    const std::string shift = std::string(i18n.tr("Shift")) + "+";
+    const std::vector<std::vector<std::string>> keys = {{"Tab", shift + "Tab"},
+                                                        {i18n.tr("Space"), i18n.tr("Enter")},
+                                                        {i18n.tr("Menu"), shift + "F10"},
+                                                        {ctrl + shift + "A"},
+                                                        {i18n.tr("Delete")},
+                                                        {"F5", ctrl + "R"}};
+    for (const std::vector<std::string>& row : keys) {
+        double w = 0;
+        for (const std::string& k : row)
+            w += measure(i18n.ltr(k), Font::CaptionBold) + 14 + 6;
+        if (w - 6 > keys_w) {
+            faults.push_back("shortcuts: the keys \"" + row[0] + "\" take " +
+                             std::to_string(static_cast<int>(w - 6)) + " of " +
+                             std::to_string(static_cast<int>(keys_w)));
+        }
+    }
+    for (const char* does :
+         {"Move the focus", "Activate the focused element", "Move within a list",
+          "Show in file manager", "Tick the safe ones", "Tick none", "Delete what is ticked",
+          "Rescan", "Settings", "Keyboard shortcuts", "Close", "Quit"})
+        check_fits("shortcuts", i18n.tr(does), Font::Body, does_w, measure, faults);
+}
+
 class i18n_layout_test : public ::testing::Test {
   protected:
     void SetUp() override { I18n::instance().set_language("en"); }
@@ -445,6 +478,12 @@ TEST_F(i18n_layout_test, every_language_fits_the_window_at_its_minimum_size) {
                    measure, mine);
         check_fits("sidebar status", i18n.tr("empty"), Font::Caption, kRowWidth - 55, measure,
                    mine);
+        // The Overview row while a scan runs, with the widest numbers a scan shows.
+        const std::string present = i18n.ltr(fmt::count(57));
+        check_fits("sidebar scan status",
+                   i18n.trf("scanning %s of %s · %s so far", present.c_str(), present.c_str(),
+                            i18n.ltr(fmt::bytes_short(int64_t(999) * 1024 * 1024 * 1024)).c_str()),
+                   Font::Caption, kRowWidth - 55, measure, mine);
 
         std::vector<std::string> selection;
         for (const int64_t n : {0, 1, 2, 3, 5, 11, 21, 101, 1234}) {
@@ -453,11 +492,17 @@ TEST_F(i18n_layout_test, every_language_fits_the_window_at_its_minimum_size) {
         }
         const std::string total = i18n.ltr(fmt::bytes(int64_t(1023) * 1024 * 1024 * 1024 + 1));
         selection.push_back(i18n.trf("found in total: %s", total.c_str()));
+        const std::string many = i18n.ltr(fmt::count(123456));
+        const std::string deleting =
+            i18n.trn("Deleting %s of %s items…", 123456, many.c_str(), many.c_str());
+        check_fits("footer deletion", deleting, Font::Caption, 340, measure, mine);
         const std::vector<std::string> status = {i18n.trf("%s freed", total.c_str()),
-                                                 i18n.tr("The deletion could not be started.")};
+                                                 i18n.tr("The deletion could not be started."),
+                                                 deleting};
         check_footer(measure, selection, status, i18n.ltr(fmt::bytes(int64_t(999) << 30)), mine);
         check_settings(measure, mine);
         check_button_rows(measure, mine);
+        check_shortcuts(measure, mine);
         for (const std::string& f : mine)
             faults.push_back(std::string(lang.code) + " " + f);
     }

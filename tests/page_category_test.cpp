@@ -775,16 +775,18 @@ TEST(page_category_test, the_footer_status_line_is_the_last_deletion_or_the_tota
     const Palette pal = Palette::light();
     struct Case {
         std::string message;
+        bool failure;
         bool shown;  // the message, else the total
     };
     const Case cases[] = {
-        {"", false},
-        {"12 KB freed", true},
-        {"Could not delete: " + std::string(200, 'z'), true},
+        {"", false, false},
+        {"12 KB freed", false, true},
+        {"Could not delete: " + std::string(200, 'z'), true, true},
     };
     for (const Case& c : cases) {
         Fixture fx({item("x", 4096)});
         fx.session.m_status_message = c.message;
+        fx.session.m_status_is_failure = c.failure;
         Rendered r(fx.view, fx.session, footer_only);
         const Painter::DrawnText* total = r.text("found in total: 4 KB");
         EXPECT_EQ(total != nullptr, !c.shown) << c.message;
@@ -795,7 +797,8 @@ TEST(page_category_test, the_footer_status_line_is_the_last_deletion_or_the_tota
                 status = &t;
         }
         ASSERT_NE(status, nullptr) << c.message;
-        EXPECT_EQ(rgb_of(rgb_to_hex(status->colour)), hex(pal.ok_fg));
+        // Success in the colour of success, a failure in the colour of danger.
+        EXPECT_EQ(rgb_of(rgb_to_hex(status->colour)), hex(c.failure ? pal.danger_fg : pal.ok_fg));
         EXPECT_LE(status->rect.w, 340);
         EXPECT_EQ(status->text == c.message, c.message.size() < 50) << status->text;
         EXPECT_NEAR(status->rect.x, 222 + 18, 1e-3);

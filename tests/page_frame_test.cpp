@@ -152,7 +152,14 @@ TEST_F(page_frame_test, rows_show_status_badges_and_the_selection_colour) {
     ViewState v;
     v.m_selection = "gradleCaches";
     const Rendered r(v, s);
-    EXPECT_TRUE(r.text("scanning …"));  // the Overview row while a scan runs
+    // The Overview row while a scan runs: three of the four categories are done.
+    bool overview_status = false;
+    for (const Painter::DrawnText& t : r.texts) {
+        overview_status = overview_status || (t.text.rfind("scanning 3 of 4 · ", 0) == 0 &&
+                                              t.text.ends_with(" so far") && t.rect.y < 100);
+    }
+    EXPECT_TRUE(overview_status);
+    EXPECT_TRUE(r.text("scanning …"));  // the waiting category's row
     EXPECT_TRUE(r.text("2.79 GB"));     // jetbrains: its items' sizes
     EXPECT_TRUE(r.text("IDES & EDITORS"));
     EXPECT_TRUE(r.text("2"));  // the badge of two ticked items

@@ -370,3 +370,45 @@ TEST_F(page_overlays_test, the_website_link_is_exactly_as_wide_as_the_address) {
 }
 
 }  // namespace
+
+// The shortcuts card: a card like the About card's, 500 wide and 28 pixels a row, each row's
+// keys as pills from the start edge and what they do at 170 from it, Close at the bottom; only
+// the backdrop and Close are targets. The About card keeps its own layout beside it.
+TEST(page_overlays_shortcuts_test, the_shortcuts_card_lists_the_keys_and_closes) {
+    ScanSession s;
+    ViewState v;
+    v.m_overlay = Overlay::Shortcuts;
+    const double cw = 500, ch = 64 + 28 * 12 + 66;
+    const double cx = (kW - cw) / 2, cy = (kH - ch) / 2;
+    for (const bool rtl : {false, true}) {
+        I18n::instance().set_language(rtl ? "ar" : "en");
+        const Rendered r = overlay_only(v, s, rtl);
+        const std::string what = rtl ? "rtl" : "ltr";
+        ASSERT_EQ(r.targets.size(), 2u) << what;
+        expect_rect(r.targets[0].rect, rect_of(0, 0, kW, kH), what + " backdrop");
+        const Painter::DrawnText* close = r.text(I18n::instance().tr("Close"));
+        ASSERT_NE(close, nullptr);
+        // The last "Close" drawn is the button's label, below the row that names Escape.
+        const Painter::DrawnText* label = close;
+        for (const Painter::DrawnText& t : r.texts) {
+            if (t.text == close->text) label = &t;
+        }
+        const double bw = label->rect.w + 34;
+        EXPECT_EQ(r.targets[1].act, Act::CloseOverlay);
+        expect_rect(r.targets[1].rect, rect_of(cx + (cw - bw) / 2, cy + ch - 46, bw, 32),
+                    what + " Close");
+        // What each row does starts 170 after the keys' column, row after row.
+        const Painter::DrawnText* quit = r.text(I18n::instance().tr("Quit"));
+        const Painter::DrawnText* focus = r.text(I18n::instance().tr("Move the focus"));
+        ASSERT_NE(quit, nullptr) << what;
+        ASSERT_NE(focus, nullptr) << what;
+        const RectF first = mirrored(focus->rect, rtl);
+        const RectF last = mirrored(quit->rect, rtl);
+        EXPECT_NEAR(first.x, cx + 24 + 170, 0.5) << what;
+        EXPECT_NEAR(last.x, first.x, 0.5) << what;
+        EXPECT_NEAR(last.y - first.y, 28 * 11, 0.5) << what;
+        // The keys read left to right in both directions.
+        EXPECT_NE(r.text(rtl ? "\u2066Ctrl+Q\u2069" : "Ctrl+Q"), nullptr) << what;
+    }
+    I18n::instance().set_language("en");
+}

@@ -16,6 +16,10 @@ mkdir -p "$FAKE_LOG_DIR"
 REPORT="$XDG_RUNTIME_DIR/Dustwren_crash.txt"
 
 check "the window maps" start_app
+# The signal must find the main thread idle: in the middle of the first paint its stack is deeper
+# than the report's backtrace, and main is cut off.
+check "the first paint is done" wait_for 10 pixel_is 600 400 "242,241,244"
+check "the program waits in its main loop" wait_for 10 app_idle
 kill -SEGV "$APP_PID"
 wait_exit 20
 check "the process ends by SIGSEGV (got $APP_STATUS)" test "$APP_STATUS" = $((128 + 11))

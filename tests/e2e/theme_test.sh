@@ -31,21 +31,20 @@ set_scheme 1
 check "switching the desktop to dark repaints dark" wait_for 5 pixel_is 600 400 "$DARK"
 set_scheme 2
 check "and back to light" wait_for 5 pixel_is 600 400 "$LIGHT"
-close_window
-wait_exit 20
-check "the process exits with status 0" test "$APP_STATUS" = 0
+close_app
+check "the process exits with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
 
 set_scheme 1
 write_theme light
 check "the window maps with the theme light" start_app
 check "a dark desktop does not darken the light theme" wait_for 10 pixel_is 600 400 "$LIGHT"
-close_window
-wait_exit 20
+close_app
+check "the run with the theme light exits with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
 
 write_theme dark
 check "the window maps with the theme dark" start_app
 check "the theme dark paints dark" wait_for 10 pixel_is 600 400 "$DARK"
-close_window
-wait_exit 20
+close_app
+check "the run with the theme dark exits with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
 
 finish
