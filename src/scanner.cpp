@@ -1115,14 +1115,14 @@ std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_sec
                                       CancelFlag cancel, bool* started) {
     return with_deadline(
         timeout_seconds, std::vector<ScannedInfo>{},
-        [def, cancel = std::move(cancel)] { return list(def, cancel.get()); }, started);
+        [def, cancel] { return list(def, cancel.get()); }, started, cancel.get());
 }
 
 Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel,
                         bool* started) {
     return with_deadline(
-        timeout_seconds, Measure{},
-        [path, cancel = std::move(cancel)] { return measure(path, cancel.get()); }, started);
+        timeout_seconds, Measure{}, [path, cancel] { return measure(path, cancel.get()); }, started,
+        cancel.get());
 }
 
 int64_t size_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -94,6 +95,11 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
 
 namespace detail {
 
+// How long with_deadline still waits for a cancelled work's partial result, and how often it
+// looks at the cancel flag meanwhile.
+inline constexpr std::chrono::milliseconds kCancelGrace{250};
+inline constexpr std::chrono::milliseconds kCancelSlice{50};
+
 // How many times a helper thread has joined a measurement since the process began.
 uint64_t measure_helper_turns();
 
@@ -115,9 +121,13 @@ inline int64_t deadline_millis(double seconds) {
 // may outlive the call. When no thread can be started, or `work` throws, the result is
 // `fallback` at once: the work is not run on the calling thread, whose wait must stay bounded.
 // `started`, when given, says whether the work's thread could be started, so that a caller can
-// tell a fallback for want of a thread from a real result. No exception leaves this function.
+// tell a fallback for want of a thread from a real result. `cancel`, when given, is the flag the
+// work itself watches: once it is set the call waits only `kCancelGrace` more for the work's
+// partial result, then returns `fallback`, so a walk stuck in the kernel cannot hold a cancelling
+// caller for the whole deadline. No exception leaves this function.
 template <typename T, typename Work>
-T with_deadline(double seconds, T fallback, Work work, bool* started = nullptr) {
+T with_deadline(double seconds, T fallback, Work work, bool* started = nullptr,
+                const std::atomic<bool>* cancel = nullptr) {
     if (started) *started = false;
     struct Shared {
         std::mutex m;
@@ -150,9 +160,22 @@ T with_deadline(double seconds, T fallback, Work work, bool* started = nullptr) 
         if (started) *started = true;
 
         std::unique_lock<std::mutex> lock(shared->m);
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(detail::deadline_millis(seconds));
-        shared->cv.wait_until(lock, deadline, [&] { return shared->done; });
+        auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(detail::deadline_millis(seconds));
+        bool grace = false;
+        while (!shared->done) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) break;
+            // Nobody signals the condition when the flag is set, so the wait is cut in slices
+            // that look at it.
+            if (cancel && !grace && cancel->load(std::memory_order_relaxed)) {
+                grace = true;
+                deadline = std::min(deadline, now + detail::kCancelGrace);
+            }
+            const auto until =
+                cancel && !grace ? std::min(deadline, now + detail::kCancelSlice) : deadline;
+            shared->cv.wait_until(lock, until);
+        }
         if (shared->done && !shared->failed) return std::move(shared->value);
     } catch (...) {
     }

@@ -221,7 +221,8 @@ TEST(deletion_guard_test, home_under_slash_home_in_private_namespace) {
             {"/home/bob/project", nullptr},
         });
     });
-    if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
+    ASSERT_NE(rc, kSkipped)
+        << "the kernel refused a private mount namespace; these tests run as root";
     EXPECT_EQ(rc, 0);
 }
 
@@ -279,7 +280,8 @@ TEST(deletion_guard_test, protected_folders_reached_through_bind_mounts) {
         bad += check_located({{alias + "/.gnupg", kSystem}, {alias + "/Music", kSystem}});
         return bad;
     });
-    if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
+    ASSERT_NE(rc, kSkipped)
+        << "the kernel refused a private mount namespace; these tests run as root";
     EXPECT_EQ(rc, 0);
 
     // An ancestor of the home through a bind mount of a folder above it.

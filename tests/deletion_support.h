@@ -53,5 +53,5 @@ inline void use_home(const std::string& home) {
 #define DELETABLE_ROOT(var, tmp)                                       \
     const std::string var = deletion_support::canonical((tmp).path()); \
     if (!deletion_support::deletable(var))                             \
-    GTEST_SKIP() << "the temporary folder " << var                     \
-                 << " lies in a protected system location; set TMPDIR to a folder elsewhere"
+    FAIL() << "the temporary folder " << var                           \
+           << " lies in a protected system location; set TMPDIR to a folder elsewhere"

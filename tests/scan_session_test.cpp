@@ -291,6 +291,34 @@ TEST_F(scan_session_test, later_categories_are_measured_while_an_earlier_one_is_
     }
 }
 
+// F5 while a measurement is stuck in the kernel: the rescan cancels the scan and joins its
+// worker, which must not wait out the 45 s deadline of the measurement it can no longer use.
+TEST_F(scan_session_test, a_rescan_does_not_wait_for_a_measurement_stuck_in_the_kernel) {
+    const std::string held = m_home / ".cache/pip/http/held";
+    fill(held, 2, 100);
+    const int64_t pip_bytes = scanner::measure(m_home / ".cache/pip", nullptr).bytes;
+    ScanSession app;
+    {
+        OpenGate gate(held);
+        ASSERT_TRUE(gate.available())
+            << "fanotify permission events need CAP_SYS_ADMIN; these tests run as root";
+        app.start_scan();
+        ASSERT_TRUE(gate.wait_held());
+        const auto begun = std::chrono::steady_clock::now();
+        app.start_scan();
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+        std::lock_guard<std::mutex> lock(app.m_mutex);
+        expect_ordered_states(app.m_cats);
+    }
+    // Let go, the new scan measures the folder in full.
+    ASSERT_TRUE(finish_scan(app));
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    const CatState* pip = model::find(app.m_cats, "pipCache");
+    ASSERT_TRUE(pip && pip->did_scan);
+    ASSERT_EQ(pip->items().size(), 1u);
+    EXPECT_EQ(pip->items()[0].size, pip_bytes);
+}
+
 TEST_F(scan_session_test, rescanning_twice_starts_afresh) {
     fill(m_home / ".cache/pip/x", 2, 100);
     ScanSession app;

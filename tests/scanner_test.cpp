@@ -646,7 +646,8 @@ TEST(scanner_test, measure_does_not_climb_into_the_place_a_folder_was_moved_to) 
     const scanner::Measure full = scanner::measure(item, nullptr);
     ASSERT_EQ(full.bytes, du_bytes(item));
     OpenGate gate(held);
-    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+    ASSERT_TRUE(gate.available())
+        << "fanotify permission events need CAP_SYS_ADMIN; these tests run as root";
     scanner::Measure m;
     std::thread walker([&] { m = scanner::measure(item, nullptr); });
     const bool held_now = gate.wait_held();
@@ -851,7 +852,8 @@ TEST(scanner_test, cancel_reaches_the_helpers_of_a_measurement) {
     HelperLimit on(4);
     const scanner::Measure full = scanner::measure(item, nullptr);
     OpenGate gate(held);
-    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+    ASSERT_TRUE(gate.available())
+        << "fanotify permission events need CAP_SYS_ADMIN; these tests run as root";
 
     const uint64_t before = scanner::detail::measure_helper_turns();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -1246,6 +1248,46 @@ TEST(scanner_test, with_deadline_returns_finished_and_partial_results) {
               -1);
 }
 
+// A work that never looks at the flag, as a walk stuck in the kernel cannot: once the flag is
+// set the caller gets the fallback after the grace, long before the deadline, and a work that
+// ends within the grace still gives its result.
+TEST(scanner_test, with_deadline_stops_waiting_soon_after_a_cancel) {
+    auto latch = std::make_shared<Latch>();
+    std::weak_ptr<Latch> watch = latch;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::thread canceller([cancel] {
+        ::usleep(20000);
+        cancel->store(true);
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    const int got = scanner::with_deadline(
+        3600.0, -1,
+        [latch] {
+            latch->wait();
+            return 7;
+        },
+        nullptr, cancel.get());
+    const auto waited = std::chrono::steady_clock::now() - begun;
+    canceller.join();
+    EXPECT_EQ(got, -1);
+    EXPECT_GE(waited, scanner::detail::kCancelGrace);
+    // Bounded by the grace, not by the hour's deadline; the margin is for a loaded machine.
+    EXPECT_LT(waited, std::chrono::minutes(1));
+
+    // Already cancelled, the work still has its grace to hand over what it has.
+    EXPECT_EQ(scanner::with_deadline(
+                  3600.0, -1,
+                  [] {
+                      ::usleep(1000);
+                      return 7;
+                  },
+                  nullptr, cancel.get()),
+              7);
+    latch->release();
+    latch.reset();
+    EXPECT_TRUE(wait_expired(watch));
+}
+
 // The body of the next test, in a fresh process.
 int no_thread_child(const std::string& dir) {
     CHILD_CHECK(test_support::drop_privileges());
@@ -1309,7 +1351,8 @@ TEST(scanner_test, late_walk_outlives_the_owner_of_its_cancel_flag) {
     TempDir tmp;
     write_file(tmp / "item/held/below/file.bin", std::string(100000, 'x'));
     OpenGate gate(tmp / "item/held");
-    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+    ASSERT_TRUE(gate.available())
+        << "fanotify permission events need CAP_SYS_ADMIN; these tests run as root";
 
     // The flag gets its own allocation, apart from the share count, so that the watching
     // weak_ptr below does not keep its memory alive.
@@ -1337,7 +1380,8 @@ TEST(scanner_test, listing_that_never_returns_gives_an_empty_list_until_cancelle
     mkdirs(root + "/app/node_modules");
     mkdirs(root + "/held/node_modules");
     OpenGate gate(root + "/held");
-    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+    ASSERT_TRUE(gate.available())
+        << "fanotify permission events need CAP_SYS_ADMIN; these tests run as root";
 
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     std::weak_ptr<std::atomic<bool>> watch = cancel;
@@ -1357,7 +1401,8 @@ TEST(scanner_test, cancel_while_waiting_returns_the_partial_measurement) {
     set_all_mtimes(tmp / "item", kBase);
     set_mtime(tmp / "item/held/below/file.bin", kNewest);
     OpenGate gate(tmp / "item/held");
-    if (!gate.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+    ASSERT_TRUE(gate.available())
+        << "fanotify permission events need CAP_SYS_ADMIN; these tests run as root";
 
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     scanner::Measure m;

@@ -312,8 +312,8 @@ TEST(shell_ops_test, immutable_file_stays_with_its_folders) {
     }
     if (!set) {
         ::close(fd);
-        GTEST_SKIP() << "the file system under " << root
-                     << " does not allow the immutable flag: " << std::strerror(saved_errno);
+        FAIL() << "the file system under " << root
+               << " does not allow the immutable flag: " << std::strerror(saved_errno);
     }
     const int rc = in_child([&] {
         use_home(root + "/home");
@@ -654,7 +654,8 @@ TEST(shell_ops_test, mounts_inside_item_are_left_alone) {
         CHILD_CHECK(open_fds() == fds);
         return 0;
     });
-    if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
+    ASSERT_NE(rc, kSkipped)
+        << "the kernel refused a private mount namespace; these tests run as root";
     EXPECT_EQ(rc, 0);
 }
 
@@ -698,7 +699,8 @@ TEST(shell_ops_test, bind_mounted_protected_folders_stay) {
         CHILD_CHECK(test_support::read_file("/home/bob/notes") == "keep");
         return 0;
     });
-    if (rc == kSkipped) GTEST_SKIP() << "the kernel refused a private mount namespace";
+    ASSERT_NE(rc, kSkipped)
+        << "the kernel refused a private mount namespace; these tests run as root";
     EXPECT_EQ(rc, 0);
 }
 
