@@ -40,8 +40,12 @@ def wait_for(limit, fn):
         value = fn()
         if value or time.monotonic() > deadline:
             return value
-        # Events (children-changed, announcements) are taken in between.
-        GLib.MainContext.default().iteration(False)
+        # Events are taken in between, every one that is pending: one iteration dispatches
+        # one message, and a window that repaints sends a children-changed for each paint, so
+        # taking one at a time falls behind and an announcement waits behind them.
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
         time.sleep(0.05)
 
 
