@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gobject_ptr.h"
+#include "private_session.h"
 #include "settings.h"
 #include "test_support.h"
 
@@ -41,7 +42,11 @@
 namespace {
 
 using test_support::in_child;
+using test_support::Process;
 using test_support::read_file;
+using test_support::start_private_bus;
+using test_support::start_reading_line;
+using test_support::start_xvfb;
 using test_support::TempDir;
 using test_support::write_file;
 using Clock = std::chrono::steady_clock;
@@ -49,8 +54,6 @@ using Lines = std::vector<std::string>;
 
 constexpr char kFakeFileManager[] = DUSTWREN_FAKES_DIR "/fake_file_manager.py";
 constexpr char kFakeChooser[] = DUSTWREN_FAKES_DIR "/fake_file_chooser.py";
-constexpr char kBusConfig[] = DUSTWREN_FAKES_DIR "/session-bus.conf";
-constexpr int kStartTimeoutMs = 20000;
 constexpr int kWaitMs = 10000;
 // A child that hangs (a chooser nobody answers, a call without a time-out) is killed rather
 // than left to stall the suite.
@@ -61,104 +64,6 @@ constexpr char kRecorder[] =
     "out=\"$DUSTWREN_TEST_RECORD_DIR/${0##*/}.$$\"\n"
     "printf '%s\\n' \"${0##*/}\" \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
 const char* const kRecorderNames[] = {"nemo", "dolphin", "fm", "record-files", "record-browser"};
-
-// A process started by the test, ended by its pid when the holder goes. A process that a case
-// stopped with SIGSTOP is continued first, or SIGTERM would wait for it forever.
-class Process {
-  public:
-    Process() = default;
-    explicit Process(pid_t pid) : m_pid(pid) {}
-    ~Process() { stop(); }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    Process(Process&& other) noexcept : m_pid(std::exchange(other.m_pid, -1)) {}
-    Process& operator=(Process&& other) noexcept {
-        if (this != &other) {
-            stop();
-            m_pid = std::exchange(other.m_pid, -1);
-        }
-        return *this;
-    }
-
-    pid_t pid() const { return m_pid; }
-
-    void stop() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGCONT);
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        m_pid = -1;
-    }
-
-  private:
-    pid_t m_pid = -1;
-};
-
-// Starts `argv` (argv[0] an absolute path) with its descriptor `line_fd` on a pipe and waits for
-// the first line written there. With `quiet` its stderr goes to /dev/null. On failure `error`
-// says why and nothing is left running.
-bool start_reading_line(const std::vector<std::string>& argv, int line_fd, bool quiet,
-                        Process& proc, std::string& line, std::string& error) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        error = std::string("fork: ") + std::strerror(errno);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        ::dup2(fds[1], line_fd);
-        if (quiet) {
-            const int null_fd = ::open("/dev/null", O_WRONLY);
-            if (null_fd >= 0) ::dup2(null_fd, 2);
-        }
-        ::execv(args[0], args.data());
-        std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    proc = Process(pid);
-    line.clear();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    bool done = false;
-    while (!done) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            error = argv[0] + ": no line within the time-out";
-            break;
-        }
-        struct pollfd p = {fds[0], POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left));
-        if (r <= 0) continue;
-        char c;
-        const ssize_t n = ::read(fds[0], &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = argv[0] + ": ended before writing a line";
-            break;
-        }
-        if (c == '\n') {
-            done = true;
-        } else {
-            line += c;
-        }
-    }
-    ::close(fds[0]);
-    if (!done) proc.stop();
-    return done;
-}
 
 Lines split_lines(const std::string& text) {
     Lines out;
@@ -194,18 +99,7 @@ std::string fm_call(const std::string& method, const std::string& uri) {
 
 // Child side (GLib allowed): runs the main context until `done` holds or `timeout_ms` pass.
 bool run_until(const std::function<bool()>& done, int timeout_ms = kWaitMs) {
-    bool timed_out = false;
-    const guint timer = g_timeout_add(
-        timeout_ms,
-        [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &timed_out);
-    while (!done() && !timed_out)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!timed_out) g_source_remove(timer);
-    return done();
+    return test_support::run_until(done, timeout_ms);
 }
 
 // Counts the turns of the main loop: a timer that ticks every 20 ms while nothing blocks it.
@@ -238,15 +132,7 @@ class desktop_test : public ::testing::Test {
     static void SetUpTestSuite() {
         s_xvfb = new Process;
         std::string error;
-        // -noreset: by default the server resets when its last client leaves, and a child that
-        // connects during the reset is refused.
-        if (!start_reading_line({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24",
-                                 "-nolisten", "tcp", "-noreset"},
-                                3, true, *s_xvfb, s_display, error)) {
-            s_display_error = error;
-            return;
-        }
-        s_display = ":" + s_display;
+        if (!start_xvfb(*s_xvfb, s_display, error)) s_display_error = error;
     }
     static void TearDownTestSuite() {
         delete s_xvfb;
@@ -274,13 +160,8 @@ class desktop_test : public ::testing::Test {
             write_file(script, kRecorder);
             ::chmod(script.c_str(), 0755);
         }
-        std::string address, error;
-        ASSERT_TRUE(
-            start_reading_line({"/usr/bin/dbus-daemon", std::string("--config-file=") + kBusConfig,
-                                "--nofork", "--print-address=1"},
-                               1, true, m_bus, address, error))
-            << error;
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(start_private_bus(m_bus, error)) << error;
     }
     void TearDown() override {
         m_service.stop();

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "private_session.h"
 #include "test_support.h"
 
 // Every case runs in a forked child: GIO's session bus and GTK's settings are process-wide, and
@@ -25,112 +26,17 @@
 namespace {
 
 using test_support::in_child;
+using test_support::Process;
+using test_support::start_private_bus;
+using test_support::start_reading_line;
+using test_support::start_xvfb;
 
 constexpr char kFakePortal[] = DUSTWREN_FAKES_DIR "/fake_portal.py";
-constexpr char kBusConfig[] = DUSTWREN_FAKES_DIR "/session-bus.conf";
 constexpr char kPortalName[] = "org.freedesktop.portal.Desktop";
 constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kSettingsInterface[] = "org.freedesktop.portal.Settings";
 constexpr char kControlInterface[] = "org.dustwren.test.FakePortal";
-constexpr int kStartTimeoutMs = 20000;
 constexpr int kSignalTimeoutMs = 10000;
-
-// A process started by the test, ended by its pid when the holder goes.
-class Process {
-  public:
-    Process() = default;
-    explicit Process(pid_t pid) : m_pid(pid) {}
-    ~Process() { stop(); }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    Process(Process&& other) noexcept : m_pid(std::exchange(other.m_pid, -1)) {}
-    Process& operator=(Process&& other) noexcept {
-        if (this != &other) {
-            stop();
-            m_pid = std::exchange(other.m_pid, -1);
-        }
-        return *this;
-    }
-
-    void stop() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        m_pid = -1;
-    }
-
-  private:
-    pid_t m_pid = -1;
-};
-
-// Starts `argv` (argv[0] an absolute path) with its descriptor `line_fd` on a pipe and waits for
-// the first line written there. With `quiet` its stderr goes to /dev/null. On failure `error`
-// says why and nothing is left running.
-bool start_reading_line(const std::vector<std::string>& argv, int line_fd, bool quiet,
-                        Process& proc, std::string& line, std::string& error) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        error = std::string("fork: ") + std::strerror(errno);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        ::dup2(fds[1], line_fd);
-        if (quiet) {
-            const int null_fd = ::open("/dev/null", O_WRONLY);
-            if (null_fd >= 0) ::dup2(null_fd, 2);
-        }
-        ::execv(args[0], args.data());
-        std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    proc = Process(pid);
-    line.clear();
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    bool done = false;
-    while (!done) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0) {
-            error = argv[0] + ": no line within the time-out";
-            break;
-        }
-        struct pollfd p = {fds[0], POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) continue;
-        char c;
-        const ssize_t n = ::read(fds[0], &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = argv[0] + ": ended before writing a line";
-            break;
-        }
-        if (c == '\n') {
-            done = true;
-        } else {
-            line += c;
-        }
-    }
-    ::close(fds[0]);
-    if (!done) proc.stop();
-    return done;
-}
 
 // --- Helpers for the child side (GLib allowed) ---
 
@@ -205,18 +111,7 @@ bool emit_from(GDBusConnection* conn, const char* destination) {
 
 // Runs the main context until `done` holds or the time-out passes.
 bool run_until(const std::function<bool()>& done) {
-    bool timed_out = false;
-    const guint timer = g_timeout_add(
-        kSignalTimeoutMs,
-        [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &timed_out);
-    while (!done() && !timed_out)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!timed_out) g_source_remove(timer);
-    return done();
+    return test_support::run_until(done, kSignalTimeoutMs);
 }
 
 // Dispatches whatever is already queued, so a signal that arrived before the awaited one has had
@@ -231,13 +126,7 @@ class DesktopThemeTest : public ::testing::Test {
     static void SetUpTestSuite() {
         s_xvfb = new Process;
         std::string error;
-        if (!start_reading_line({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24",
-                                 "-nolisten", "tcp"},
-                                3, true, *s_xvfb, s_display, error)) {
-            s_display_error = error;
-            return;
-        }
-        s_display = ":" + s_display;
+        if (!start_xvfb(*s_xvfb, s_display, error)) s_display_error = error;
     }
     static void TearDownTestSuite() {
         delete s_xvfb;
@@ -246,13 +135,8 @@ class DesktopThemeTest : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(s_display_error.empty()) << "Xvfb: " << s_display_error;
-        std::string address, error;
-        ASSERT_TRUE(
-            start_reading_line({"/usr/bin/dbus-daemon", std::string("--config-file=") + kBusConfig,
-                                "--nofork", "--print-address=1"},
-                               1, true, m_bus, address, error))
-            << error;
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(start_private_bus(m_bus, error)) << error;
     }
     void TearDown() override {
         m_portal.stop();
