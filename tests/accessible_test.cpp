@@ -24,31 +24,12 @@ using test_support::TempDir;
 
 namespace {
 
+using render_support::category;
+
 constexpr int kW = 1100;
 constexpr int kH = 720;
 constexpr int kScreenX = 130;  // where the drawing area lies on the screen in these tests
 constexpr int kScreenY = 70;
-
-CatState category(const char* id, GroupKind g, const char* title, std::vector<int64_t> sizes) {
-    CategoryDef def;
-    def.id = id;
-    def.group = g;
-    def.title = title;
-    def.path = std::string("/nowhere/") + id;
-    CatState c(def);
-    c.did_scan = true;
-    std::vector<Item> items;
-    for (int64_t s : sizes) {
-        Item it;
-        it.path = def.path + "/" + std::to_string(items.size());
-        it.name = "item" + std::to_string(items.size());
-        it.size = s;
-        it.size_known = true;
-        items.push_back(it);
-    }
-    c.set_items(std::move(items));
-    return c;
-}
 
 bool has_state(AtkObject* obj, AtkStateType state) {
     AtkStateSet* set = atk_object_ref_state_set(obj);

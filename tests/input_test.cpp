@@ -12,6 +12,7 @@
 #include "app.h"
 #include "catalog.h"
 #include "i18n.h"
+#include "render_support.h"
 #include "settings.h"
 #include "test_support.h"
 #include "text_field.h"
@@ -20,23 +21,7 @@ using test_support::TempDir;
 
 namespace {
 
-CatState category(const char* id, std::vector<int64_t> sizes) {
-    CategoryDef def;
-    def.id = id;
-    def.path = std::string("/nowhere/") + id;
-    CatState c(def);
-    c.did_scan = true;
-    std::vector<Item> items;
-    for (int64_t s : sizes) {
-        Item it;
-        it.path = def.path + "/" + std::to_string(items.size());
-        it.size = s;
-        it.size_known = true;
-        items.push_back(it);
-    }
-    c.set_items(std::move(items));
-    return c;
-}
+using render_support::category;
 
 class input_test : public ::testing::Test {
   protected:
@@ -45,7 +30,8 @@ class input_test : public ::testing::Test {
         I18n::instance().set_language("en");
         SettingsStore::instance().mutable_get() = Settings{};
         ScanSession& s = m_app.session();
-        s.m_cats = {category("a", {10, 20, 30}), category("b", {5})};
+        s.m_cats = {category("a", GroupKind::Ides, nullptr, {10, 20, 30}),
+                    category("b", GroupKind::Ides, nullptr, {5})};
     }
     void TearDown() override {
         SettingsStore::instance().mutable_get() = Settings{};

@@ -21,29 +21,10 @@ using test_support::TempDir;
 
 namespace {
 
+using render_support::category;
+
 constexpr int kW = 1100;
 constexpr int kH = 720;
-
-CatState category(const char* id, GroupKind g, const char* title, std::vector<int64_t> sizes) {
-    CategoryDef def;
-    def.id = id;
-    def.group = g;
-    def.title = title;
-    def.path = std::string("/nowhere/") + id;
-    CatState c(def);
-    c.did_scan = true;
-    std::vector<Item> items;
-    for (int64_t s : sizes) {
-        Item it;
-        it.path = def.path + "/" + std::to_string(items.size());
-        it.name = "item" + std::to_string(items.size());
-        it.size = s;
-        it.size_known = true;
-        items.push_back(it);
-    }
-    c.set_items(std::move(items));
-    return c;
-}
 
 // One element of the reading order: what it does and where it is, unmirrored.
 struct Stop {

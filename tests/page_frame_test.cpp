@@ -14,27 +14,7 @@ using render_support::rgb_of;
 
 namespace {
 
-CatState category(const char* id, GroupKind g, const char* title, std::vector<int64_t> sizes,
-                  bool did_scan = true) {
-    CategoryDef def;
-    def.id = id;
-    def.group = g;
-    def.glyph = Glyph::Box;
-    def.title = title;
-    CatState c(def);
-    c.did_scan = did_scan;
-    std::vector<Item> items;
-    for (int64_t s : sizes) {
-        Item it;
-        it.path = std::string("/h/") + id + "/" + std::to_string(items.size());
-        it.name = std::to_string(items.size());
-        it.size = s;
-        it.size_known = true;
-        items.push_back(it);
-    }
-    c.set_items(std::move(items));
-    return c;
-}
+using render_support::category;
 
 // Three groups: IDEs (two categories), Java (one), JavaScript (one still waiting).
 void fill(ScanSession& s) {

@@ -14,41 +14,17 @@
 #include "build_info.h"
 #include "i18n.h"
 #include "render_support.h"
+#include "test_support.h"
 
 namespace {
 
 using render_support::near;
 using render_support::Rendered;
 using render_support::rgb_of;
+using test_support::ScopedEnv;
 
 constexpr int kW = 1100;
 constexpr int kH = 720;
-
-// Sets or unsets one environment variable for the life of the scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_old) {
-            ::setenv(m_name, m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // Every case runs in English and again in Arabic, mirrored; the language is English afterwards.
 class page_overlays_test : public ::testing::Test {

@@ -26,25 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CatState category(const char* id, GroupKind g, std::vector<int64_t> sizes, bool did_scan) {
-    CategoryDef def;
-    def.id = id;
-    def.group = g;
-    def.title = id;
-    CatState c(def);
-    c.did_scan = did_scan;
-    std::vector<Item> items;
-    for (int64_t s : sizes) {
-        Item it;
-        it.path = std::string("/h/") + id + "/" + std::to_string(items.size());
-        it.name = std::to_string(items.size());
-        it.size = s;
-        it.size_known = true;
-        items.push_back(it);
-    }
-    c.set_items(std::move(items));
-    return c;
-}
+using render_support::category;
 
 class progress_test : public ::testing::Test {
   protected:
@@ -187,10 +169,10 @@ TEST_F(progress_test, the_footer_counts_items_in_the_language_s_marks) {
 
 TEST_F(progress_test, the_scan_shows_its_categories_done_in_the_toolbar_and_the_overview_row) {
     ScanSession s;
-    s.m_cats.push_back(category("a", GroupKind::Logs, {1 << 20}, true));
-    s.m_cats.push_back(category("b", GroupKind::Logs, {512 << 10}, true));
-    s.m_cats.push_back(category("c", GroupKind::Logs, {}, false));
-    s.m_cats.push_back(category("d", GroupKind::Logs, {}, false));
+    s.m_cats.push_back(category("a", GroupKind::Logs, nullptr, {1 << 20}, true));
+    s.m_cats.push_back(category("b", GroupKind::Logs, nullptr, {512 << 10}, true));
+    s.m_cats.push_back(category("c", GroupKind::Logs, nullptr, {}, false));
+    s.m_cats.push_back(category("d", GroupKind::Logs, nullptr, {}, false));
     const ViewState v;
     const Rendered idle(v, s);
     s.m_scanning = true;

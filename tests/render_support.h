@@ -21,6 +21,31 @@
 
 namespace render_support {
 
+// A category `id` of group `g`, titled `title` (its id when null), with one item of known size
+// per entry of `sizes`, in that order: item k lies at "/nowhere/<id>/<k>" and is named
+// "item<k>". With `did_scan` false the category is still waiting.
+inline CatState category(const char* id, GroupKind g, const char* title,
+                         const std::vector<int64_t>& sizes, bool did_scan = true) {
+    CategoryDef def;
+    def.id = id;
+    def.group = g;
+    def.title = title ? title : id;
+    def.path = std::string("/nowhere/") + id;
+    CatState c(def);
+    c.did_scan = did_scan;
+    std::vector<Item> items;
+    for (int64_t s : sizes) {
+        Item it;
+        it.path = def.path + "/" + std::to_string(items.size());
+        it.name = "item" + std::to_string(items.size());
+        it.size = s;
+        it.size_known = true;
+        items.push_back(it);
+    }
+    c.set_items(std::move(items));
+    return c;
+}
+
 // A Pango context like the window's, independent of any display or desktop font settings.
 inline PangoContext* offscreen_pango() {
     PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
