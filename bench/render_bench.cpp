@@ -23,6 +23,7 @@
 #include "app.h"
 #include "catalog.h"
 #include "i18n.h"
+#include "render_support.h"
 #include "settings.h"
 
 namespace fs = std::filesystem;
@@ -32,16 +33,6 @@ namespace {
 int kFrames = 60;  // DUSTWREN_BENCH_FRAMES overrides, for profiling
 constexpr int kWarmup = 5;
 constexpr double kFrame60Hz = 1000.0 / 60.0;
-
-PangoContext* offscreen_pango() {
-    PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(ctx, options);
-    cairo_font_options_destroy(options);
-    return ctx;
-}
 
 // A home where every category's folder exists, so the catalogue holds all of them.
 std::vector<CategoryDef> every_category(const std::string& home) {
@@ -175,7 +166,7 @@ int main() {
     I18n::instance().set_language("en");
 
     App app;
-    app.use_pango_context(offscreen_pango());
+    app.use_pango_context(render_support::offscreen_pango());
     ScanSession& s = app.session();
     s.m_cats = model::fresh_states(defs);
     for (size_t i = 0; i < s.m_cats.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include "app.h"
+#include "render_support.h"
 #include "settings.h"
 
 namespace {
@@ -27,19 +28,9 @@ struct Frame {
     }
 };
 
-PangoContext* offscreen_pango() {
-    PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(ctx, options);
-    cairo_font_options_destroy(options);
-    return ctx;
-}
-
 TEST(app_render_test, a_frame_fills_the_window_with_the_palette_colour) {
     App app;
-    app.use_pango_context(offscreen_pango());
+    app.use_pango_context(render_support::offscreen_pango());
     {
         Frame f(app);
         // A corner of the content band, where no page draws.
@@ -56,7 +47,7 @@ TEST(app_render_test, a_frame_fills_the_window_with_the_palette_colour) {
 
 TEST(app_render_test, a_paint_replaces_the_last_paints_targets) {
     App app;
-    app.use_pango_context(offscreen_pango());
+    app.use_pango_context(render_support::offscreen_pango());
     app.view().m_targets.push_back({RectF{0, 0, 10, 10}, Act::Rescan, 0});
     Frame f(app);
     EXPECT_FALSE(app.view().m_targets.empty());
