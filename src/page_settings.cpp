@@ -12,6 +12,7 @@
 #include "catalog.h"
 #include "i18n.h"
 #include "settings.h"
+#include "text_field.h"
 
 namespace pages {
 
@@ -37,26 +38,13 @@ constexpr Opt kThemes[] = {
 
 constexpr int32_t kLangAutomatic = 200;  // language i of I18n::available() reports 201 + i
 
-bool is_continuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// The offset of the character after the one at `pos`: one byte, then over continuation bytes.
-size_t next_boundary(const std::string& s, size_t pos) {
-    if (pos >= s.size()) return s.size();
-    ++pos;
-    while (pos < s.size() && is_continuation(static_cast<unsigned char>(s[pos])))
-        ++pos;
-    return pos;
-}
-
 // Where the field's visible text starts: the first character boundary from which the text up to
 // the caret fits in `room`, so the caret always stays in view. Dropping characters from the
 // front never widens the rest, so the boundaries are searched by halves instead of one by one:
 // a 300-byte command costs a handful of measurements, not hundreds, on every keystroke.
 size_t scroll_start(const Painter& p, const std::string& text, size_t caret, double room) {
     std::vector<size_t> starts;
-    for (size_t pos = 0; pos < caret; pos = next_boundary(text, pos))
+    for (size_t pos = 0; pos < caret; pos = text_field::next_boundary(text, pos))
         starts.push_back(pos);
     const auto fits = [&](size_t start) {
         return p.measure_text(text.substr(start, caret - start), Font::Mono) <= room;
