@@ -40,11 +40,6 @@ class CatState {
     const std::vector<Item>& items() const { return m_items; }
     // Replaces the items with a finished scan's list.
     void set_items(std::vector<Item> items);
-    // Gives the items away, leaving none.
-    std::vector<Item> take_items() && {
-        m_sums = Sums{};
-        return std::move(m_items);
-    }
     // Flips the tick of item `index`; false (nothing changed) when there is no such item.
     bool toggle(int64_t index);
     // Ticks every Safe item that is not the kept newest; the others keep their tick.

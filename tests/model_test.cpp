@@ -188,9 +188,6 @@ TEST(model_test, the_kept_sums_match_the_items_after_every_change) {
     CatState copy = c;
     check("copy");
     EXPECT_EQ(copy.selected_count(), c.selected_count());
-    std::vector<Item> taken = std::move(c).take_items();
-    EXPECT_EQ(taken.size(), 37u);
-    EXPECT_EQ(c.total_size(), 0);
 }
 
 TEST(model_test, deletion_removes_paths_from_every_category_and_keeps_the_order) {
