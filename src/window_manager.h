@@ -31,7 +31,8 @@ class WindowManager {
     // maximized; a failed write leaves the previous file.
     void save(int32_t x, int32_t y, int32_t width, int32_t height, bool maximized) const;
 
-    // Reads the file tolerantly, key by key; `valid` false when it cannot be opened.
+    // Reads the file tolerantly, key by key; `valid` false when it cannot be opened or is not a
+    // regular file of at most 64 KiB (a link to one is fine).
     WindowGeometry load() const;
 
   private:
