@@ -333,13 +333,7 @@ void App::apply_theme() {
     }
     m_dark = dark;
     m_palette = Palette::for_theme(dark);
-    // Without a display there is no settings object to tell.
-    if (gdk_display_get_default()) {
-        if (GtkSettings* settings = gtk_settings_get_default()) {
-            g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
-                         nullptr);
-        }
-    }
+    desktop_theme::set_toolkit_dark(dark);
     request_redraw();
 }
 
