@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "test_support.h"
@@ -106,6 +107,79 @@ TEST_F(window_manager_test, reading_is_tolerant_key_by_key) {
     const WindowGeometry neg = load_text("{\"x\": -5, \"y\": -7}");
     EXPECT_EQ(neg.x, -5);
     EXPECT_EQ(neg.y, -7);
+}
+
+bool same_rect(const WindowRect& a, const WindowRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::string describe(const WindowRect& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+           "+" + std::to_string(r.y);
+}
+
+TEST_F(window_manager_test, a_maximized_window_is_saved_with_the_size_it_had_before) {
+    const WindowRect normal{300, 200, 1150, 740};
+    const WindowRect moved{40, 30, 1150, 740};
+    const WindowRect larger{60, 50, 1400, 900};
+    const WindowRect screen{0, 0, 1280, 800};
+    struct Report {
+        WindowRect rect;
+        bool maximized;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Report> reports;  // the toolkit's reports, in order
+        WindowRect now;               // the window at the save
+        bool maximized;               // at the save
+        WindowRect saved;
+    };
+    const std::vector<Case> cases = {
+        // The first report may be the saved geometry of a window that opens maximized.
+        {"marked maximized, then resized", {{normal, false}, {screen, true}}, screen, true, normal},
+        {"resized to the screen, then marked maximized",
+         {{normal, false}, {screen, false}},
+         screen,
+         true,
+         normal},
+        {"moved, then maximized",
+         {{normal, false}, {moved, false}, {screen, true}},
+         screen,
+         true,
+         moved},
+        {"maximized, restored, enlarged, maximized again",
+         {{normal, false},
+          {screen, false},
+          {screen, true},
+          {normal, false},
+          {larger, false},
+          {screen, false},
+          {screen, true}},
+         screen,
+         true,
+         larger},
+        {"not maximized: as it is now", {{normal, false}, {larger, false}}, larger, false, larger},
+        {"no report: as it is now", {}, screen, true, screen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NormalGeometry n;
+        for (const Report& r : c.reports)
+            normal_geometry::observe(n, r.rect, r.maximized);
+        const WindowRect saved = normal_geometry::to_save(n, c.now, c.maximized);
+        EXPECT_TRUE(same_rect(saved, c.saved)) << describe(saved);
+    }
+
+    // Through the store: the next start restores the earlier size when it is un-maximized.
+    NormalGeometry n;
+    normal_geometry::observe(n, normal, false);
+    normal_geometry::observe(n, screen, false);
+    const WindowRect r = normal_geometry::to_save(n, screen, true);
+    WindowManager::instance().save(r.x, r.y, r.width, r.height, true);
+    const WindowGeometry g = WindowManager::instance().load();
+    EXPECT_TRUE(g.maximized);
+    EXPECT_EQ(g.width, 1150);
+    EXPECT_EQ(g.height, 740);
 }
 
 TEST_F(window_manager_test, a_failed_save_keeps_the_old_file) {
