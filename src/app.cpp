@@ -64,6 +64,13 @@ void App::build_window() {
     gtk_window_set_icon_name(win, "dustwren");
 
     const WindowGeometry g = WindowManager::instance().load();
+    // A window that opens maximized goes back to the saved size when restored, so that is also
+    // what it is saved with until the user gives it another.
+    normal_geometry::observe(
+        m_normal,
+        g.valid ? WindowRect{g.has_position ? g.x : 0, g.has_position ? g.y : 0, g.width, g.height}
+                : WindowRect{0, 0, kMinWindowWidth, kMinWindowHeight},
+        false);
     GdkGeometry hints{};
     hints.min_width = kMinWindowWidth;
     hints.min_height = kMinWindowHeight;
@@ -101,6 +108,7 @@ void App::build_window() {
     g_signal_connect(m_canvas, "scroll-event", G_CALLBACK(&App::on_scroll_cb), this);
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(&App::on_key_cb), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(&App::on_configure_cb), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(&App::on_window_state_cb), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(&App::on_delete_cb), this);
 
     use_pango_context(gtk_widget_create_pango_context(m_canvas));
@@ -114,12 +122,20 @@ void App::request_redraw() {
     if (m_canvas) gtk_widget_queue_draw(m_canvas);
 }
 
-void App::save_geometry() {
-    if (!m_window) return;
+WindowRect App::window_rect() const {
+    if (!m_window) return {};
     int w = 0, h = 0, x = 0, y = 0;
     gtk_window_get_size(GTK_WINDOW(m_window), &w, &h);
     gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
-    WindowManager::instance().save(x, y, w, h, m_maximized);
+    return {x, y, w, h};
+}
+
+void App::save_geometry() {
+    if (!m_window) return;
+    // Maximized, the window is saved with the size it had before, so that restoring it after the
+    // next start gives that size back rather than the whole screen again.
+    const WindowRect r = normal_geometry::to_save(m_normal, window_rect(), m_maximized);
+    WindowManager::instance().save(r.x, r.y, r.width, r.height, m_maximized);
 }
 
 bool App::position_on_a_monitor(int x, int y, int w, int h) const {
@@ -205,9 +221,16 @@ gboolean App::on_key_cb(GtkWidget*, GdkEventKey* e, gpointer self) {
 
 gboolean App::on_configure_cb(GtkWidget* w, GdkEventConfigure*, gpointer self) {
     if (GdkWindow* gw = gtk_widget_get_window(w)) {
-        static_cast<App*>(self)->m_maximized =
-            (gdk_window_get_state(gw) & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        App* app = static_cast<App*>(self);
+        app->m_maximized = (gdk_window_get_state(gw) & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        normal_geometry::observe(app->m_normal, app->window_rect(), app->m_maximized);
     }
+    return FALSE;
+}
+
+gboolean App::on_window_state_cb(GtkWidget*, GdkEventWindowState* e, gpointer self) {
+    // A window manager may change the state without moving or resizing the window afterwards.
+    static_cast<App*>(self)->m_maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     return FALSE;
 }
 
@@ -333,13 +356,7 @@ void App::apply_theme() {
     }
     m_dark = dark;
     m_palette = Palette::for_theme(dark);
-    // Without a display there is no settings object to tell.
-    if (gdk_display_get_default()) {
-        if (GtkSettings* settings = gtk_settings_get_default()) {
-            g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
-                         nullptr);
-        }
-    }
+    desktop_theme::set_toolkit_dark(dark);
     request_redraw();
 }
 

@@ -119,6 +119,9 @@ class App {
     static gboolean on_scroll_cb(GtkWidget* w, GdkEventScroll* e, gpointer self);
     static gboolean on_key_cb(GtkWidget* w, GdkEventKey* e, gpointer self);
     static gboolean on_configure_cb(GtkWidget* w, GdkEventConfigure* e, gpointer self);
+    static gboolean on_window_state_cb(GtkWidget* w, GdkEventWindowState* e, gpointer self);
+    // The window's size and position now, as they are saved; all zero before build_window.
+    WindowRect window_rect() const;
     static gboolean on_delete_cb(GtkWidget* w, GdkEvent* e, gpointer self);
     static gboolean on_poll_cb(gpointer self);
     // One announcement when a scan has ended uncancelled, or a deletion freed space.
@@ -132,7 +135,8 @@ class App {
     GtkWidget* m_canvas = nullptr;  // the window's only child; all painting and pointer input
     GObjectPtr<PangoContext> m_pango;
     PaintCache m_paint_cache;  // laid-out text and gradient shapes kept between paints
-    bool m_maximized = false;  // kept current by the configure handler, saved with the geometry
+    bool m_maximized = false;  // kept current by the configure and state handlers, saved with it
+    NormalGeometry m_normal;   // the size to save while maximized, from the configure handler
     // The window was closed while a deletion ran: it is hidden, and the main loop ends once the
     // worker does.
     bool m_quit_when_idle = false;

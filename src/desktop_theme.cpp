@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,10 @@ GDBusConnection* g_watch_bus = nullptr;
 // connection passes the bus's match rules, and GDBus of this age does not compare the sender
 // with the name's owner itself.
 std::string g_portal_owner;
+
+// The toolkit's "gtk-application-prefer-dark-theme" as it stood before set_toolkit_dark wrote it;
+// unset until then.
+std::optional<bool> g_toolkit_own_dark;
 
 enum class Scheme { Dark, Light, Unknown };
 
@@ -66,7 +71,9 @@ bool toolkit_prefers_dark() {
     g_autofree gchar* theme_name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
                  &theme_name, nullptr);
-    if (prefer_dark) return true;
+    // Once the program has written the property, reading it back would only repeat the theme
+    // chosen last.
+    if (g_toolkit_own_dark ? *g_toolkit_own_dark : prefer_dark) return true;
     return theme_name && su::lower_ascii(theme_name).find("dark") != std::string::npos;
 }
 
@@ -119,6 +126,18 @@ bool prefers_dark() {
             break;
     }
     return toolkit_prefers_dark();
+}
+
+void set_toolkit_dark(bool dark) {
+    if (!gdk_display_get_default()) return;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    if (!g_toolkit_own_dark) {
+        gboolean own = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &own, nullptr);
+        g_toolkit_own_dark = own != FALSE;
+    }
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
 void watch(std::function<void()> on_change) {

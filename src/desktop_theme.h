@@ -6,8 +6,14 @@
 namespace desktop_theme {
 
 // True when the desktop prefers dark: the portal's colour scheme (1 dark, 2 light), otherwise
-// the toolkit's own settings. Blocks for at most 500 ms.
+// the toolkit's own settings, as they were before set_toolkit_dark first changed them, so the
+// answer never echoes the program's own last choice. Blocks for at most 500 ms.
 bool prefers_dark();
+
+// Has the toolkit draw its own parts of the window (the title bar, native dialogs) dark or
+// light. The first call keeps the toolkit's own preference for prefers_dark. Does nothing without
+// a display.
+void set_toolkit_dark(bool dark);
 
 // Calls `on_change` in the current main context each time the portal reports a new colour
 // scheme; the same signal from any connection other than the portal name's current owner, or for

@@ -24,11 +24,12 @@ class SettingsStore {
     std::string path() const;
 
     // Reads the file; each key is judged on its own and a bad value keeps the current one. A
-    // missing or unreadable file changes nothing.
+    // missing or unreadable file, or one that is not a regular file of at most 64 KiB (a link to
+    // one is fine), changes nothing.
     void load();
 
-    // Writes the six-line file through a temporary file and a rename; a failed save leaves the
-    // previous file as it was. Nothing is reported.
+    // Writes the six-line file through a new temporary file and a rename; a failed save leaves
+    // the previous file as it was. Nothing is reported.
     void save() const;
 
   private:

@@ -1,54 +1,71 @@
 #include "text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <utility>
+#include <cstdlib>
+
+#include "sys_util.h"
+#include "unique_fd.h"
 
 namespace text_file {
 
 namespace {
 
-// Owns one stdio stream; close() hands back fclose's result, which a writer must check.
-class File {
-  public:
-    File(const std::string& path, const char* mode) : m_f(std::fopen(path.c_str(), mode)) {}
-    ~File() {
-        if (m_f) std::fclose(m_f);
+bool write_full(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n =
+            sys::retry_eintr([&] { return ::write(fd, text.data() + done, text.size() - done); });
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
     }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    FILE* get() const { return m_f; }
-    explicit operator bool() const { return m_f != nullptr; }
-    // 0 on success; the stream is gone either way.
-    int close() { return std::fclose(std::exchange(m_f, nullptr)); }
-
-  private:
-    FILE* m_f;
-};
+    return true;
+}
 
 }  // namespace
 
 bool read_all(const std::string& path, std::string& out) {
-    File f(path, "rb");
-    if (!f) return false;
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come; for a
+    // regular file the flag changes nothing.
+    UniqueFd fd(sys::retry_eintr(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
+    if (!fd) return false;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > static_cast<off_t>(kMaxFileSize)) {
+        return false;
+    }
+    std::string text;
     char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0)
-        out.append(buf, n);
-    return !std::ferror(f.get());
+    for (;;) {
+        const ssize_t n = sys::retry_eintr([&] { return ::read(fd.get(), buf, sizeof buf); });
+        if (n < 0) return false;
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        // The file may grow after the size was looked at.
+        if (text.size() > kMaxFileSize) return false;
+    }
+    out += text;
+    return true;
 }
 
 bool write_atomically(const std::string& path, const std::string& text) {
-    const std::string tmp_path = path + ".tmp";
-    File f(tmp_path, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size() &&
-                         std::fflush(f.get()) == 0 && !std::ferror(f.get());
-    // fclose may be the first to learn that the data never reached the disk (a full or remote
-    // file system); renaming then would swap a good file for a truncated one.
-    if (f.close() != 0 || !written) return false;
-    if (std::rename(tmp_path.c_str(), path.c_str()) != 0) {
-        std::remove(tmp_path.c_str());
+    // A fixed temporary name would be opened whatever lies there: a link planted under it makes
+    // the save overwrite the link's target, and two saves at once write into one file. mkstemp
+    // creates a new name with O_EXCL, which also refuses a link.
+    std::string tmp_path = path + ".tmp-XXXXXX";
+    UniqueFd fd(::mkostemp(tmp_path.data(), O_CLOEXEC));
+    if (!fd) return false;
+    const bool written = write_full(fd.get(), text);
+    // close may be the first to learn that the data never reached the disk (a full or remote
+    // file system); renaming then would swap a good file for a truncated one. It is not retried:
+    // the descriptor is gone either way.
+    const bool closed = ::close(fd.release()) == 0;
+    if (!written || !closed || std::rename(tmp_path.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp_path.c_str());
         return false;
     }
     return true;

@@ -1,18 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // Small whole-file text helpers for the two stores in the configuration folder.
 namespace text_file {
 
-// Reads the whole file into `out`; false when it cannot be opened or a read fails part way, so a
-// half-read file never reaches a parser.
+// The largest file read_all takes, far above anything the stores write.
+inline constexpr size_t kMaxFileSize = 64 * 1024;
+
+// Appends the whole content of the regular file at `path` (a link to one is followed) to `out`.
+// False, with `out` untouched, when it cannot be opened, is anything but a regular file (a FIFO,
+// a device, a folder), holds more than kMaxFileSize bytes or a read fails part way, so neither a
+// half-read file reaches a parser nor a special file stalls or floods the caller. Any thread.
 bool read_all(const std::string& path, std::string& out);
 
-// Replaces `path` with `text` through `path` + ".tmp" and a rename. The old file stays untouched
-// when opening, writing, flushing or closing the temporary file fails (a failed write leaves the
-// ".tmp" behind); a failed rename removes the ".tmp". Returns whether the file was replaced.
+// Replaces `path` with `text` through a new temporary file beside it, created by this call alone
+// (never a file or link already there), and a rename; the new file is readable by its owner only.
+// When creating, writing or closing the temporary file or the rename fails, the temporary file is
+// removed and the old file stays untouched. Saves from several processes at once each replace
+// the file whole. Returns whether the file was replaced. Any thread.
 bool write_atomically(const std::string& path, const std::string& text);
 
 // The position just after the colon that follows the first "key" (in double quotes) in

@@ -27,6 +27,36 @@ int32_t read_int(const std::string& content, const char* key, int32_t fallback) 
 
 }  // namespace
 
+namespace normal_geometry {
+
+void observe(NormalGeometry& normal, const WindowRect& current, bool maximized) {
+    if (maximized) return;
+    const WindowRect& last = normal.last;
+    if (normal.known && last.x == current.x && last.y == current.y && last.width == current.width &&
+        last.height == current.height) {
+        return;
+    }
+    if (normal.known) {
+        normal.before = last;
+        normal.two = true;
+    }
+    normal.last = current;
+    normal.known = true;
+}
+
+WindowRect to_save(const NormalGeometry& normal, const WindowRect& current, bool maximized) {
+    if (!maximized || !normal.known) return current;
+    // A window manager may move and resize the window to the whole screen a moment before it
+    // marks it maximized: that report then arrived as a normal one, and the geometry before it
+    // is the one the window goes back to.
+    if (normal.two && normal.last.width == current.width && normal.last.height == current.height) {
+        return normal.before;
+    }
+    return normal.last;
+}
+
+}  // namespace normal_geometry
+
 WindowManager& WindowManager::instance() {
     static WindowManager store;
     return store;

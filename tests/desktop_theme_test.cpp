@@ -16,8 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "app.h"
 #include "private_session.h"
+#include "settings.h"
 #include "test_support.h"
+#include "theme.h"
 
 // Every case runs in a forked child: GIO's session bus and GTK's settings are process-wide, and
 // each case needs its own bus address, display and portal. The parent only starts processes and
@@ -241,6 +244,58 @@ TEST_F(DesktopThemeTest, without_a_portal_the_toolkit_decides) {
                   return 0;
               }),
               0);
+}
+
+// Choosing the theme writes the toolkit's dark preference, for its own title bar and dialogs;
+// without a portal, "Automatic" must still follow the preference the toolkit had, not that echo
+// of the button clicked before it.
+TEST_F(DesktopThemeTest, automatic_without_a_portal_does_not_depend_on_the_choice_before_it) {
+    struct Case {
+        bool prefer_dark;  // the toolkit's own preference
+        const char* theme_name;
+        bool dark;  // what "auto" must give every time
+    };
+    const Case cases[] = {
+        {false, "Adwaita", false},
+        {true, "Adwaita", true},
+        {false, "Adwaita-dark", true},
+    };
+    const std::string display = s_display;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.theme_name) + (c.prefer_dark ? ", prefer dark" : ""));
+        EXPECT_EQ(in_child([&] {
+                      use_toolkit_display(display);
+                      CHILD_CHECK(gtk_init_check(nullptr, nullptr));
+                      set_toolkit(c.prefer_dark, c.theme_name);
+                      App app;
+                      std::string& theme = SettingsStore::instance().mutable_get().theme;
+                      for (const char* before : {"dark", "light", "dark", "auto"}) {
+                          theme = before;
+                          app.apply_theme();
+                          theme = "auto";
+                          app.apply_theme();
+                          if (app.dark() != c.dark ||
+                              app.palette().window != Palette::for_theme(c.dark).window) {
+                              std::fprintf(stderr, "%s then auto: dark %d\n", before, app.dark());
+                              return 1;
+                          }
+                      }
+                      // The toolkit's own parts follow the palette in force.
+                      theme = "dark";
+                      app.apply_theme();
+                      gboolean told = FALSE;
+                      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                                   &told, nullptr);
+                      CHILD_CHECK(told);
+                      theme = "light";
+                      app.apply_theme();
+                      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                                   &told, nullptr);
+                      CHILD_CHECK(!told);
+                      return 0;
+                  }),
+                  0);
+    }
 }
 
 TEST_F(DesktopThemeTest, without_a_display_the_fallback_answers_light) {

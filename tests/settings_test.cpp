@@ -1,12 +1,17 @@
 #include "settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,14 +227,21 @@ TEST_F(SettingsTest, a_failed_save_leaves_the_previous_file) {
     }
     {
         SCOPED_TRACE("write fails");
-        // Every write to /dev/full fails with ENOSPC; the rename must not follow.
-        std::filesystem::create_symlink("/dev/full", file() + ".tmp");
-        store().save();
+        // Past the file-size limit every write fails with EFBIG; the rename must not follow, and
+        // the temporary file goes with the failed save.
+        EXPECT_EQ(test_support::in_child([] {
+                      std::signal(SIGXFSZ, SIG_IGN);
+                      const struct rlimit limit = {16, 16};
+                      CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+                      SettingsStore::instance().save();
+                      return 0;
+                  }),
+                  0);
         struct stat st;
         ASSERT_EQ(::lstat(file().c_str(), &st), 0);
         ASSERT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(read_file(file()), old_text);
-        std::filesystem::remove(file() + ".tmp");
+        EXPECT_EQ(folder_entries(dir()), std::vector<std::string>{"settings.json"});
     }
     {
         SCOPED_TRACE("rename fails");
@@ -240,6 +252,121 @@ TEST_F(SettingsTest, a_failed_save_leaves_the_previous_file) {
         EXPECT_TRUE(std::filesystem::is_directory(file()));
         EXPECT_EQ(folder_entries(dir()), std::vector<std::string>{"settings.json"});
     }
+}
+
+TEST_F(SettingsTest, only_a_regular_file_of_a_sane_size_is_read) {
+    const std::string good = settings_text("de", "dark", "", "nautilus");
+    const Settings loaded{"de", "dark", "", "nautilus"};
+    const std::string dotfiles = m_home / "dotfiles";
+    write_file(dotfiles + "/settings.json", good);
+    ASSERT_EQ(::mkfifo((dotfiles + "/fifo").c_str(), 0600), 0);
+    store().path();
+
+    auto padded = [&](size_t size) { return good + std::string(size - good.size(), ' '); };
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        Settings expected;
+    };
+    const std::vector<Case> cases = {
+        // Opening a FIFO waits for a writer that never comes.
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }, Settings{}},
+        {"a link to a FIFO", [&] { std::filesystem::create_symlink(dotfiles + "/fifo", file()); },
+         Settings{}},
+        {"a link to an endless file", [&] { std::filesystem::create_symlink("/dev/zero", file()); },
+         Settings{}},
+        {"a folder", [&] { std::filesystem::create_directory(file()); }, Settings{}},
+        {"a sparse file of 1 GiB",
+         [&] {
+             write_file(file(), good);
+             ASSERT_EQ(::truncate(file().c_str(), off_t{1} << 30), 0);
+         },
+         Settings{}},
+        {"one byte over 64 KiB", [&] { write_file(file(), padded(65537)); }, Settings{}},
+        {"exactly 64 KiB", [&] { write_file(file(), padded(65536)); }, loaded},
+        {"a link to a regular file kept elsewhere",
+         [&] { std::filesystem::create_symlink(dotfiles + "/settings.json", file()); }, loaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file());
+        c.plant();
+        if (HasFatalFailure()) return;
+        const Settings expected = c.expected;
+        EXPECT_EQ(test_support::in_bounded_child([&] {
+                      SettingsStore::instance().mutable_get() = Settings{};
+                      SettingsStore::instance().load();
+                      if (!same(SettingsStore::instance().get(), expected)) {
+                          std::fprintf(stderr, "loaded %s\n",
+                                       describe(SettingsStore::instance().get()).c_str());
+                          return 1;
+                      }
+                      return 0;
+                  }),
+                  0);
+    }
+}
+
+TEST_F(SettingsTest, a_save_never_writes_through_a_link_planted_beside_the_file) {
+    const std::string victim = m_home / "victim";
+    const std::string absent = m_home / "absent";
+    write_file(victim, "precious");
+    store().mutable_get() = Settings{"fr", "dark", "", "thunar"};
+    for (const std::string& target : {victim, absent}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove_all(dir());
+        store().path();
+        std::filesystem::create_symlink(target, file() + ".tmp");
+        store().save();
+        EXPECT_EQ(read_file(victim), "precious");
+        EXPECT_FALSE(std::filesystem::exists(absent));
+        EXPECT_EQ(read_file(file()), settings_text("fr", "dark", "", "thunar"));
+        EXPECT_TRUE(std::filesystem::is_symlink(file() + ".tmp"));
+    }
+}
+
+TEST_F(SettingsTest, saves_from_several_processes_never_splice) {
+    // Lengths far apart, so that any mix of two saves is a text none of them wrote.
+    const std::vector<Settings> saved = {{"auto", "light", "", std::string(10, 'a')},
+                                         {"de", "dark", "", std::string(150, 'b')},
+                                         {"fr", "auto", "", std::string(300, 'c')}};
+    std::vector<std::string> texts;
+    for (const Settings& s : saved)
+        texts.push_back(
+            settings_text(s.language, s.theme, s.projects_root, s.file_manager_command));
+    auto whole = [&](const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    store().path();
+
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (const Settings& s : saved) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SettingsStore::instance().mutable_get() = s;
+            for (int round = 0; round < 400; ++round)
+                SettingsStore::instance().save();
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    // Read while they save: a reader must only ever find one save's whole text.
+    int spliced = 0;
+    std::string example;
+    for (pid_t pid : children) {
+        while (::waitpid(pid, nullptr, WNOHANG) == 0) {
+            const std::string text = read_file(file());
+            if (!text.empty() && !whole(text)) {
+                ++spliced;
+                example = text;
+            }
+        }
+    }
+    EXPECT_EQ(spliced, 0) << "for example:\n" << example;
+    EXPECT_TRUE(whole(read_file(file()))) << read_file(file());
+    EXPECT_EQ(folder_entries(dir()), std::vector<std::string>{"settings.json"});
 }
 
 TEST(settings_util_test, valid_file_manager_command) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +130,27 @@ inline int in_child(const std::function<int()>& body) {
         ::_exit(rc);
     }
     return wait_for_child(pid);
+}
+
+// in_child for a body that, when the code under test is faulty, would wait forever or take all
+// the memory it can: the child is ended by SIGALRM after `seconds` and, outside the sanitizers
+// (which reserve far more address space themselves), refused memory beyond 1 GiB, so the fault
+// fails the test instead of stalling or starving the machine.
+inline int in_bounded_child(const std::function<int()>& body, unsigned seconds = 30) {
+    return in_child([&] {
+        ::alarm(seconds);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const struct rlimit limit = {rlim_t{1} << 30, rlim_t{1} << 30};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 126;
+#endif
+        // An exception must not carry the child back into the test runner.
+        try {
+            return body();
+        } catch (...) {
+            std::fputs("the child's body threw\n", stderr);
+            return 125;
+        }
+    });
 }
 
 // The variable that marks a fresh run and carries its argument.

@@ -1,9 +1,17 @@
 #include "window_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -101,13 +109,146 @@ TEST_F(window_manager_test, reading_is_tolerant_key_by_key) {
     EXPECT_EQ(neg.y, -7);
 }
 
+bool same_rect(const WindowRect& a, const WindowRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::string describe(const WindowRect& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+           "+" + std::to_string(r.y);
+}
+
+TEST_F(window_manager_test, a_maximized_window_is_saved_with_the_size_it_had_before) {
+    const WindowRect normal{300, 200, 1150, 740};
+    const WindowRect moved{40, 30, 1150, 740};
+    const WindowRect larger{60, 50, 1400, 900};
+    const WindowRect screen{0, 0, 1280, 800};
+    struct Report {
+        WindowRect rect;
+        bool maximized;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Report> reports;  // the toolkit's reports, in order
+        WindowRect now;               // the window at the save
+        bool maximized;               // at the save
+        WindowRect saved;
+    };
+    const std::vector<Case> cases = {
+        // The first report may be the saved geometry of a window that opens maximized.
+        {"marked maximized, then resized", {{normal, false}, {screen, true}}, screen, true, normal},
+        {"resized to the screen, then marked maximized",
+         {{normal, false}, {screen, false}},
+         screen,
+         true,
+         normal},
+        {"moved, then maximized",
+         {{normal, false}, {moved, false}, {screen, true}},
+         screen,
+         true,
+         moved},
+        {"maximized, restored, enlarged, maximized again",
+         {{normal, false},
+          {screen, false},
+          {screen, true},
+          {normal, false},
+          {larger, false},
+          {screen, false},
+          {screen, true}},
+         screen,
+         true,
+         larger},
+        {"not maximized: as it is now", {{normal, false}, {larger, false}}, larger, false, larger},
+        {"no report: as it is now", {}, screen, true, screen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NormalGeometry n;
+        for (const Report& r : c.reports)
+            normal_geometry::observe(n, r.rect, r.maximized);
+        const WindowRect saved = normal_geometry::to_save(n, c.now, c.maximized);
+        EXPECT_TRUE(same_rect(saved, c.saved)) << describe(saved);
+    }
+
+    // Through the store: the next start restores the earlier size when it is un-maximized.
+    NormalGeometry n;
+    normal_geometry::observe(n, normal, false);
+    normal_geometry::observe(n, screen, false);
+    const WindowRect r = normal_geometry::to_save(n, screen, true);
+    WindowManager::instance().save(r.x, r.y, r.width, r.height, true);
+    const WindowGeometry g = WindowManager::instance().load();
+    EXPECT_TRUE(g.maximized);
+    EXPECT_EQ(g.width, 1150);
+    EXPECT_EQ(g.height, 740);
+}
+
 TEST_F(window_manager_test, a_failed_save_keeps_the_old_file) {
     WindowManager::instance().save(100, 50, 1280, 800, false);
     const std::string before = read_file(file());
-    // A folder in the way of the temporary file makes the write fail.
-    std::filesystem::create_directory(file() + ".tmp");
-    WindowManager::instance().save(1, 2, 1500, 900, false);
+    // Past the file-size limit every write fails with EFBIG.
+    EXPECT_EQ(test_support::in_child([] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const struct rlimit limit = {16, 16};
+                  CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+                  WindowManager::instance().save(1, 2, 1500, 900, false);
+                  return 0;
+              }),
+              0);
     EXPECT_EQ(read_file(file()), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir / "Dustwren"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(window_manager_test, a_save_never_writes_through_a_link_planted_beside_the_file) {
+    const std::string victim = m_dir / "victim";
+    write_file(victim, "precious");
+    WindowManager::instance().path();
+    std::filesystem::create_symlink(victim, file() + ".tmp");
+    WindowManager::instance().save(100, 50, 1280, 800, false);
+    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_EQ(WindowManager::instance().load().width, 1280);
+}
+
+TEST_F(window_manager_test, only_a_regular_file_of_a_sane_size_is_read) {
+    const std::string good =
+        "{\n  \"width\": 1300,\n  \"height\": 800,\n  \"x\": 1,\n  \"y\": 2,\n"
+        "  \"maximized\": false\n}\n";
+    const std::string elsewhere = m_dir / "dotfiles-geometry.json";
+    write_file(elsewhere, good);
+    WindowManager::instance().path();
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }, false},
+        {"a link to an endless file", [&] { std::filesystem::create_symlink("/dev/zero", file()); },
+         false},
+        {"a sparse file of 1 GiB",
+         [&] {
+             write_file(file(), good);
+             ASSERT_EQ(::truncate(file().c_str(), off_t{1} << 30), 0);
+         },
+         false},
+        {"a link to a regular file", [&] { std::filesystem::create_symlink(elsewhere, file()); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file());
+        c.plant();
+        if (HasFatalFailure()) return;
+        const bool valid = c.valid;
+        EXPECT_EQ(test_support::in_bounded_child([valid] {
+                      const WindowGeometry g = WindowManager::instance().load();
+                      CHILD_CHECK(g.valid == valid);
+                      CHILD_CHECK(g.width == (valid ? 1300 : 0));
+                      return 0;
+                  }),
+                  0);
+    }
 }
 
 }  // namespace

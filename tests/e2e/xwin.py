@@ -5,6 +5,7 @@
   xwin.py geometry WID     print "width height x y" of the window, position relative to the root
   xwin.py title WID        print the window's title
   xwin.py state WID        print the window's _NET_WM_STATE atoms, one line, space-separated
+  xwin.py maximize WID     ask the window manager to maximize the window, as its title bar would
   xwin.py unmaximize WID   ask the window manager to restore the window, as its title bar would
   xwin.py wm               print the running window manager's name; status 1 when there is none
 
@@ -38,12 +39,12 @@ def close(d, win):
     win.send_event(event, event_mask=X.NoEventMask)
 
 
-def unmaximize(d, win):
-    remove = 0
+def set_maximized(d, win, maximized):
+    action = 1 if maximized else 0  # _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
     event = protocol.event.ClientMessage(
         window=win,
         client_type=d.intern_atom("_NET_WM_STATE"),
-        data=(32, [remove, d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+        data=(32, [action, d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                    d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0]))
     d.screen().root.send_event(
         event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
@@ -73,8 +74,10 @@ def main():
     win = d.create_resource_object("window", int(sys.argv[2], 0))
     if cmd == "close":
         close(d, win)
+    elif cmd == "maximize":
+        set_maximized(d, win, True)
     elif cmd == "unmaximize":
-        unmaximize(d, win)
+        set_maximized(d, win, False)
     elif cmd == "geometry":
         g = win.get_geometry()
         pos = win.translate_coords(d.screen().root, 0, 0)
