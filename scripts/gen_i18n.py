@@ -11,11 +11,14 @@ returns) and has a second entry of the same msgid under the context "plural", in
 way:
 
     msgctxt "plural"
-    msgid "%s item(s) selected"
-    msgid_plural "%s item(s) selected"
+    msgid "%s item selected"
+    msgid_plural "%s items selected"
     msgstr[0] "..."
     msgstr[1] "..."
 
+The msgid is the English singular and the template's msgid_plural the English plural: English
+has no catalogue of its own, its rule is n != 1 and its two forms are these two texts (the same
+text twice where English reads alike for every number, "%s h ago").
 The template decides which keys have such an entry; every catalogue then gives each of them
 exactly as many forms as its Plural-Forms header's rule has, each form with the key's "%s".
 The header's expression is parsed (never evaluated as code) and must give the same form as the

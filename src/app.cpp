@@ -283,8 +283,7 @@ void App::on_poll() {
     if (f.failures_to_show > 0) {
         const I18n& i18n = I18n::instance();
         const std::string message =
-            i18n.trn("%s item(s) could not be deleted here.",
-                     static_cast<int64_t>(f.failures_to_show),
+            i18n.trn("%s item could not be deleted here.", static_cast<int64_t>(f.failures_to_show),
                      i18n.ltr(fmt::count(static_cast<int64_t>(f.failures_to_show))).c_str()) +
             "\n" +
             tr("Your file manager can remove them — it runs outside this app's restrictions. "

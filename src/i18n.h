@@ -46,14 +46,15 @@ class I18n {
     // The translation of `key` for the count `n`, used as a printf format for the further
     // arguments (all "%s", the count among them as the caller formatted it):
     //
-    //     i18n.trn("%s item(s) selected", n, i18n.ltr(fmt::count(n)).c_str())
+    //     i18n.trn("%s item selected", n, i18n.ltr(fmt::count(n)).c_str())
     //
-    // The catalogue keeps a key's plural forms beside its ordinary entry, as the same msgid
-    // under the context "plural"; tr() reads only the ordinary entry, so its texts stay as they
-    // were. trn takes the form the language's rule picks for `n` where the key has plural forms
-    // and reads as trf(key, ...) where it has none (English, which keeps one text for every
-    // number, and texts without a count). A negative `n` counts as its magnitude. Allocates
-    // only its result, as trf does.
+    // The key is the English singular. The catalogue keeps a key's plural forms beside its
+    // ordinary entry, as the same msgid under the context "plural"; tr() reads only the ordinary
+    // entry, so its texts stay as they were. trn takes the form the language's rule picks for
+    // `n` where the key has plural forms (in English the key for 1 and the template's
+    // msgid_plural for every other count) and reads as trf(key, ...) where it has none (texts
+    // without a count). A negative `n` counts as its magnitude. Allocates only its result, as
+    // trf does.
     std::string trn(const char* key, int64_t n, ...) const;
 
     // The index of the plural form the effective language uses for the count `n`: 0 for the

@@ -89,12 +89,11 @@ void confirm_clean(App& app) {
     if (count == 0) return;
     const I18n& i18n = I18n::instance();
     // xgettext: the number of items, the size they take
-    const std::string message =
-        i18n.trn("%s item(s) · %s", count, i18n.ltr(fmt::count(count)).c_str(),
-                 i18n.ltr(fmt::bytes(size)).c_str()) +
-        "\n" +
-        tr("This cannot be undone. Caches and build folders are recreated "
-           "by their tools; anything marked Risky is not.");
+    const std::string message = i18n.trn("%s item · %s", count, i18n.ltr(fmt::count(count)).c_str(),
+                                         i18n.ltr(fmt::bytes(size)).c_str()) +
+                                "\n" +
+                                tr("This cannot be undone. Caches and build folders are recreated "
+                                   "by their tools; anything marked Risky is not.");
     app.show_dialog(tr("Delete permanently?"), message,
                     {DialogButton{kDialogStartDeletion, tr("Delete permanently"), true, false},
                      DialogButton{kDialogDismiss, tr("Cancel"), false, true}});

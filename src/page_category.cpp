@@ -129,7 +129,7 @@ void draw_category_detail(Frame& f) {
     if (!waiting && count > 0) {
         // First %s: the number of entries, second %s: their total size.
         const std::string entries =
-            I18n::instance().trn("%s entries · %s in total", static_cast<int64_t>(count),
+            I18n::instance().trn("%s entry · %s in total", static_cast<int64_t>(count),
                                  p.ltr(fmt::count(count)).c_str(), p.ltr(fmt::bytes(sum)).c_str());
         p.draw_label(p.truncate_to_width(entries, Font::Caption, tw), Font::Caption,
                      rect_of(hx + 60, hy + 45, tw, 16), pal.secondary, 1);
@@ -424,7 +424,7 @@ void draw_footer(Frame& f) {
 
     // %s: the number of ticked items.
     const std::string selected =
-        I18n::instance().trn("%s item(s) selected", n, p.ltr(fmt::count(n)).c_str());
+        I18n::instance().trn("%s item selected", n, p.ltr(fmt::count(n)).c_str());
     p.draw_label(selected, Font::Body, rect_of(d + 18, fy + 18, 320, 20), pal.text, 1);
     const RectF status_r = rect_of(d + 18, fy + 38, 340, 18);
     const std::string& status = f.session.m_status_message;
@@ -435,9 +435,9 @@ void draw_footer(Frame& f) {
         const int64_t total = f.session.m_clean_total.load();
         const int64_t shown = std::min(done, total);
         // first %s: the items deleted so far, second %s: all the items being deleted
-        status_line = I18n::instance().trn("Deleting %s of %s items…", total,
-                                           p.ltr(fmt::count(shown)).c_str(),
-                                           p.ltr(fmt::count(total)).c_str());
+        status_line =
+            I18n::instance().trn("Deleting %s of %s item…", total, p.ltr(fmt::count(shown)).c_str(),
+                                 p.ltr(fmt::count(total)).c_str());
         p.draw_label(p.truncate_to_width(status_line, Font::Caption, 340), Font::Caption, status_r,
                      pal.text, 1);
         const double fraction =

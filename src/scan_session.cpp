@@ -368,7 +368,11 @@ void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t pl
         model::apply_deletion(m_cats, result.deleted);
         m_freed_bytes = planned;
         if (result.failed_count > 0) {
-            m_status_message = result.error;
+            // One line for the whole outcome, counted as the failure dialog counts: each failed
+            // item keeps its own reason on the remove-by-hand page.
+            const auto failed = static_cast<int64_t>(result.failed.size());
+            m_status_message = i18n.trn("%s item could not be deleted here.", failed,
+                                        i18n.ltr(fmt::count(failed)).c_str());
             m_status_is_failure = true;
             m_failed_paths = result.failed;
             for (size_t k = 0; k < result.failed.size(); ++k) {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char kReadOnly[] = "Read-only location";
 constexpr const char kNoAccess[] = "No access from inside this app";
-constexpr const char kNotMoved[] = "The item could not be moved";
+constexpr const char kNotDeleted[] = "The item could not be deleted";
 
 // Directory levels whose descriptors the walk keeps open at once. Deeper trees close the
 // oldest levels and climb back to them through "..", so a tree of any depth needs this many
@@ -270,9 +270,9 @@ const char* delete_one(const std::string& p) {
     const std::string name = su::basename_of(p);
     // "." and ".." name no entry of the folder: removing them would empty the folder itself or
     // the one above it.
-    if (parent.empty() || name.empty() || name == "." || name == "..") return kNotMoved;
+    if (parent.empty() || name.empty() || name == "." || name == "..") return kNotDeleted;
     // Every call below would see the path only up to a NUL, somewhere the guard never judged.
-    if (p.find('\0') != std::string::npos) return kNotMoved;
+    if (p.find('\0') != std::string::npos) return kNotDeleted;
     after_status(AT_FDCWD, parent);
 
     UniqueFd dir(
@@ -283,12 +283,12 @@ const char* delete_one(const std::string& p) {
     struct stat st;
     if (!folder.found || ::fstat(dir.get(), &st) != 0 || st.st_dev != folder.dev ||
         st.st_ino != folder.ino) {
-        return kNotMoved;
+        return kNotDeleted;
     }
     const bool ok = remove_recursive(dir.get(), name);
     dir.reset();
     if (ok && !exists(p)) return nullptr;
-    return kNotMoved;
+    return kNotDeleted;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct DeleteResult {
 // descriptors, never following a symbolic link, never entering another mounted file system and
 // never leaving the item, with a bounded number of open descriptors however deep the tree is.
 // A path that is refused or fails part-way is reported with a translated reason ("The item could
-// not be moved" when the tree changed under the walk or holds a mount); a failure never stops
+// not be deleted" when the tree changed under the walk or holds a mount); a failure never stops
 // the loop. Worker thread; one deletion at a time. Every descriptor is closed before it returns.
 // `done`, when given, is called on the deleting thread once after each path, deleted or failed,
 // so that a caller can count the progress.

@@ -32,7 +32,7 @@ TEST(app_test, a_finished_deletion_with_failures_opens_the_dialog_once) {
     EXPECT_FALSE(s.m_worker.joinable());
     EXPECT_EQ(v.m_overlay, Overlay::Dialog);
     EXPECT_EQ(v.m_dialog_title, "Could not delete everything");
-    EXPECT_EQ(v.m_dialog_message.rfind("2 item(s) could not be deleted here.\n", 0), 0u);
+    EXPECT_EQ(v.m_dialog_message.rfind("2 items could not be deleted here.\n", 0), 0u);
     ASSERT_EQ(v.m_dialog_buttons.size(), 2u);
     EXPECT_EQ(v.m_dialog_buttons[0].id, kDialogShowManualList);
     EXPECT_EQ(v.m_dialog_buttons[0].label, "Show the list");

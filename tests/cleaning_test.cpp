@@ -174,10 +174,10 @@ TEST_F(cleaning_test, the_same_item_failing_twice_is_listed_once_with_its_first_
             std::lock_guard<std::mutex> lock(s.m_mutex);
             CHILD_CHECK(s.m_manual.size() == 1);
             CHILD_CHECK(s.m_manual[0].path == m_home / ".cache/pip");
-            CHILD_CHECK(s.m_manual[0].detail == "The item could not be moved");
+            CHILD_CHECK(s.m_manual[0].detail == "The item could not be deleted");
             CHILD_CHECK(!s.m_manual[0].selected);
             CHILD_CHECK(s.m_failed_dialog_pending);
-            CHILD_CHECK(s.m_status_message == "The item could not be moved");
+            CHILD_CHECK(s.m_status_message == "1 item could not be deleted here.");
             CHILD_CHECK(s.m_status_is_failure);
             CHILD_CHECK(model::find(s.m_cats, "pipCache")->items().size() == 1);
             CHILD_CHECK(model::find(s.m_cats, "pipCache")->selected_count() == 1);
@@ -193,7 +193,7 @@ TEST_F(cleaning_test, the_same_item_failing_twice_is_listed_once_with_its_first_
                        0);
         std::lock_guard<std::mutex> lock(s.m_mutex);
         CHILD_CHECK(s.m_manual.size() == 1);
-        CHILD_CHECK(s.m_manual[0].detail == "The item could not be moved");
+        CHILD_CHECK(s.m_manual[0].detail == "The item could not be deleted");
         return 0;
     });
     EXPECT_EQ(rc, 0);
@@ -217,10 +217,53 @@ TEST_F(cleaning_test, a_failure_without_its_own_reason_takes_the_overall_one) {
     ASSERT_EQ(s.m_manual.size(), 2u);  // a path no category holds adds nothing
     EXPECT_EQ(s.m_manual[0].detail, "Protected system location");
     EXPECT_EQ(s.m_manual[1].detail, "Read-only location");
-    EXPECT_EQ(s.m_status_message, "Read-only location");
+    EXPECT_EQ(s.m_status_message, "3 items could not be deleted here.");
     EXPECT_EQ(s.m_failed_paths.size(), 3u);
     EXPECT_EQ(s.m_freed_bytes, 60);
     EXPECT_EQ(s.m_cats[0].items().size(), 2u);  // the deleted one left, the failed ones stay
+}
+
+// The status line counts the failed items in the language's plural forms, whatever reason the
+// first of them had; the reasons stay with the items.
+TEST_F(cleaning_test, the_status_line_counts_the_failed_items) {
+    struct Case {
+        const char* lang;
+        int failed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"en", 1, "1 item could not be deleted here."},
+        {"en", 3, "3 items could not be deleted here."},
+        {"ru", 1, "Не удалось удалить здесь 1 элемент."},
+        {"ru", 3, "Не удалось удалить здесь 3 элемента."},
+        {"de", 3, "3 Elemente konnten hier nicht gelöscht werden."},
+    };
+    for (const Case& c : cases) {
+        I18n::instance().set_language(c.lang);
+        ScanSession s;
+        CategoryDef def;
+        def.id = "pipCache";
+        s.m_cats.emplace_back(def);
+        std::vector<Item> items;
+        shell_ops::DeleteResult result;
+        for (int i = 0; i < c.failed; ++i) {
+            const std::string path = "/x/" + std::to_string(i);
+            items.push_back(Item{path, std::to_string(i), "where", 0, 10, true});
+            result.failed.push_back(path);
+            result.failed_reasons.push_back(I18n::instance().tr("The item could not be deleted"));
+        }
+        result.failed_count = c.failed;
+        result.error = result.failed_reasons[0];
+        s.m_cats[0].set_items(std::move(items));
+        s.apply_result(result, 0);
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        EXPECT_EQ(s.m_status_message, c.line) << c.lang << " " << c.failed;
+        EXPECT_TRUE(s.m_status_is_failure);
+        ASSERT_EQ(s.m_manual.size(), static_cast<size_t>(c.failed));
+        for (const Item& it : s.m_manual)
+            EXPECT_EQ(it.detail, I18n::instance().tr("The item could not be deleted"));
+    }
+    I18n::instance().set_language("en");
 }
 
 }  // namespace

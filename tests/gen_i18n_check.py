@@ -42,19 +42,27 @@ def po_quote(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
 
 
+def c_quote(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("?", "\\077") + '"'
+
+
 def po_unquote(text):
     return text[1:-1].replace('\\"', '"').replace("\\\\", "\\")
 
 
 def template():
-    """The ordinary keys and the keys with plural forms, read from the template's entries."""
-    keys, plurals = [], []
+    """The ordinary keys, and the keys with plural forms mapped to their English plural, read
+    from the template's entries."""
+    keys, plurals = [], {}
     for block in open(POT, encoding="utf-8").read().split("\n\n"):
         m = re.search(r'^msgid (".*")$', block, re.M)
         if not m or m.group(1) == '""':
             continue
         key = po_unquote(m.group(1))
-        (plurals if re.search(r'^msgctxt "plural"$', block, re.M) else keys).append(key)
+        if re.search(r'^msgctxt "plural"$', block, re.M):
+            plurals[key] = po_unquote(re.search(r'^msgid_plural (".*")$', block, re.M).group(1))
+        else:
+            keys.append(key)
     return keys, plurals
 
 
@@ -66,8 +74,9 @@ def entry(key, value, flags=""):
     return f"{head}msgid {po_quote(key)}\nmsgstr {po_quote(value)}\n\n"
 
 
-def plural_entry(key, forms):
-    lines = ['msgctxt "plural"', f"msgid {po_quote(key)}", f"msgid_plural {po_quote(key)}"]
+def plural_entry(key, forms, english_plural=None):
+    plural = english_plural if english_plural is not None else PLURAL_KEYS.get(key, key)
+    lines = ['msgctxt "plural"', f"msgid {po_quote(key)}", f"msgid_plural {po_quote(plural)}"]
     lines += [f"msgstr[{i}] {po_quote(f)}" for i, f in enumerate(forms)]
     return "\n".join(lines) + "\n\n"
 
@@ -147,6 +156,8 @@ def change_forms(key, code, forms):
 ONE = key_with_placeholder()
 TWO = key_with_two()
 PLURAL = next(k for k in PLURAL_KEYS if k.count("%s") == 1)
+# A key whose English plural is a text of its own ("%s items selected" beside "%s item selected").
+NOUN_PLURAL = next(k for k, p in PLURAL_KEYS.items() if p != k and k.count("%s") == 1)
 
 
 def forms_of(code, count, broken=None):
@@ -170,7 +181,7 @@ BROKEN = [
     ("key not in the template", "sv.po", lambda t: t + entry("Not a key", "x"), "not a key"),
     ("fuzzy entry", "it.po", change_value("Cancel", "Annulla", "fuzzy"), "fuzzy"),
     ("fuzzy on its own flag line", "es.po",
-     change_value("%s files", "%s archivos", "fuzzy\n#, c-format"), "fuzzy"),
+     change_value("%s file", "%s archivos", "fuzzy\n#, c-format"), "fuzzy"),
     ("missing catalogue", "ko.po", None, "missing"),
     ("duplicate key in the template", "dustwren.pot",
      lambda t: t + '\nmsgid "Cancel"\nmsgstr ""\n', "duplicate key 'Cancel'"),
@@ -208,6 +219,11 @@ BROKEN = [
      change_forms(PLURAL, "ru", forms_of("ru", 3, (2, "%d x"))), "conversions"),
     ("empty plural form", "he.po", change_forms(PLURAL, "he", forms_of("he", 2, (0, ""))),
      "empty translation"),
+    # A catalogue made before the template gave English its plural still repeats the msgid.
+    ("msgid_plural differs from the template", "de.po",
+     lambda t: t.replace(plural_entry(NOUN_PLURAL, sound_forms(NOUN_PLURAL, "de")),
+                         plural_entry(NOUN_PLURAL, sound_forms(NOUN_PLURAL, "de"), NOUN_PLURAL)),
+     "differs from the template"),
     ("plural forms missing", "fr.po",
      lambda t: t.replace(plural_entry(PLURAL, sound_forms(PLURAL, "fr")), ""),
      "no plural forms of"),
@@ -239,6 +255,14 @@ def main():
                 failures.append(f"sound catalogues: {code} does not carry the rule {enum}")
         if "[5]" not in text.split("PLURALS_ar")[1].split("};")[0]:
             failures.append("sound catalogues: Arabic lacks its sixth form")
+        # English has no catalogue: its two forms are the template's msgid and msgid_plural.
+        english = text.split("PLURALS_en")[1].split("};")[0]
+        for key, plural in PLURAL_KEYS.items():
+            if not (key + plural).isascii():
+                continue
+            cells = f"{c_quote(key)}, {c_quote(plural)}, nullptr"
+            if cells not in english:
+                failures.append(f"sound catalogues: English forms of {key!r} are not {cells}")
     # A second run over unchanged input keeps the file as it is (no needless rebuilds).
     if rc == 0:
         before = os.stat(out).st_mtime_ns

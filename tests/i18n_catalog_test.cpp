@@ -111,7 +111,7 @@ TEST(i18n_catalog_test, known_rows_hold_their_exact_translations) {
     };
     const Row rows[] = {
         {"Delete permanently?", "Endgültig löschen?", "完全に削除しますか？", "حذف نهائي؟"},
-        {"%s item(s) selected", "%s Element(e) ausgewählt", "%s 項目を選択", "تم تحديد %s عنصر"},
+        {"%s item selected", "%s Element(e) ausgewählt", "%s 項目を選択", "تم تحديد %s عنصر"},
         {"just now", "gerade eben", "たった今", "الآن"},
     };
     for (const Row& r : rows) {
@@ -162,17 +162,17 @@ std::vector<std::string> texts_of(const i18n_data::LangEntry& lang, int key) {
 // the item ages show with a number.
 const char* const kCounted[] = {
     "%s d ago",
-    "%s entries · %s in total",
-    "%s files",
+    "%s entry · %s in total",
+    "%s file",
     "%s h ago",
-    "%s item(s) could not be deleted here.",
-    "%s item(s) selected",
-    "%s item(s) · %s",
+    "%s item could not be deleted here.",
+    "%s item selected",
+    "%s item · %s",
     "%s min ago",
     "%s mo ago",
     "%s w ago",
     "%s y ago",
-    "Deleting %s of %s items…",
+    "Deleting %s of %s item…",
 };
 
 TEST(i18n_catalog_test, counted_texts_carry_the_plural_forms_of_each_language) {
@@ -195,13 +195,39 @@ TEST(i18n_catalog_test, counted_texts_carry_the_plural_forms_of_each_language) {
             // Nothing hides behind the first null: the rule never reaches past its forms.
             for (int f = forms_of(lang.code); f < i18n_data::MAX_PLURAL_FORMS; ++f)
                 EXPECT_EQ(lang.plurals[row * i18n_data::MAX_PLURAL_FORMS + f], nullptr);
+            // The key is the English singular.
+            if (std::strcmp(lang.code, "en") == 0) {
+                EXPECT_STREQ(forms[0], KEYS[k]);
+            }
             for (const char* form : forms) {
                 EXPECT_NE(form[0], '\0') << lang.code << ": " << KEYS[k];
                 EXPECT_EQ(conversions_of(form), conversions_of(KEYS[k]))
                     << lang.code << ": " << KEYS[k] << " -> " << form;
-                // English keeps one text for every number.
-                if (std::strcmp(lang.code, "en") == 0) {
-                    EXPECT_STREQ(form, KEYS[k]);
+            }
+        }
+    }
+}
+
+// No text leaves the reader to work out the count's form ("1 item(s)", "Element(e)"), and none
+// calls a permanent deletion a move. The English texts are the keys and their plural forms; in
+// every language the plural forms are what a count shows.
+TEST(i18n_catalog_test, shown_texts_neither_hedge_the_count_nor_speak_of_moving) {
+    const i18n_data::LangEntry* en = row_of("en");
+    ASSERT_NE(en, nullptr);
+    for (int k = 0; k < KEY_COUNT; ++k) {
+        for (const std::string& text : texts_of(*en, k)) {
+            EXPECT_EQ(text.find("(s)"), std::string::npos) << text;
+            EXPECT_EQ(text.find("moved"), std::string::npos) << text;
+        }
+    }
+    for (const i18n_data::LangEntry& lang : LANGS) {
+        for (int k = 0; k < KEY_COUNT; ++k) {
+            for (const char* form : plural_forms(lang, k)) {
+                const std::string text = form;
+                for (size_t at = text.find('('); at != std::string::npos;
+                     at = text.find('(', at + 1)) {
+                    EXPECT_TRUE(at == 0 || text[at - 1] == ' ')
+                        << lang.code << ": an optional ending in " << text;
                 }
             }
         }

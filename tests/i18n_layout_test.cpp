@@ -449,7 +449,7 @@ TEST_F(i18n_layout_test, the_checks_see_a_cut_label_a_collision_and_an_overflow)
                                                                  : m.painter.measure_text(text, f);
     };
     faults.clear();
-    check_footer(wide, {"1 item(s) selected"}, {}, "\u2014", faults);
+    check_footer(wide, {"1 item selected"}, {}, "\u2014", faults);
     EXPECT_EQ(faults.size(), 1u) << joined(faults);
 }
 
@@ -487,18 +487,20 @@ TEST_F(i18n_layout_test, every_language_fits_the_window_at_its_minimum_size) {
 
         std::vector<std::string> selection;
         for (const int64_t n : {0, 1, 2, 3, 5, 11, 21, 101, 1234}) {
-            selection.push_back(
-                i18n.trn("%s item(s) selected", n, i18n.ltr(fmt::count(n)).c_str()));
+            selection.push_back(i18n.trn("%s item selected", n, i18n.ltr(fmt::count(n)).c_str()));
         }
         const std::string total = i18n.ltr(fmt::bytes(int64_t(1023) * 1024 * 1024 * 1024 + 1));
         selection.push_back(i18n.trf("found in total: %s", total.c_str()));
         const std::string many = i18n.ltr(fmt::count(123456));
         const std::string deleting =
-            i18n.trn("Deleting %s of %s items…", 123456, many.c_str(), many.c_str());
+            i18n.trn("Deleting %s of %s item…", 123456, many.c_str(), many.c_str());
         check_fits("footer deletion", deleting, Font::Caption, 340, measure, mine);
-        const std::vector<std::string> status = {i18n.trf("%s freed", total.c_str()),
-                                                 i18n.tr("The deletion could not be started."),
-                                                 deleting};
+        std::vector<std::string> status = {i18n.trf("%s freed", total.c_str()),
+                                           i18n.tr("The deletion could not be started."), deleting};
+        for (const int64_t n : {1, 3, 123456}) {
+            status.push_back(
+                i18n.trn("%s item could not be deleted here.", n, i18n.ltr(fmt::count(n)).c_str()));
+        }
         check_footer(measure, selection, status, i18n.ltr(fmt::bytes(int64_t(999) << 30)), mine);
         check_settings(measure, mine);
         check_button_rows(measure, mine);

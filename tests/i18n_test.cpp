@@ -116,14 +116,14 @@ TEST(i18n_test, trf_fills_in_texts_unchanged_and_never_truncates) {
     I18n& i18n = I18n::instance();
     i18n.set_language("de");
     // The number stays as the caller formatted it; trf does not localize.
-    const std::string files = i18n.trf("%s files", "1,234");
-    std::string expected = i18n.tr("%s files");
+    const std::string files = i18n.trf("%s file", "1,234");
+    EXPECT_STRNE(i18n.tr("%s file"), "%s file");
+    std::string expected = i18n.tr("%s file");
     expected.replace(expected.find("%s"), 2, "1,234");
     EXPECT_EQ(files, expected);
 
     i18n.set_language("en");
-    EXPECT_EQ(i18n.trf("%s entries · %s in total", "12", "3.00 MB"),
-              "12 entries · 3.00 MB in total");
+    EXPECT_EQ(i18n.trf("Version %s (Build %s)", "1.2", "34"), "Version 1.2 (Build 34)");
     const std::string long_arg(100000, 'x');
     EXPECT_EQ(i18n.trf("%s freed", long_arg.c_str()), long_arg + " freed");
     EXPECT_EQ(i18n.trf("%s freed", ""), " freed");
@@ -168,7 +168,7 @@ TEST(i18n_test, trn_takes_the_form_the_language_rule_picks_for_each_count) {
         {"en", {1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"ja", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
-    const char* key = "%s item(s) selected";
+    const char* key = "%s item selected";
     const int row = i18n_data::PLURAL_ROW[key_index(key)];
     ASSERT_GE(row, 0);
     for (const Case& c : cases) {
@@ -192,21 +192,21 @@ TEST(i18n_test, tr_keeps_the_ordinary_entry_while_trn_reads_the_plural_forms) {
     LanguageGuard guard;
     I18n& i18n = I18n::instance();
     i18n.set_language("de");
-    EXPECT_STREQ(i18n.tr("%s item(s) selected"), "%s Element(e) ausgewählt");
-    EXPECT_EQ(i18n.trn("%s item(s) selected", 1, "1"), "1 Element ausgewählt");
-    EXPECT_EQ(i18n.trn("%s item(s) selected", 1234, "1.234"), "1.234 Elemente ausgewählt");
+    EXPECT_STREQ(i18n.tr("%s item selected"), "%s Element(e) ausgewählt");
+    EXPECT_EQ(i18n.trn("%s item selected", 1, "1"), "1 Element ausgewählt");
+    EXPECT_EQ(i18n.trn("%s item selected", 1234, "1.234"), "1.234 Elemente ausgewählt");
     // The count picks the form; the text shown is whatever the caller passes.
-    EXPECT_EQ(i18n.trn("%s item(s) · %s", 2, "zwei", "1,50 MB"), "zwei Elemente · 1,50 MB");
+    EXPECT_EQ(i18n.trn("%s item · %s", 2, "zwei", "1,50 MB"), "zwei Elemente · 1,50 MB");
 
     i18n.set_language("ar");
-    EXPECT_STREQ(i18n.tr("%s item(s) selected"), "تم تحديد %s عنصر");
-    EXPECT_EQ(i18n.trn("%s item(s) selected", 3, "3"), "تم تحديد 3 عناصر");
-    EXPECT_EQ(i18n.trn("%s item(s) selected", 11, "11"), "تم تحديد 11 عنصرًا");
+    EXPECT_STREQ(i18n.tr("%s item selected"), "تم تحديد %s عنصر");
+    EXPECT_EQ(i18n.trn("%s item selected", 3, "3"), "تم تحديد 3 عناصر");
+    EXPECT_EQ(i18n.trn("%s item selected", 11, "11"), "تم تحديد 11 عنصرًا");
 
     i18n.set_language("ru");
-    EXPECT_EQ(i18n.trn("%s item(s) could not be deleted here.", 21, "21"),
+    EXPECT_EQ(i18n.trn("%s item could not be deleted here.", 21, "21"),
               "Не удалось удалить здесь 21 элемент.");
-    EXPECT_EQ(i18n.trn("%s item(s) could not be deleted here.", 5, "5"),
+    EXPECT_EQ(i18n.trn("%s item could not be deleted here.", 5, "5"),
               "Не удалось удалить здесь 5 элементов.");
 
     // A key without plural forms, a text outside the catalogue and English read as through trf.
@@ -215,10 +215,56 @@ TEST(i18n_test, tr_keeps_the_ordinary_entry_while_trn_reads_the_plural_forms) {
     EXPECT_EQ(i18n.trn(nullptr, 1), "");
     EXPECT_EQ(i18n.trn("", 1), "");
     i18n.set_language("en");
-    EXPECT_EQ(i18n.trn("%s item(s) selected", 1, "1"), "1 item(s) selected");
+    EXPECT_EQ(i18n.trn("%s item selected", 1, "1"), "1 item selected");
     EXPECT_EQ(i18n.trn("%s h ago", 2, "2"), "2 h ago");
     const std::string long_arg(100000, '7');
-    EXPECT_EQ(i18n.trn("%s files", 5, long_arg.c_str()), long_arg + " files");
+    EXPECT_EQ(i18n.trn("%s file", 5, long_arg.c_str()), long_arg + " files");
+}
+
+// English has two forms as well: the key for 1, the template's plural for every other count,
+// 0 among them. Abbreviated ages read alike for every count.
+TEST(i18n_test, english_counted_texts_take_the_singular_for_one_only) {
+    LanguageGuard guard;
+    I18n& i18n = I18n::instance();
+    i18n.set_language("en");
+    struct Case {
+        const char* key;
+        const char* second;  // the text for a second "%s", or null
+        const char* one;
+        const char* many;  // "N" stands for the count
+    };
+    const Case cases[] = {
+        {"%s entry · %s in total", "3.00 MB", "1 entry · 3.00 MB in total",
+         "N entries · 3.00 MB in total"},
+        {"%s file", nullptr, "1 file", "N files"},
+        {"%s item could not be deleted here.", nullptr, "1 item could not be deleted here.",
+         "N items could not be deleted here."},
+        {"%s item selected", nullptr, "1 item selected", "N items selected"},
+        {"%s item · %s", "45 B", "1 item · 45 B", "N items · 45 B"},
+        {"%s min ago", nullptr, "1 min ago", "N min ago"},
+        {"%s h ago", nullptr, "1 h ago", "N h ago"},
+        {"%s d ago", nullptr, "1 d ago", "N d ago"},
+        {"%s w ago", nullptr, "1 w ago", "N w ago"},
+        {"%s mo ago", nullptr, "1 mo ago", "N mo ago"},
+        {"%s y ago", nullptr, "1 y ago", "N y ago"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GE(key_index(c.key), 0) << c.key << " is not in the catalogue";
+        for (const int64_t n : {0, 1, 2, 5, 21}) {
+            const std::string count = std::to_string(n);
+            std::string expected = n == 1 ? c.one : c.many;
+            if (n != 1) expected.replace(expected.find('N'), 1, count);
+            const std::string got = c.second ? i18n.trn(c.key, n, count.c_str(), c.second)
+                                             : i18n.trn(c.key, n, count.c_str());
+            EXPECT_EQ(got, expected) << c.key << " " << n;
+        }
+    }
+    // The deletion's progress takes its form from the whole, not from the part done.
+    ASSERT_GE(key_index("Deleting %s of %s item\u2026"), 0);
+    EXPECT_EQ(i18n.trn("Deleting %s of %s item\u2026", 1, "0", "1"), "Deleting 0 of 1 item\u2026");
+    EXPECT_EQ(i18n.trn("Deleting %s of %s item\u2026", 5, "1", "5"), "Deleting 1 of 5 items\u2026");
+    EXPECT_EQ(i18n.trn("Deleting %s of %s item\u2026", 21, "0", "21"),
+              "Deleting 0 of 21 items\u2026");
 }
 
 TEST(i18n_test, number_and_date_conventions_follow_the_language) {
@@ -327,14 +373,14 @@ TEST(i18n_test, readers_see_a_switch_wholly_before_or_after) {
     LanguageGuard guard;
     I18n& i18n = I18n::instance();
     const int k_now = key_index("just now");
-    const int k_selected = key_index("%s item(s) selected");
+    const int k_selected = key_index("%s item selected");
     ASSERT_GE(k_now, 0);
     ASSERT_GE(k_selected, 0);
 
     std::vector<std::string> counted_answers;
     for (const i18n_data::LangEntry& l : i18n_data::LANGS) {
         i18n.set_language(l.code);
-        counted_answers.push_back(i18n.trn("%s item(s) selected", 3, "3"));
+        counted_answers.push_back(i18n.trn("%s item selected", 3, "3"));
     }
     i18n.set_language("en");
 
@@ -350,7 +396,7 @@ TEST(i18n_test, readers_see_a_switch_wholly_before_or_after) {
                 known |= now == l.values[k_now];
             if (!known) faults.fetch_add(1);
 
-            const std::string selected = i18n.trf("%s item(s) selected", "7");
+            const std::string selected = i18n.trf("%s item selected", "7");
             bool whole = false;
             for (const i18n_data::LangEntry& l : i18n_data::LANGS) {
                 std::string expected = l.values[k_selected];
@@ -360,7 +406,7 @@ TEST(i18n_test, readers_see_a_switch_wholly_before_or_after) {
             if (!whole) faults.fetch_add(1);
 
             // The rule and the forms come from one language, never from two.
-            const std::string counted = i18n.trn("%s item(s) selected", 3, "3");
+            const std::string counted = i18n.trn("%s item selected", 3, "3");
             bool one_language = false;
             for (const std::string& answer : counted_answers)
                 one_language |= counted == answer;

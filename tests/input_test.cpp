@@ -155,7 +155,7 @@ TEST_F(input_test, the_confirmation_counts_every_category_and_the_dialog_buttons
     ViewState& v = m_app.view();
     ASSERT_EQ(v.m_overlay, Overlay::Dialog);
     EXPECT_EQ(v.m_dialog_title, "Delete permanently?");
-    EXPECT_EQ(v.m_dialog_message.substr(0, v.m_dialog_message.find('\n')), "3 item(s) · 45 B");
+    EXPECT_EQ(v.m_dialog_message.substr(0, v.m_dialog_message.find('\n')), "3 items · 45 B");
     ASSERT_EQ(v.m_dialog_buttons.size(), 2u);
     EXPECT_EQ(v.m_dialog_buttons[0].id, kDialogStartDeletion);
     EXPECT_TRUE(v.m_dialog_buttons[0].destructive);

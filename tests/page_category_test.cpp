@@ -330,9 +330,14 @@ TEST(page_category_test, the_entries_line_counts_and_sums_the_measured_items) {
                                       "\u2069"
                                     : "1.50 MB";
         const std::string line =
-            I18n::instance().trn("%s entries · %s in total", 3, count.c_str(), sum.c_str());
+            I18n::instance().trn("%s entry · %s in total", 3, count.c_str(), sum.c_str());
         EXPECT_NE(r.text(line), nullptr) << dir_name(rtl) << " " << line;
     }
+    // One entry is one entry, not "1 entries".
+    Fixture one({item("a", 1 << 20)});
+    Rendered r(one.view, one.session, content_page);
+    EXPECT_NE(r.text("1 entry · 1.00 MB in total"), nullptr);
+    EXPECT_EQ(r.text("1 entries · 1.00 MB in total"), nullptr);
 }
 
 TEST(page_category_test, content_height_is_the_whole_list_whatever_the_scroll) {
@@ -702,8 +707,8 @@ TEST(page_category_test, the_footer_shows_the_selection_and_enables_deletion_onl
                           hex(pal.divider))
                     << what;
 
-                const std::string count = I18n::instance().trf(
-                    "%s item(s) selected", wrapped(c.ticked ? "1" : "0").c_str());
+                const std::string count = I18n::instance().trn(
+                    "%s item selected", c.ticked ? 1 : 0, wrapped(c.ticked ? "1" : "0").c_str());
                 const Painter::DrawnText* selected = r.text(count);
                 ASSERT_NE(selected, nullptr) << what << " " << count;
                 EXPECT_NEAR(placed(selected->rect, rtl).x, d + 18, 1e-3) << what;
@@ -756,7 +761,8 @@ TEST(page_category_test, the_footer_counts_with_the_languages_plural_forms) {
     };
     const Case cases[] = {
         {"ru", 1, "Выбран 1 элемент"},     {"ru", 3, "Выбрано 3 элемента"},
-        {"ru", 5, "Выбрано 5 элементов"},  {"en", 1, "1 item(s) selected"},
+        {"ru", 5, "Выбрано 5 элементов"},  {"en", 0, "0 items selected"},
+        {"en", 1, "1 item selected"},      {"en", 2, "2 items selected"},
         {"de", 1, "1 Element ausgewählt"}, {"de", 2, "2 Elemente ausgewählt"},
     };
     for (const Case& c : cases) {

@@ -160,7 +160,7 @@ TEST(shell_ops_test, mixed_list_and_result_shape) {
             // "." and ".." name no entry of their folder; nothing is removed for them.
             CHILD_CHECK(result_is(
                 shell_ops::delete_permanently({work + "/keep/sub/..", work + "/keep/sub/."}), {},
-                {{work + "/keep/sub/..", kNotMoved}, {work + "/keep/sub/.", kNotMoved}}));
+                {{work + "/keep/sub/..", kNotDeleted}, {work + "/keep/sub/.", kNotDeleted}}));
             CHILD_CHECK(exists(work + "/keep/sub/file"));
 
             CHILD_CHECK(open_fds() == fds);
@@ -278,7 +278,7 @@ TEST(shell_ops_test, unwritable_subfolder_and_unreadable_folder) {
                   const int fds = open_fds();
                   CHILD_CHECK(result_is(
                       shell_ops::delete_permanently({work + "/item", work + "/closed/item"}), {},
-                      {{work + "/item", kNotMoved}, {work + "/closed/item", kNoAccess}}));
+                      {{work + "/item", kNotDeleted}, {work + "/closed/item", kNoAccess}}));
                   // The locked folder keeps its own entries; what lies deeper could still go.
                   CHILD_CHECK(exists(work + "/item/mid/locked/file"));
                   CHILD_CHECK(exists(work + "/item/mid/locked/inner"));
@@ -318,7 +318,7 @@ TEST(shell_ops_test, immutable_file_stays_with_its_folders) {
     const int rc = in_child([&] {
         use_home(root + "/home");
         CHILD_CHECK(result_is(shell_ops::delete_permanently({root + "/item"}), {},
-                              {{root + "/item", kNotMoved}}));
+                              {{root + "/item", kNotDeleted}}));
         CHILD_CHECK(exists(locked));
         CHILD_CHECK(!exists(root + "/item/sub/b.bin"));
         CHILD_CHECK(!exists(root + "/item/a.txt"));
@@ -476,7 +476,7 @@ TEST(shell_ops_test, races_between_check_and_use) {
             const DeleteResult r = shell_ops::delete_permanently({tree.item});
             shell_ops::test_hooks::set_after_status(nullptr);
             CHILD_CHECK(fired && swapped);
-            CHILD_CHECK(result_is(r, {}, {{tree.item, kNotMoved}}));
+            CHILD_CHECK(result_is(r, {}, {{tree.item, kNotDeleted}}));
             for (const Canary& c : canaries)
                 CHILD_CHECK(c.alive());
             CHILD_CHECK(open_fds() == fds);
@@ -544,7 +544,7 @@ TEST(shell_ops_test, race_folder_moved_away_while_walk_is_deep) {
             const DeleteResult r = shell_ops::delete_permanently({item});
             shell_ops::test_hooks::set_after_status(nullptr);
             CHILD_CHECK(moved);
-            CHILD_CHECK(result_is(r, {}, {{item, kNotMoved}}));
+            CHILD_CHECK(result_is(r, {}, {{item, kNotDeleted}}));
             for (const auto& c : canaries)
                 CHILD_CHECK(c->alive());
             CHILD_CHECK(open_fds() == fds);
@@ -645,7 +645,7 @@ TEST(shell_ops_test, mounts_inside_item_are_left_alone) {
 
         const int fds = open_fds();
         CHILD_CHECK(result_is(shell_ops::delete_permanently({root + "/item", root + "/item2"}), {},
-                              {{root + "/item", kNotMoved}, {root + "/item2", kNotMoved}}));
+                              {{root + "/item", kNotDeleted}, {root + "/item2", kNotDeleted}}));
         CHILD_CHECK(test_support::read_file(root + "/src/keep") == "source");
         CHILD_CHECK(test_support::read_file(root + "/src2/keep") == "source");
         CHILD_CHECK(test_support::read_file(root + "/item/cache/tmpfs/keep") == "tmpfs");

@@ -172,7 +172,7 @@ alert = wait_for(10, lambda: named(panel, "Delete permanently?", Atspi.Role.ALER
 check("the confirmation is an alert", alert is not None)
 if alert:
     check("its description is the message",
-          (alert.get_description() or "").startswith(f"1 item(s) · {size}\nThis cannot be undone."),
+          (alert.get_description() or "").startswith(f"1 item · {size}\nThis cannot be undone."),
           alert.get_description())
     # Only the dialog's elements are there while it is open.
     check("nothing behind the dialog is offered",

@@ -35,14 +35,14 @@ click "$CARD_CLICK_X" "$(card_middle 2)"
 park_pointer
 check "the footer shows the sum of the two ticked items ($TICKED)" \
     wait_for 5 shows "$TICKED" footer_amount
-check "and counts them" shows "2 item(s) selected" footer_count
+check "and counts them" shows "2 items selected" footer_count
 check "the sidebar row carries the count" shows 2 row_badge "$GRADLE_ROW"
 
 click "$FOOTER_BUTTON_X" "$FOOTER_BUTTON_Y"
 park_pointer
 check "Delete permanently asks first" wait_for 5 shows "Delete permanently?" dialog_title
 check "the dialog repeats the count and the size" \
-    shows_like "2 item(s) ? $TICKED" dialog_line 0
+    shows_like "2 items ? $TICKED" dialog_line 0
 check "nothing is deleted before the confirmation" test -d "${gone[0]}" -a -d "${gone[1]}"
 check "the dialog has two buttons" dialog_button_count 2
 check "confirming is its first button" click_dialog_button 1
@@ -55,7 +55,7 @@ check "nothing else in the home changed" diff "$WORK/home.expected" <(listing "$
 check "nothing in the cache changed" diff "$WORK/pip.before" <(listing "$XDG_CACHE_HOME/pip")
 check "the status line reads the freed size" wait_for 5 shows "$TICKED freed" footer_status
 check "the page lists only the item left" cards_are build-cache-1
-check "nothing is ticked any more" shows "0 item(s) selected" footer_count
+check "nothing is ticked any more" shows "0 items selected" footer_count
 check "the sidebar row shows what is left ($LEFT)" shows "$LEFT" row_size "$GRADLE_ROW"
 check "the Overview row counts it no longer ($REMAINING)" shows "$REMAINING" overview_caption
 click "$SIDEBAR_TEXT_X" 77

@@ -59,7 +59,7 @@ check "the npm logs page opens, the larger log first" \
 click "$CARD_CLICK_X" "$(card_middle 0)"
 click "$CARD_CLICK_X" "$(card_middle 1)"
 park_pointer
-check "four items are ticked" wait_for 5 shows "4 item(s) selected" footer_count
+check "four items are ticked" wait_for 5 shows "4 items selected" footer_count
 
 click "$FOOTER_BUTTON_X" "$FOOTER_BUTTON_Y"
 park_pointer
@@ -69,7 +69,7 @@ park_pointer
 
 check "the failure dialog opens" wait_for 10 shows "Could not delete everything" dialog_title
 check "it counts the two items that stayed" \
-    shows "2 item(s) could not be deleted here." dialog_line 0
+    shows "2 items could not be deleted here." dialog_line 0
 check "the item that could go is gone" test ! -e "$GOES"
 check "the folder with a mount inside is still there" mountpoint -q "$FOLDER/mounted"
 check "the log in the read-only folder is still there" test -f "$NPM_LOG"
@@ -79,13 +79,13 @@ check "Show the list is its first" click_dialog_button 1
 park_pointer
 
 check "the remove-by-hand page lists the folder first" wait_for 5 shows build-cache-1 manual_name 0
-check "with the reason it stayed" shows "The item could not be moved" manual_reason 0
+check "with the reason it stayed" shows "The item could not be deleted" manual_reason 0
 check "and the log file second" shows "$(basename "$NPM_LOG")" manual_name 1
 # A removal that the system refuses (a read-only file system) is told in general words.
-check "with its reason" shows "The item could not be moved" manual_reason 1
-check "the status line tells the first reason" shows "The item could not be moved" footer_status
+check "with its reason" shows "The item could not be deleted" manual_reason 1
+check "the status line counts what stayed" shows "2 items could not be deleted here." footer_status
 # The two that failed stay ticked to be tried again, and so does the protected one.
-check "what was not deleted stays ticked" shows "3 item(s) selected" footer_count
+check "what was not deleted stays ticked" shows "3 items selected" footer_count
 # The sidebar gains the remove-by-hand row, with a badge for the two items.
 check "the sidebar's remove-by-hand row counts 2" shows 2 row_badge 104
 check "the file manager was not asked before a click" fm_calls_are ""
