@@ -71,6 +71,13 @@ int64_t blocks_of(const std::string& p) {
     return static_cast<int64_t>(lstat_or_die(p).st_blocks) * 512;
 }
 
+// Writes every dirty file back, so that allocated blocks are final before a test compares a
+// measurement with du: a delayed allocation that lands between the two may add an extent block
+// that only the later look counts.
+void settle_allocations() {
+    ::sync();
+}
+
 // What `du -s -B1` reports for `path`, or -1 when it printed nothing.
 int64_t du_bytes(const std::string& path) {
     const std::string cmd = "du -s -B1 '" + path + "' 2>/dev/null";
@@ -315,6 +322,7 @@ TEST(scanner_test, measure_matches_du_on_a_tree_with_links_holes_and_an_unreadab
     set_mtime(item + "/locked/inner", kIgnored);
     ASSERT_EQ(::chmod((item + "/locked").c_str(), 0), 0);
     test_support::give_to_nobody(tmp.path());
+    settle_allocations();
     ASSERT_GT(blocks_of(item + "/ln-long"), 0) << "the long link should own a block";
 
     const int rc = test_support::in_child([&] {
@@ -436,6 +444,7 @@ TEST(scanner_test, long_paths_and_descriptor_exhaustion) {
     TempDir tmp;
     // 150 levels of 60-byte names: about 9,000 bytes of path.
     ASSERT_TRUE(make_chain_at(AT_FDCWD, (tmp / "long").c_str(), 150, std::string(60, 'n').c_str()));
+    settle_allocations();
     const int rc = test_support::in_child([&] {
         const int64_t du_long = du_bytes(tmp / "long");
         const scanner::Measure full = scanner::measure(tmp / "long", nullptr);
@@ -554,6 +563,7 @@ int deep_tree_child(const std::string& tmp) {
     const std::string root = tmp + "/deep";
     const DeepTree tree = make_deep_tree(root);
     CHILD_CHECK(tree.ok);
+    settle_allocations();
     const int64_t du = du_bytes(root);
     CHILD_CHECK(du > 0);
     const int64_t expect = du - tree.link_blocks;
@@ -643,6 +653,7 @@ TEST(scanner_test, measure_does_not_climb_into_the_place_a_folder_was_moved_to) 
         after_chain += blocks_of(top + "/" + *it) + blocks_of(top + "/" + *it + "/small.bin");
 
     HelperLimit off(0);
+    settle_allocations();
     const scanner::Measure full = scanner::measure(item, nullptr);
     ASSERT_EQ(full.bytes, du_bytes(item));
     OpenGate gate(held);
@@ -728,6 +739,7 @@ TEST(scanner_test, measure_with_helpers_gives_the_one_thread_result) {
     for (const char* l : {"/t7/s1/ln-dir", "/t44/ln-file"})
         set_mtime(item + l, kIgnored);
 
+    settle_allocations();
     scanner::Measure alone;
     {
         HelperLimit off(0);
@@ -812,6 +824,7 @@ TEST(scanner_test, folders_are_read_in_full_and_keep_their_access_time_whoever_o
         ASSERT_EQ(::lchown(p.c_str(), 0, 0), 0) << p;
     const std::string kept[] = {item + "/mine", item + "/foreign/mine-again", tmp / "control"};
 
+    settle_allocations();
     const int rc = test_support::in_child([&] {
         CHILD_CHECK(test_support::drop_privileges());
         const int64_t du_item = du_bytes(item);
