@@ -112,6 +112,9 @@ TEST_F(cleaning_test, ticked_items_in_three_categories_are_deleted_and_leave_the
 // ticking both deletes the version folder once, frees its bytes once, and takes the log folder
 // off the logs page as well.
 TEST_F(cleaning_test, deleting_an_outer_item_takes_the_ticked_inner_one_with_it) {
+    // The guard knows its protected folders by identity from the first home of the process; a
+    // folder made here may reuse the inode number of one of them.
+    IN_FRESH_PROCESS();
     const std::string jb = m_home / ".cache/JetBrains";
     fill(jb + "/IntelliJIdea2024.1/caches", 3, 20000);
     fill(jb + "/IntelliJIdea2024.1/log", 2, 8000);
@@ -162,6 +165,9 @@ TEST_F(cleaning_test, deleting_an_outer_item_takes_the_ticked_inner_one_with_it)
 // Deleting a log folder alone leaves its version folder listed, smaller by the log's size, and
 // the totals drop by what was freed.
 TEST_F(cleaning_test, deleting_an_inner_item_alone_leaves_the_outer_one_smaller) {
+    // The guard knows its protected folders by identity from the first home of the process; a
+    // folder made here may reuse the inode number of one of them.
+    IN_FRESH_PROCESS();
     const std::string jb = m_home / ".cache/JetBrains";
     fill(jb + "/IntelliJIdea2024.1/caches", 3, 20000);
     fill(jb + "/IntelliJIdea2024.1/log", 2, 8000);
