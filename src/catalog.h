@@ -50,6 +50,7 @@ enum class ListingKind : int32_t {
     ChildItems = 1,        // each non-hidden entry directly inside the path, links excluded
     SelfFolder = 2,        // the path itself, as one item
     Recursive = 3,         // directories named one of `names` below the path, to `max_depth`
+    ChildSubfolders = 4,   // the folder `subfolder` inside each non-hidden directory of the path
 };
 
 // One kind of leftover. A plain value, copied freely.
@@ -63,6 +64,7 @@ struct CategoryDef {
     ListingKind listing = ListingKind::ChildDirectories;
     std::vector<std::string> names;          // Recursive only: the names that are items
     int32_t max_depth = 5;                   // Recursive only: deepest level searched
+    std::string subfolder;                   // ChildSubfolders only: the folder that is the item
     SafetyLevel safety = SafetyLevel::Safe;  // level of every item of the category
     bool keep_newest = false;                // the newest item is marked to keep
 };

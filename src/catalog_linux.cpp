@@ -112,6 +112,16 @@ struct Builder {
         add(std::move(d));
     }
 
+    // One item per directory of `path`: the folder `subfolder` inside it, where it exists.
+    void subfolders(const char* id, GroupKind g, const char* title, const char* subtitle,
+                    Glyph glyph, std::string path, const char* subfolder, SafetyLevel safety) {
+        CategoryDef d = make(id, g, title, subtitle, glyph, std::move(path));
+        d.listing = ListingKind::ChildSubfolders;
+        d.subfolder = subfolder;
+        d.safety = safety;
+        add(std::move(d));
+    }
+
     void recursive(const char* id, const char* title, const char* subtitle, Glyph glyph,
                    const std::vector<std::string>& names, SafetyLevel safety) {
         CategoryDef d = make(id, GroupKind::Projects, title, subtitle, glyph, projects_root());
@@ -269,8 +279,11 @@ std::vector<CategoryDef> build() {
             h(".npm/_logs"), Safe);
     b.items("vscodeLogs", logs, "VS Code logs", "Logs of the editor and its extensions", Glyph::Doc,
             config + "/Code/logs", Safe);
-    b.dirs("jetbrainsLogs", logs, "JetBrains logs", "Logs of the JetBrains IDEs", Glyph::Doc,
-           data + "/JetBrains", Safe);
+    // The IDEs write their logs into their cache folder, one per product and version. The
+    // JetBrains folder of the data home holds each version's plug-ins and the IDEs the Toolbox
+    // installed: nothing there is a log, and deleting it uninstalls.
+    b.subfolders("jetbrainsLogs", logs, "JetBrains logs", "Logs of the JetBrains IDEs", Glyph::Doc,
+                 cache + "/JetBrains", "log", Safe);
     b.items("crashReports", logs, "Crash reports", "Crash dumps left by development tools",
             Glyph::Doc, h(".android/crashes"), Safe);
     return std::move(b.out);

@@ -2,9 +2,61 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// The path without trailing slashes, "/" itself aside.
+std::string_view trimmed(std::string_view p) {
+    while (p.size() > 1 && p.back() == '/')
+        p.remove_suffix(1);
+    return p;
+}
+
+// Calls f with each folder above `path`, the nearest first, as a trimmed prefix of it; the root
+// is no item and is left out.
+template <typename F>
+void for_each_folder_above(std::string_view path, const F& f) {
+    path = trimmed(path);
+    for (;;) {
+        const size_t slash = path.empty() ? std::string_view::npos : path.rfind('/');
+        if (slash == std::string_view::npos) return;
+        path = trimmed(path.substr(0, slash));
+        if (path.empty() || path == "/") return;
+        f(path);
+    }
+}
+
+// Every item by its trimmed path; of two items with one path, the first in category order.
+std::unordered_map<std::string_view, ItemRef> items_by_path(const std::vector<CatState>& cats) {
+    std::unordered_map<std::string_view, ItemRef> where;
+    for (size_t c = 0; c < cats.size(); ++c) {
+        const std::vector<Item>& items = cats[c].items();
+        for (size_t i = 0; i < items.size(); ++i)
+            where.emplace(trimmed(items[i].path),
+                          ItemRef{static_cast<int32_t>(c), static_cast<int32_t>(i)});
+    }
+    return where;
+}
+
+}  // namespace
 
 void CatState::set_items(std::vector<Item> items) {
     m_items = std::move(items);
+    m_nesting.clear();
+    recount();
+}
+
+void CatState::shrink(int64_t index, int64_t bytes) {
+    if (index < 0 || index >= static_cast<int64_t>(m_items.size()) || bytes <= 0) return;
+    Item& it = m_items[static_cast<size_t>(index)];
+    if (it.size <= 0) return;
+    it.size = std::max<int64_t>(0, it.size - bytes);
+    recount();
+}
+
+void CatState::set_nesting(std::vector<Nesting> nesting) {
+    m_nesting = std::move(nesting);
     recount();
 }
 
@@ -33,7 +85,16 @@ void CatState::select_none() {
 }
 
 void CatState::remove_paths(const std::unordered_set<std::string>& paths) {
-    if (std::erase_if(m_items, [&](const Item& it) { return paths.count(it.path) > 0; }) > 0) {
+    const auto gone = [&](const Item& it) {
+        if (paths.count(it.path) > 0) return true;
+        bool inside = false;
+        for_each_folder_above(it.path, [&](std::string_view up) {
+            inside = inside || paths.count(std::string(up)) > 0;
+        });
+        return inside;
+    };
+    if (std::erase_if(m_items, gone) > 0) {
+        m_nesting.clear();
         recount();
     }
 }
@@ -48,6 +109,13 @@ void CatState::recount() {
             ++m_sums.selected_count;
             m_sums.selected_size += bytes;
         }
+    }
+    for (const Nesting& n : m_nesting) {
+        if (n.item < 0 || static_cast<size_t>(n.item) >= m_items.size()) continue;
+        const int64_t size = m_items[static_cast<size_t>(n.item)].size;
+        const int64_t bytes = size > 0 ? size : 0;
+        if (n.covered) m_sums.covered += bytes;
+        if (n.covered_safe) m_sums.covered_safe += bytes;
     }
 }
 
@@ -123,7 +191,7 @@ std::vector<VisibleGroup> visible_groups(const std::vector<CatState>& cats) {
             if (c.def.group != vg.group) continue;
             if (!(c.scanning || !c.did_scan || !c.items().empty())) continue;
             vg.categories.push_back(static_cast<int32_t>(i));
-            vg.size += c.total_size();
+            vg.size += c.counted_size();
         }
         if (vg.categories.empty()) continue;
         std::stable_sort(vg.categories.begin(), vg.categories.end(), [&](int32_t a, int32_t b) {
@@ -145,17 +213,57 @@ const CatState* find(const std::vector<CatState>& cats, const std::string& id) {
     return find(const_cast<std::vector<CatState>&>(cats), id);
 }
 
+std::vector<bool> inside_others(const std::vector<std::string>& paths) {
+    std::unordered_set<std::string_view> all;
+    for (const std::string& p : paths)
+        all.insert(trimmed(p));
+    std::vector<bool> inside(paths.size(), false);
+    for (size_t k = 0; k < paths.size(); ++k) {
+        for_each_folder_above(paths[k], [&](std::string_view up) {
+            if (all.count(up) > 0) inside[k] = true;
+        });
+    }
+    return inside;
+}
+
+void link_nested(std::vector<CatState>& cats) {
+    const std::unordered_map<std::string_view, ItemRef> where = items_by_path(cats);
+    for (CatState& c : cats) {
+        std::vector<Nesting> nesting;
+        const std::vector<Item>& items = c.items();
+        for (size_t i = 0; i < items.size(); ++i) {
+            Nesting n;
+            n.item = static_cast<int32_t>(i);
+            for_each_folder_above(items[i].path, [&](std::string_view up) {
+                const auto found = where.find(up);
+                if (found != where.end()) n.outers.push_back(found->second);
+            });
+            if (n.outers.empty()) continue;
+            for (const ItemRef& r : n.outers) {
+                const Item& outer =
+                    cats[static_cast<size_t>(r.cat)].items()[static_cast<size_t>(r.item)];
+                if (outer.size <= 0) continue;
+                n.covered = true;
+                n.covered_safe = n.covered_safe || (items[i].safety == SafetyLevel::Safe &&
+                                                    outer.safety == SafetyLevel::Safe);
+            }
+            nesting.push_back(std::move(n));
+        }
+        c.set_nesting(std::move(nesting));
+    }
+}
+
 int64_t total_reclaimable(const std::vector<CatState>& cats) {
     int64_t sum = 0;
     for (const CatState& c : cats)
-        sum += c.total_size();
+        sum += c.counted_size();
     return sum;
 }
 
 int64_t safe_reclaimable(const std::vector<CatState>& cats) {
     int64_t sum = 0;
     for (const CatState& c : cats)
-        sum += c.safe_size();
+        sum += c.counted_safe_size();
     return sum;
 }
 
@@ -163,6 +271,23 @@ int64_t selected_size(const std::vector<CatState>& cats) {
     int64_t sum = 0;
     for (const CatState& c : cats)
         sum += c.selected_size();
+    // Ticks change without a new nesting, so whether a ticked outer item holds a ticked one is
+    // asked here; only nested items are looked at.
+    const auto ticked_with_size = [&](const ItemRef& r) {
+        if (r.cat < 0 || static_cast<size_t>(r.cat) >= cats.size()) return false;
+        const std::vector<Item>& items = cats[static_cast<size_t>(r.cat)].items();
+        if (r.item < 0 || static_cast<size_t>(r.item) >= items.size()) return false;
+        const Item& it = items[static_cast<size_t>(r.item)];
+        return it.selected && it.size > 0;
+    };
+    for (const CatState& c : cats) {
+        for (const Nesting& n : c.nesting()) {
+            if (n.item < 0 || static_cast<size_t>(n.item) >= c.items().size()) continue;
+            const Item& it = c.items()[static_cast<size_t>(n.item)];
+            if (!it.selected || it.size <= 0) continue;
+            if (std::any_of(n.outers.begin(), n.outers.end(), ticked_with_size)) sum -= it.size;
+        }
+    }
     return sum;
 }
 
@@ -174,9 +299,37 @@ int32_t selected_count(const std::vector<CatState>& cats) {
 }
 
 void apply_deletion(std::vector<CatState>& cats, const std::vector<std::string>& removed) {
-    const std::unordered_set<std::string> set(removed.begin(), removed.end());
+    std::unordered_set<std::string> set;
+    for (const std::string& p : removed) {
+        set.insert(p);
+        set.insert(std::string(trimmed(p)));
+    }
+    // A removed item inside another removed one was part of that one's bytes; each of the others
+    // leaves every item that held it smaller by its measured size. Positions hold until the
+    // removal below.
+    const std::vector<bool> inside = inside_others(removed);
+    std::vector<std::pair<ItemRef, int64_t>> shrinks;
+    {
+        const std::unordered_map<std::string_view, ItemRef> where = items_by_path(cats);
+        for (size_t k = 0; k < removed.size(); ++k) {
+            if (inside[k]) continue;
+            const auto self = where.find(trimmed(removed[k]));
+            if (self == where.end()) continue;
+            const int64_t bytes = cats[static_cast<size_t>(self->second.cat)]
+                                      .items()[static_cast<size_t>(self->second.item)]
+                                      .size;
+            if (bytes <= 0) continue;
+            for_each_folder_above(removed[k], [&](std::string_view up) {
+                const auto outer = where.find(up);
+                if (outer != where.end()) shrinks.emplace_back(outer->second, bytes);
+            });
+        }
+    }
+    for (const auto& [ref, bytes] : shrinks)
+        cats[static_cast<size_t>(ref.cat)].shrink(ref.item, bytes);
     for (CatState& c : cats)
         c.remove_paths(set);
+    link_nested(cats);
 }
 
 }  // namespace model

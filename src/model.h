@@ -25,6 +25,21 @@ struct Item {
     bool selected = false;                   // ticked for deletion
 };
 
+// An item by its place: the category's position in the category list and the item's among that
+// category's items, as they stood when model::link_nested last ran.
+struct ItemRef {
+    int32_t cat = 0;
+    int32_t item = 0;
+};
+
+// An item of a category that lies inside other listed items, of this category or another one.
+struct Nesting {
+    int32_t item = 0;             // its position among the category's items
+    std::vector<ItemRef> outers;  // every listed item that holds it, the nearest first
+    bool covered = false;         // an outer one with a size already counts its bytes
+    bool covered_safe = false;    // it is Safe, and so is an outer one with a size
+};
+
 // One category with the result of its last scan. The items change only through the members
 // below, so the sums the sidebar, the overview and the footer read always describe them.
 class CatState {
@@ -46,14 +61,28 @@ class CatState {
     void select_all_safe();
     // Clears every tick.
     void select_none();
-    // Removes the items whose path is in `paths`, keeping the order of the rest.
+    // Removes the items whose path is in `paths` or lies inside one of them, keeping the order of
+    // the rest: a deleted folder takes what it held along.
     void remove_paths(const std::unordered_set<std::string>& paths);
+    // Lowers the measured size of item `index` by `bytes` (greater than 0), not below 0, once
+    // something inside it is gone; an unmeasured item or an index out of range is left alone.
+    void shrink(int64_t index, int64_t bytes);
+
+    // Which items lie inside other listed items, as model::link_nested found them. Replacing or
+    // removing items forgets it, so link_nested runs again after every such change to any
+    // category; until then the counted sums below equal the plain ones.
+    const std::vector<Nesting>& nesting() const { return m_nesting; }
+    void set_nesting(std::vector<Nesting> nesting);
 
     // Sums over the items; sizes count only when greater than 0.
     int64_t total_size() const { return m_sums.total; }
     int64_t safe_size() const { return m_sums.safe; }  // of the Safe items, ticked or not
     int64_t selected_size() const { return m_sums.selected_size; }    // of the ticked items
     int32_t selected_count() const { return m_sums.selected_count; }  // ticked, measured or not
+    // The sums above without the items whose bytes an outer item already counts: what this
+    // category adds to the totals of the whole scan.
+    int64_t counted_size() const { return m_sums.total - m_sums.covered; }
+    int64_t counted_safe_size() const { return m_sums.safe - m_sums.covered_safe; }
 
   private:
     // Kept up to date by every member that changes the items, so that a paint reads them in
@@ -63,10 +92,13 @@ class CatState {
         int64_t safe = 0;
         int64_t selected_size = 0;
         int32_t selected_count = 0;
+        int64_t covered = 0;       // bytes of the covered items
+        int64_t covered_safe = 0;  // bytes of the items covered among the safe ones
     };
     void recount();
 
     std::vector<Item> m_items;
+    std::vector<Nesting> m_nesting;  // by ascending item position
     Sums m_sums;
 };
 
@@ -100,13 +132,31 @@ std::vector<VisibleGroup> visible_groups(const std::vector<CatState>& cats);
 CatState* find(std::vector<CatState>& cats, const std::string& id);
 const CatState* find(const std::vector<CatState>& cats, const std::string& id);
 
-// Totals over every category; sizes count only when greater than 0.
+// For each path of the list, whether it lies inside another path of the list: below it, not
+// that path itself. Paths compare folder by folder as written, a trailing "/" aside. Any thread.
+std::vector<bool> inside_others(const std::vector<std::string>& paths);
+
+// Finds, for every item of every category, the listed items that hold it (the log folders of
+// the JetBrains logs inside the version folders of the JetBrains caches), and hands each
+// category its nesting. An item lying inside an outer one with a size is counted once, by the
+// outer one, in every total below. Runs after every change to the items of any category; costs
+// one lookup per item and folder level. The caller holds the model's lock.
+void link_nested(std::vector<CatState>& cats);
+
+// Totals over every category; sizes count only when greater than 0, and an item inside another
+// listed item only when that one adds nothing: a folder's bytes are counted once. The safe total
+// counts an item covered only by an outer one that is not Safe. The selected size counts a
+// ticked item only when no ticked item with a size holds it, since deleting that one removes it.
 int64_t total_reclaimable(const std::vector<CatState>& cats);
 int64_t safe_reclaimable(const std::vector<CatState>& cats);
 int64_t selected_size(const std::vector<CatState>& cats);
+// The ticked items, measured or not, nested or not.
 int32_t selected_count(const std::vector<CatState>& cats);
 
-// Removes every item whose path is in `removed` from every category.
+// Folds a deletion into the model: every item whose path is in `removed`, or lies inside such a
+// path, leaves every category; each remaining item that held a removed one shrinks by the
+// removed one's measured size, so that the totals drop by what was freed at once instead of at
+// the next scan; then the nesting is found anew.
 void apply_deletion(std::vector<CatState>& cats, const std::vector<std::string>& removed);
 
 }  // namespace model

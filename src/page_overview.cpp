@@ -138,7 +138,7 @@ void draw_donut(Frame& f, const RectF& card) {
             const auto group = static_cast<GroupKind>(g);
             int64_t sum = 0;
             for (const CatState& c : f.session.m_cats) {
-                if (c.def.group == group) sum += c.total_size();
+                if (c.def.group == group) sum += c.counted_size();
             }
             if (sum != 0) slices.push_back({group, sum, catalog::group_color(group)});
         }

@@ -303,6 +303,7 @@ bool ScanRun::publish(size_t i) {
         }
         CatState& c = m_s.m_cats[i];
         c.set_items(std::move(items));
+        model::link_nested(m_s.m_cats);
         c.scanning = false;
         c.did_scan = true;
         ++m_published;
@@ -342,15 +343,28 @@ void ScanSession::do_clean() {
     }
     // Progress counts every ticked item: one the guard refuses is done as soon as it is judged.
     m_clean_total.store(static_cast<int64_t>(ticked.size()));
+    std::erase_if(ticked, [this](const auto& t) {
+        if (!deletion_guard::is_protected(t.first)) return false;
+        m_clean_done.fetch_add(1);
+        return true;
+    });
+    // An item inside another one that goes is removed with it, and its bytes are part of that
+    // one's: deleting it on its own afterwards would only fail for want of its folder.
+    const std::vector<bool> inner = model::inside_others([&] {
+        std::vector<std::string> all;
+        for (const auto& t : ticked)
+            all.push_back(t.first);
+        return all;
+    }());
     std::vector<std::string> paths;
     int64_t planned = 0;
-    for (auto& [path, size] : ticked) {
-        if (deletion_guard::is_protected(path)) {
+    for (size_t k = 0; k < ticked.size(); ++k) {
+        if (inner[k]) {
             m_clean_done.fetch_add(1);
             continue;
         }
-        if (size > 0) planned += size;
-        paths.push_back(std::move(path));
+        if (ticked[k].second > 0) planned += ticked[k].second;
+        paths.push_back(std::move(ticked[k].first));
     }
     if (paths.empty()) return;
 

@@ -991,8 +991,12 @@ bool contains(const Names& names, std::string_view name) {
     return false;
 }
 
+// The entries directly inside the category's folder, or with `dirs_only` its directories. In a
+// ChildSubfolders category each directory stands for the folder def.subfolder inside it, named by
+// the directory: a directory without that folder, or where it is a link, gives no item.
 void children(const CategoryDef& def, bool dirs_only, std::vector<ScannedInfo>& out,
               const std::atomic<bool>* cancel) {
+    const bool inner = def.listing == ListingKind::ChildSubfolders;
     const std::string base = to_scan_path(def.path);
     DirReader r;
     // The folder's owner is not known without a query; the flag is tried and may fall back.
@@ -1003,10 +1007,16 @@ void children(const CategoryDef& def, bool dirs_only, std::vector<ScannedInfo>& 
         // The folder's own word saves a status query for entries that cannot qualify.
         if (e.type == DT_LNK) continue;
         if (dirs_only && e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
-        const Stat s = stat_at(r.fd(), e.name);
+        Stat s = stat_at(r.fd(), e.name);
         if (!s.ok || s.is_link || (dirs_only && !s.is_dir)) continue;
+        std::string child = su::join_path(base, e.name);
+        if (inner) {
+            child = su::join_path(child, def.subfolder);
+            s = lstat_of(child);
+            if (!s.ok || s.is_link || !s.is_dir) continue;
+        }
         ScannedInfo info;
-        info.path = to_display_path(su::join_path(base, e.name));
+        info.path = to_display_path(child);
         info.name = e.name;
         info.detail = info.path;
         info.modified = s.mtime;
@@ -1095,6 +1105,9 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
                 break;
             case ListingKind::ChildItems:
                 children(def, false, out, cancel);
+                break;
+            case ListingKind::ChildSubfolders:
+                children(def, true, out, cancel);
                 break;
             case ListingKind::SelfFolder:
                 self_folder(def, out);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "scanner.h"
 #include "test_support.h"
 
 using test_support::TempDir;
@@ -77,7 +78,7 @@ const Expected kAll[] = {
     {"gradleProject", ""},
     {"npmLogs", ".npm/_logs"},
     {"vscodeLogs", ".config/Code/logs"},
-    {"jetbrainsLogs", ".local/share/JetBrains"},
+    {"jetbrainsLogs", ".cache/JetBrains"},
     {"crashReports", ".android/crashes"},
 };
 
@@ -117,6 +118,8 @@ TEST(catalog_test, every_category_appears_in_order_when_its_folder_exists) {
         EXPECT_EQ(all[i].id, kAll[i].id) << "position " << i;
         EXPECT_EQ(all[i].path, want) << all[i].id;
         EXPECT_EQ(all[i].names.empty(), all[i].listing != ListingKind::Recursive) << all[i].id;
+        EXPECT_EQ(all[i].subfolder.empty(), all[i].listing != ListingKind::ChildSubfolders)
+            << all[i].id;
         if (all[i].listing == ListingKind::Recursive) {
             EXPECT_EQ(all[i].group, GroupKind::Projects);
         }
@@ -158,6 +161,52 @@ TEST(catalog_test, only_existing_folders_take_part_links_included) {
                                                "buildDirs",    "pycache",  "venvs",
                                                "gradleProject"};
     EXPECT_EQ(ids(), expected);
+}
+
+// The data home's JetBrains folder holds each version's plug-ins and the IDEs the Toolbox
+// installed; the logs lie in the cache home, in a "log" folder per product and version.
+TEST(catalog_test, jetbrains_logs_are_the_log_folders_of_the_cache_and_nothing_of_the_data_home) {
+    TempDir home;
+    const std::string data = home / ".local/share/JetBrains";
+    const std::string cache = home / ".cache/JetBrains";
+    fs::create_directories(data + "/IntelliJIdea2024.1/plugins/scala");
+    fs::create_directories(data + "/IntelliJIdea2024.1/log");
+    fs::create_directories(data + "/Toolbox/apps/intellij-idea-ultimate/bin");
+    fs::create_directories(data + "/Toolbox/logs");
+    fs::create_directories(cache + "/IntelliJIdea2024.1/log");
+    fs::create_directories(cache + "/IntelliJIdea2024.1/caches");
+    fs::create_directories(cache + "/PyCharm2023.3/log/indexing-diagnostic");
+    fs::create_directories(cache + "/WebStorm2024.2");     // never logged yet
+    fs::create_directories(cache + "/.hidden2024.1/log");  // hidden, as in every child listing
+    fs::create_directories(cache + "/CLion2024.1");        // its log is a link elsewhere
+    fs::create_symlink(data + "/IntelliJIdea2024.1", cache + "/CLion2024.1/log");
+    fs::create_directories(cache + "/GoLand2024.1");  // its log is a file
+    test_support::write_file(cache + "/GoLand2024.1/log", "not a folder");
+    fs::create_symlink(data + "/IntelliJIdea2024.1", cache + "/Rider2024.1");  // a linked version
+    clean_env(home.path());
+
+    const CategoryDef* logs = find("jetbrainsLogs");
+    ASSERT_TRUE(logs);
+    EXPECT_EQ(logs->path, cache);
+    EXPECT_EQ(logs->group, GroupKind::Logs);
+    std::vector<ScannedInfo> items = scanner::list(*logs, nullptr);
+    std::sort(items.begin(), items.end(),
+              [](const ScannedInfo& a, const ScannedInfo& b) { return a.path < b.path; });
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].path, cache + "/IntelliJIdea2024.1/log");
+    EXPECT_EQ(items[0].name, "IntelliJIdea2024.1");
+    EXPECT_EQ(items[0].detail, items[0].path);
+    EXPECT_GT(items[0].modified, 0);
+    EXPECT_EQ(items[1].path, cache + "/PyCharm2023.3/log");
+    EXPECT_EQ(items[1].name, "PyCharm2023.3");
+
+    // No category of the catalogue offers anything below the data home's JetBrains folder.
+    for (const CategoryDef& d : catalog::all()) {
+        EXPECT_NE(d.path.rfind(data, 0), 0u) << d.id;
+        for (const ScannedInfo& it : scanner::list(d, nullptr)) {
+            EXPECT_NE(it.path.rfind(data, 0), 0u) << d.id << " lists " << it.path;
+        }
+    }
 }
 
 TEST(catalog_test, xdg_variables_are_honoured_only_when_absolute) {

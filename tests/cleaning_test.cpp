@@ -108,6 +108,93 @@ TEST_F(cleaning_test, ticked_items_in_three_categories_are_deleted_and_leave_the
     EXPECT_TRUE(m_s.m_manual.empty());
 }
 
+// The JetBrains logs are the log folders inside the version folders of the JetBrains caches:
+// ticking both deletes the version folder once, frees its bytes once, and takes the log folder
+// off the logs page as well.
+TEST_F(cleaning_test, deleting_an_outer_item_takes_the_ticked_inner_one_with_it) {
+    // The guard knows its protected folders by identity from the first home of the process; a
+    // folder made here may reuse the inode number of one of them.
+    IN_FRESH_PROCESS();
+    const std::string jb = m_home / ".cache/JetBrains";
+    fill(jb + "/IntelliJIdea2024.1/caches", 3, 20000);
+    fill(jb + "/IntelliJIdea2024.1/log", 2, 8000);
+    fill(jb + "/PyCharm2023.3/log", 1, 4000);
+    scan();
+    int64_t outer = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_s.m_mutex);
+        const CatState* caches = model::find(m_s.m_cats, "jetbrainsCaches");
+        const CatState* logs = model::find(m_s.m_cats, "jetbrainsLogs");
+        ASSERT_TRUE(caches && logs);
+        ASSERT_EQ(logs->items().size(), 2u);
+        EXPECT_GT(logs->total_size(), 0);
+        // Every byte lies in the caches' version folders: the logs add nothing to the whole.
+        EXPECT_EQ(model::total_reclaimable(m_s.m_cats), caches->total_size());
+        for (const Item& it : caches->items()) {
+            if (it.name == "IntelliJIdea2024.1") outer = it.size;
+        }
+    }
+    ASSERT_GT(outer, 0);
+    tick(m_s, "jetbrainsCaches", {"IntelliJIdea2024.1"});
+    tick(m_s, "jetbrainsLogs", {"IntelliJIdea2024.1"});
+    {
+        std::lock_guard<std::mutex> lock(m_s.m_mutex);
+        EXPECT_EQ(model::selected_count(m_s.m_cats), 2);
+        EXPECT_EQ(model::selected_size(m_s.m_cats), outer);
+    }
+
+    ASSERT_TRUE(m_s.start_clean());
+    const ScanSession::Finished f = finish(m_s);
+    EXPECT_TRUE(f.ended);
+    EXPECT_EQ(f.failures_to_show, 0u);
+    EXPECT_FALSE(fs::exists(jb + "/IntelliJIdea2024.1"));
+    EXPECT_TRUE(fs::exists(jb + "/PyCharm2023.3/log/f0"));
+    EXPECT_EQ(m_s.m_clean_done.load(), m_s.m_clean_total.load());
+    std::lock_guard<std::mutex> lock(m_s.m_mutex);
+    EXPECT_TRUE(m_s.m_failed_paths.empty());
+    EXPECT_TRUE(m_s.m_manual.empty());
+    EXPECT_EQ(m_s.m_freed_bytes, outer);
+    EXPECT_EQ(m_s.m_status_message, fmt::bytes(outer) + " freed");
+    const CatState* logs = model::find(m_s.m_cats, "jetbrainsLogs");
+    ASSERT_EQ(logs->items().size(), 1u);
+    EXPECT_EQ(logs->items()[0].name, "PyCharm2023.3");
+    EXPECT_EQ(model::find(m_s.m_cats, "jetbrainsCaches")->items().size(), 1u);
+    EXPECT_EQ(model::selected_count(m_s.m_cats), 0);
+}
+
+// Deleting a log folder alone leaves its version folder listed, smaller by the log's size, and
+// the totals drop by what was freed.
+TEST_F(cleaning_test, deleting_an_inner_item_alone_leaves_the_outer_one_smaller) {
+    // The guard knows its protected folders by identity from the first home of the process; a
+    // folder made here may reuse the inode number of one of them.
+    IN_FRESH_PROCESS();
+    const std::string jb = m_home / ".cache/JetBrains";
+    fill(jb + "/IntelliJIdea2024.1/caches", 3, 20000);
+    fill(jb + "/IntelliJIdea2024.1/log", 2, 8000);
+    scan();
+    int64_t outer = 0, inner = 0, total = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_s.m_mutex);
+        outer = model::find(m_s.m_cats, "jetbrainsCaches")->total_size();
+        inner = model::find(m_s.m_cats, "jetbrainsLogs")->total_size();
+        total = model::total_reclaimable(m_s.m_cats);
+    }
+    ASSERT_GT(inner, 0);
+    ASSERT_GT(outer, inner);
+    tick(m_s, "jetbrainsLogs", {"IntelliJIdea2024.1"});
+    ASSERT_TRUE(m_s.start_clean());
+    EXPECT_EQ(finish(m_s).failures_to_show, 0u);
+    EXPECT_FALSE(fs::exists(jb + "/IntelliJIdea2024.1/log"));
+    EXPECT_TRUE(fs::exists(jb + "/IntelliJIdea2024.1/caches/f0"));
+    std::lock_guard<std::mutex> lock(m_s.m_mutex);
+    const CatState* caches = model::find(m_s.m_cats, "jetbrainsCaches");
+    ASSERT_EQ(caches->items().size(), 1u);
+    EXPECT_EQ(caches->items()[0].size, outer - inner);
+    EXPECT_TRUE(model::find(m_s.m_cats, "jetbrainsLogs")->items().empty());
+    EXPECT_EQ(model::total_reclaimable(m_s.m_cats), total - inner);
+    EXPECT_EQ(m_s.m_status_message, fmt::bytes(inner) + " freed");
+}
+
 TEST_F(cleaning_test, confirming_while_a_scan_runs_deletes_nothing) {
     fill(m_home / ".cache/pip/http", 2, 100);
     scan();

@@ -200,6 +200,149 @@ TEST(model_test, deletion_removes_paths_from_every_category_and_keeps_the_order)
     EXPECT_TRUE(cats[1].items().empty());
 }
 
+// Log folders inside the version folders of another category, a Caution extension holding a Safe
+// dependency folder, and a chain of three. Listed in an order where the inner categories come
+// both before and after the outer ones.
+struct Nested {
+    std::vector<CatState> cats;
+    Nested() {
+        const auto make = [](const char* id, GroupKind g, SafetyLevel safety,
+                             std::vector<std::pair<const char*, int64_t>> items) {
+            CatState c;
+            c.def.id = id;
+            c.def.group = g;
+            c.did_scan = true;
+            std::vector<Item> list;
+            for (const auto& [path, size] : items) {
+                Item it;
+                it.path = path;
+                it.name = path;
+                it.size = size;
+                it.size_known = size >= 0;
+                it.safety = safety;
+                list.push_back(it);
+            }
+            c.set_items(std::move(list));
+            return c;
+        };
+        cats.push_back(
+            make("logs", GroupKind::Logs, SafetyLevel::Safe,
+                 {{"/c/JB/Idea/log", 100}, {"/c/JB/Py/log", 50}, {"/c/JB/Rider/log", 30}}));
+        cats.push_back(make("caches", GroupKind::Ides, SafetyLevel::Safe,
+                            {{"/c/JB/Idea", 1000}, {"/c/JB/Py/", 500}, {"/c/JB/Rider", -1}}));
+        cats.push_back(make("ext", GroupKind::Ides, SafetyLevel::Caution, {{"/v/ext/a", 200}}));
+        cats.push_back(
+            make("nm", GroupKind::Projects, SafetyLevel::Safe, {{"/v/ext/a/node_modules", 80}}));
+        cats.push_back(
+            make("deep", GroupKind::Logs, SafetyLevel::Safe, {{"/c/JB/Idea/log/old", 10}}));
+        model::link_nested(cats);
+    }
+    void tick(const std::vector<std::string>& paths) {
+        for (CatState& c : cats) {
+            c.select_none();
+            for (size_t i = 0; i < c.items().size(); ++i) {
+                for (const std::string& p : paths) {
+                    if (c.items()[i].path == p) c.toggle(static_cast<int64_t>(i));
+                }
+            }
+        }
+    }
+    int64_t group_size(GroupKind g) const {
+        for (const VisibleGroup& vg : model::visible_groups(cats)) {
+            if (vg.group == g) return vg.size;
+        }
+        return -1;
+    }
+};
+
+TEST(model_test, an_item_inside_another_listed_item_is_counted_once_in_every_total) {
+    Nested n;
+    // The outer items keep the bytes; an inner one counts only where its outer one has no size
+    // (Rider's log), and among the safe bytes only where no Safe outer one holds it (the
+    // dependency folder inside a Caution extension).
+    EXPECT_EQ(model::total_reclaimable(n.cats), 1000 + 500 + 30 + 200);
+    EXPECT_EQ(model::safe_reclaimable(n.cats), 1000 + 500 + 30 + 80);
+    EXPECT_EQ(n.group_size(GroupKind::Ides), 1700);
+    EXPECT_EQ(n.group_size(GroupKind::Logs), 30);
+    EXPECT_EQ(n.group_size(GroupKind::Projects), 0);
+    // Each category's own page still sums its own rows.
+    EXPECT_EQ(n.cats[0].total_size(), 180);
+    EXPECT_EQ(n.cats[0].counted_size(), 30);
+    EXPECT_EQ(n.cats[3].total_size(), 80);
+    int64_t groups = 0;
+    for (const VisibleGroup& vg : model::visible_groups(n.cats))
+        groups += vg.size;
+    EXPECT_EQ(groups, model::total_reclaimable(n.cats));
+
+    struct Case {
+        std::vector<std::string> ticked;
+        int64_t size;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {{"/c/JB/Idea", "/c/JB/Idea/log"}, 1000, 2},
+        {{"/c/JB/Idea/log"}, 100, 1},
+        {{"/c/JB/Idea", "/c/JB/Py/log"}, 1050, 2},
+        {{"/c/JB/Py/", "/c/JB/Py/log"}, 500, 2},      // a trailing slash on the outer one
+        {{"/c/JB/Rider", "/c/JB/Rider/log"}, 30, 2},  // the outer one is not measured
+        {{"/v/ext/a", "/v/ext/a/node_modules"}, 200, 2},
+        {{"/v/ext/a/node_modules"}, 80, 1},
+        {{"/c/JB/Idea/log", "/c/JB/Idea/log/old"}, 100, 2},
+        {{"/c/JB/Idea", "/c/JB/Idea/log/old"}, 1000, 2},  // held two levels up
+        {{"/c/JB/Idea/log/old"}, 10, 1},
+        {{"/c/JB/Idea", "/c/JB/Idea/log", "/c/JB/Idea/log/old", "/c/JB/Py/", "/c/JB/Py/log",
+          "/c/JB/Rider", "/c/JB/Rider/log", "/v/ext/a", "/v/ext/a/node_modules"},
+         1730,
+         9},
+    };
+    for (const Case& c : cases) {
+        n.tick(c.ticked);
+        EXPECT_EQ(model::selected_size(n.cats), c.size) << c.ticked.front() << " and more";
+        EXPECT_EQ(model::selected_count(n.cats), c.count) << c.ticked.front();
+    }
+}
+
+TEST(model_test, deleting_an_outer_item_takes_the_inner_ones_and_an_inner_one_shrinks_the_outer) {
+    {
+        Nested n;
+        model::apply_deletion(n.cats, {"/c/JB/Idea"});
+        EXPECT_EQ(n.cats[0].items().size(), 2u);  // its log is gone from the window too
+        EXPECT_EQ(n.cats[0].items()[0].path, "/c/JB/Py/log");
+        EXPECT_TRUE(n.cats[4].items().empty());
+        EXPECT_EQ(model::total_reclaimable(n.cats), 500 + 30 + 200);
+    }
+    {
+        // The outer one stays, smaller by what was measured of the inner one; so does the one
+        // above that.
+        Nested n;
+        model::apply_deletion(n.cats, {"/c/JB/Idea/log"});
+        ASSERT_EQ(n.cats[1].items().size(), 3u);
+        EXPECT_EQ(n.cats[1].items()[0].size, 900);
+        EXPECT_TRUE(n.cats[4].items().empty());  // held by the deleted log folder
+        EXPECT_EQ(model::total_reclaimable(n.cats), 900 + 500 + 30 + 200);
+        model::apply_deletion(n.cats, {"/v/ext/a/node_modules", "/c/JB/Rider/log"});
+        EXPECT_EQ(n.cats[2].items()[0].size, 120);
+        EXPECT_EQ(n.cats[1].items()[2].size, -1);  // not measured: nothing to take from
+        EXPECT_EQ(model::total_reclaimable(n.cats), 900 + 500 + 120);
+    }
+    {
+        // Both ticked and both deleted: the outer one shrinks by nothing, being gone itself.
+        Nested n;
+        model::apply_deletion(n.cats, {"/c/JB/Idea/log", "/c/JB/Idea/log/old", "/c/JB/Py/"});
+        EXPECT_EQ(n.cats[1].items()[0].size, 900);
+        EXPECT_EQ(n.cats[1].items().size(), 2u);
+        EXPECT_EQ(model::total_reclaimable(n.cats), 900 + 30 + 200);
+    }
+}
+
+TEST(model_test, paths_inside_others_of_the_same_list) {
+    const std::vector<std::string> paths = {"/a/b",  "/a/b/c", "/a/bc", "/a/b//d/",
+                                            "/x/y/", "/x/y/z", "/a",    "/q/r/s"};
+    const std::vector<bool> want = {true, true, true, true, false, true, false, false};
+    EXPECT_EQ(model::inside_others(paths), want);
+    EXPECT_TRUE(model::inside_others({}).empty());
+}
+
 TEST(model_test, the_current_page_names_a_category_or_none) {
     std::vector<CatState> cats = {cat("a", GroupKind::Ides, {}), cat("b", GroupKind::Ides, {})};
     EXPECT_EQ(model::find(cats, ""), nullptr);            // the overview

@@ -360,6 +360,28 @@ TEST(page_overview_test, tiny_areas_keep_a_third_of_their_sweep_and_round_their_
     }
 }
 
+// A log folder inside a version folder of another category is counted once: by the version
+// folder, in the hero's total, the ring's centre and the areas of the legend. The biggest
+// consumers still rank each category by its own rows.
+TEST(page_overview_test, an_item_inside_another_listed_item_is_counted_once) {
+    ScanSession s;
+    CatState caches = cat("caches", GroupKind::Ides, {});
+    caches.set_items({item("/home/u/.cache/JetBrains/Idea2024.1", 300 * MB)});
+    CatState logs = cat("logs", GroupKind::Logs, {});
+    logs.set_items({item("/home/u/.cache/JetBrains/Idea2024.1/log", 100 * MB),
+                    item("/home/u/.npm/_logs/a.log", 20 * MB)});
+    s.m_cats = {std::move(logs), std::move(caches)};
+    model::link_nested(s.m_cats);
+    ViewState v;
+    const Rendered r = overview(v, s);
+    EXPECT_NE(find_text(r, fmt::bytes(320 * MB), Font::Hero), nullptr);
+    EXPECT_NE(find_text(r, fmt::bytes_short(320 * MB), Font::Title), nullptr);
+    EXPECT_NE(find_text(r, fmt::bytes(300 * MB), Font::MonoBold), nullptr);
+    EXPECT_NE(find_text(r, fmt::bytes(20 * MB), Font::MonoBold), nullptr);
+    EXPECT_NE(find_text(r, "94 %", Font::Caption), nullptr);
+    EXPECT_NE(find_text(r, "6 %", Font::Caption), nullptr);
+}
+
 TEST(page_overview_test, only_the_eight_largest_categories_are_ranked) {
     ScanSession s;
     const int64_t sizes[] = {30, 90, 10, 70, 50, 80, 20, 60, 40};
