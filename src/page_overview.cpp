@@ -22,6 +22,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char kWhite[] = "#FFFFFF";
 constexpr size_t kMaxConsumers = 8;
+constexpr double kLabelStep = 0.05;  // radians between the places tried for a size on the ring
 
 const char* tr(const char* key) {
     return I18n::instance().tr(key);
@@ -81,6 +82,10 @@ bool point_inside(const Sector& s, double x, double y, double margin) {
 // lies inside as a whole; the outline is walked at steps of at most half a pixel.
 bool box_inside(const Sector& s, const RectF& box, double margin) {
     const double x1 = box.x + box.w, y1 = box.y + box.h;
+    // Most places that fail do so at a corner.
+    if (!point_inside(s, box.x, box.y, margin) || !point_inside(s, x1, box.y, margin) ||
+        !point_inside(s, box.x, y1, margin) || !point_inside(s, x1, y1, margin))
+        return false;
     const int nx = static_cast<int>(std::ceil(box.w * 2)) + 1;
     const int ny = static_cast<int>(std::ceil(box.h * 2)) + 1;
     for (int i = 0; i <= nx; ++i) {
@@ -244,25 +249,34 @@ void draw_donut(Frame& f, const RectF& card) {
             const std::string label = p.ltr(fmt::bytes_short(s.size));
             const double tw = p.measure_text(label, Font::CaptionBold);
             const double mid = start + a / 2;
-            const double ux = std::cos(mid), uy = std::sin(mid);
             const double mr = (outer + inner) / 2;
-            const auto box_at = [&](double radius) {
-                return rect_of(mcx + ux * radius - tw / 2, cy + uy * radius - label_h / 2, tw,
-                               label_h);
+            const auto box_at = [&](double angle, double radius) {
+                return rect_of(mcx + std::cos(angle) * radius - tw / 2,
+                               cy + std::sin(angle) * radius - label_h / 2, tw, label_h);
             };
             const Sector slice{mcx, cy, inner, outer, start + g, start + a - g};
-            RectF box = box_at(mr);
+            // The middle of the slice first, then ever farther from it to either side: across the
+            // ring at three or nine o'clock a size may not fit where along it at four it does.
+            RectF box;
+            bool inside = false;
+            for (int k = 0; !inside && k * kLabelStep < a / 2 - g; ++k) {
+                for (const int side : {1, -1}) {
+                    box = box_at(mid + side * k * kLabelStep, mr);
+                    inside = box_inside(slice, box, 1);
+                    if (inside || k == 0) break;
+                }
+            }
             const char* colour = nullptr;
-            if (box_inside(slice, box, 1)) {
+            if (inside) {
                 colour = kWhite;
             } else {
                 // Just clear of the ring along the slice's middle, where it is easiest to tell
                 // whose size it is.
                 double radius = outer + 4;
-                box = box_at(radius);
+                box = box_at(mid, radius);
                 while (distance_to(box, mcx, cy) < outer + 4) {
                     radius += 1;
-                    box = box_at(radius);
+                    box = box_at(mid, radius);
                 }
                 const bool clear = std::none_of(placed.begin(), placed.end(), [&](const RectF& o) {
                     return overlaps(o, box, 2);

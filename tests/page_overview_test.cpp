@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -451,16 +452,18 @@ TEST(page_overview_test, right_to_left_puts_the_chart_right_and_the_legend_left)
         find_text(r, wrapped(true, fmt::bytes(350 * MB)), Font::MonoBold);
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->rect.x, 48 + 6);
-    // A size stands on its area's middle angle around the mirrored centre (on the ring, or
-    // beside it where the Arabic figure is too wide for the ring): the ring itself runs
-    // clockwise as in left to right. Java's 100 MB lies at about eleven o'clock.
-    const double mid = -kPi / 2 + 600.0 / 650 * 2 * kPi;
+    // A size stands within its area's sweep around the mirrored centre, on the ring or beside
+    // it: the ring itself runs clockwise as in left to right. Java's 100 MB lies between about
+    // ten and twelve o'clock.
+    const double from = -kPi / 2 + 550.0 / 650 * 2 * kPi, to = 3 * kPi / 2;
     const Painter::DrawnText* on_ring =
         find_text(r, wrapped(true, fmt::bytes_short(100 * MB)), Font::CaptionBold);
     ASSERT_NE(on_ring, nullptr);
-    const double angle = std::atan2(on_ring->rect.y + on_ring->rect.h / 2 - kCy,
-                                    on_ring->rect.x + on_ring->rect.w / 2 - (1100 - kCx));
-    EXPECT_NEAR(std::remainder(angle - mid, 2 * kPi), 0, 0.01);
+    double angle = std::atan2(on_ring->rect.y + on_ring->rect.h / 2 - kCy,
+                              on_ring->rect.x + on_ring->rect.w / 2 - (1100 - kCx));
+    if (angle < from) angle += 2 * kPi;
+    EXPECT_GT(angle, from);
+    EXPECT_LT(angle, to);
     // The hole's texts are centred on the mirrored centre.
     const Painter::DrawnText* total =
         find_text(r, wrapped(true, fmt::bytes_short(650 * MB)), Font::Title);
@@ -540,46 +543,46 @@ TEST(page_overview_test, sizes_on_the_ring_stay_inside_their_slice_or_clear_of_t
                     if (std::hypot(dx, dy) < kInner) others.push_back(d.rect);
                 }
                 std::vector<RectF> labels;
-                for (const auto& [group, size] : charts[k]) {
-                    const std::string want = wrapped(rtl, fmt::bytes_short(size));
-                    for (const Painter::DrawnText& d : r.texts) {
-                        if (d.font != Font::CaptionBold || d.text != want) continue;
-                        labels.push_back(d.rect);
-                        const RectF b = d.rect;
-                        EXPECT_TRUE(b.x >= card.x && b.x + b.w <= card.x + card.w &&
-                                    b.y >= card.y && b.y + b.h <= card.y + card.h)
-                            << d.text << " leaves the card";
-                        const double nearest =
-                            std::hypot(std::max({b.x - cx, 0.0, cx - (b.x + b.w)}),
-                                       std::max({b.y - kCy, 0.0, kCy - (b.y + b.h)}));
-                        const bool inside = hex_of(d.colour) == 0xFFFFFF;
-                        if (inside) {
-                            ++shown_inside;
-                            // Not one pixel of the box shows the card: the box lies within the
-                            // ring and clear of the gaps beside its slice.
-                            for (int y = static_cast<int>(std::ceil(b.y));
-                                 y < static_cast<int>(b.y + b.h); ++y) {
-                                for (int x = static_cast<int>(std::ceil(b.x));
-                                     x < static_cast<int>(b.x + b.w); ++x) {
-                                    if (dark) {
-                                        ASSERT_FALSE(near(r.at(x, y), rgb_of(pal.bar), 8))
-                                            << d.text << " shows the card at " << x << "," << y;
-                                    } else {
-                                        const double dist = std::hypot(x + 0.5 - cx, y + 0.5 - kCy);
-                                        ASSERT_TRUE(dist > kInner && dist < kOuter)
-                                            << d.text << " leaves the ring at " << x << "," << y;
-                                    }
+                std::set<std::string> sizes;
+                for (const auto& [group, size] : charts[k])
+                    sizes.insert(wrapped(rtl, fmt::bytes_short(size)));
+                for (const Painter::DrawnText& d : r.texts) {
+                    if (d.font != Font::CaptionBold || !sizes.count(d.text)) continue;
+                    labels.push_back(d.rect);
+                    const RectF b = d.rect;
+                    EXPECT_TRUE(b.x >= card.x && b.x + b.w <= card.x + card.w && b.y >= card.y &&
+                                b.y + b.h <= card.y + card.h)
+                        << d.text << " leaves the card";
+                    const double nearest =
+                        std::hypot(std::max({b.x - cx, 0.0, cx - (b.x + b.w)}),
+                                   std::max({b.y - kCy, 0.0, kCy - (b.y + b.h)}));
+                    const bool inside = hex_of(d.colour) == 0xFFFFFF;
+                    if (inside) {
+                        ++shown_inside;
+                        // Not one pixel of the box shows the card: the box lies within the
+                        // ring and clear of the gaps beside its slice.
+                        for (int y = static_cast<int>(std::ceil(b.y));
+                             y < static_cast<int>(b.y + b.h); ++y) {
+                            for (int x = static_cast<int>(std::ceil(b.x));
+                                 x < static_cast<int>(b.x + b.w); ++x) {
+                                if (dark) {
+                                    ASSERT_FALSE(near(r.at(x, y), rgb_of(pal.bar), 8))
+                                        << d.text << " shows the card at " << x << "," << y;
+                                } else {
+                                    const double dist = std::hypot(x + 0.5 - cx, y + 0.5 - kCy);
+                                    ASSERT_TRUE(dist > kInner && dist < kOuter)
+                                        << d.text << " leaves the ring at " << x << "," << y;
                                 }
                             }
+                        }
+                    } else {
+                        EXPECT_GE(nearest, kOuter + 1) << d.text << " touches the ring";
+                        EXPECT_GE(contrast(hex_of(d.colour), rgb_of(pal.bar)), 4.5);
+                        // Short of the legend, which starts 6 before x 562.
+                        if (rtl) {
+                            EXPECT_GE(b.x, 1100 - 556) << d.text;
                         } else {
-                            EXPECT_GE(nearest, kOuter + 1) << d.text << " touches the ring";
-                            EXPECT_GE(contrast(hex_of(d.colour), rgb_of(pal.bar)), 4.5);
-                            // Short of the legend, which starts 6 before x 562.
-                            if (rtl) {
-                                EXPECT_GE(b.x, 1100 - 556) << d.text;
-                            } else {
-                                EXPECT_LE(b.x + b.w, 556) << d.text;
-                            }
+                            EXPECT_LE(b.x + b.w, 556) << d.text;
                         }
                     }
                 }
