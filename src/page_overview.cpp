@@ -77,15 +77,25 @@ bool point_inside(const Sector& s, double x, double y, double margin) {
     return rel >= slack && rel <= s.to - s.from - slack;
 }
 
-// Every point of `box` lies inside `s`, `margin` pixels clear of its edges. A segment narrower
-// than half a turn is convex and a wider one has no holes, so a box whose outline lies inside
-// lies inside as a whole; the outline is walked at steps of at most half a pixel.
+// The distance from (cx, cy) to the nearest point of `box`.
+double distance_to(const RectF& box, double cx, double cy) {
+    const double dx = std::max({box.x - cx, 0.0, cx - (box.x + box.w)});
+    const double dy = std::max({box.y - cy, 0.0, cy - (box.y + box.h)});
+    return std::hypot(dx, dy);
+}
+
+// Every point of `box` lies inside `s`, `margin` pixels clear of its edges. The box lies within
+// the outer circle when its corners do (a disc is convex), and clear of the inner one when its
+// nearest point is. Within the two edges a segment of at most half a turn is convex, so the
+// corners settle that too; a wider one has no holes, so there the box's outline is walked, at
+// steps of at most half a pixel.
 bool box_inside(const Sector& s, const RectF& box, double margin) {
     const double x1 = box.x + box.w, y1 = box.y + box.h;
-    // Most places that fail do so at a corner.
     if (!point_inside(s, box.x, box.y, margin) || !point_inside(s, x1, box.y, margin) ||
         !point_inside(s, box.x, y1, margin) || !point_inside(s, x1, y1, margin))
         return false;
+    if (distance_to(box, s.cx, s.cy) < s.inner + margin) return false;
+    if (s.to - s.from <= kPi) return true;
     const int nx = static_cast<int>(std::ceil(box.w * 2)) + 1;
     const int ny = static_cast<int>(std::ceil(box.h * 2)) + 1;
     for (int i = 0; i <= nx; ++i) {
@@ -97,13 +107,6 @@ bool box_inside(const Sector& s, const RectF& box, double margin) {
         if (!point_inside(s, box.x, y, margin) || !point_inside(s, x1, y, margin)) return false;
     }
     return true;
-}
-
-// The distance from (cx, cy) to the nearest point of `box`.
-double distance_to(const RectF& box, double cx, double cy) {
-    const double dx = std::max({box.x - cx, 0.0, cx - (box.x + box.w)});
-    const double dy = std::max({box.y - cy, 0.0, cy - (box.y + box.h)});
-    return std::hypot(dx, dy);
 }
 
 bool overlaps(const RectF& a, const RectF& b, double gap) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -117,7 +120,10 @@ double contrast_ratio(const std::string& a, const std::string& b) {
     return ratio_of(relative_luminance(ca), relative_luminance(cb));
 }
 
-std::string text_shade(const std::string& colour, const std::string& background, double min_ratio) {
+namespace {
+
+std::string find_text_shade(const std::string& colour, const std::string& background,
+                            double min_ratio) {
     Rgb c, bg;
     if (!hex_to_rgb(colour, c) || !hex_to_rgb(background, bg)) return colour;
     const double lb = relative_luminance(bg);
@@ -144,4 +150,18 @@ std::string text_shade(const std::string& colour, const std::string& background,
         out = shade(t);
     }
     return out;
+}
+
+}  // namespace
+
+std::string text_shade(const std::string& colour, const std::string& background, double min_ratio) {
+    // Every paint asks again for the same few colours; the search is worth doing once.
+    thread_local std::map<std::tuple<std::string, std::string, double>, std::string> known;
+    auto key = std::make_tuple(colour, background, min_ratio);
+    if (const auto it = known.find(key); it != known.end()) return it->second;
+    std::string shade = find_text_shade(colour, background, min_ratio);
+    // Bounded, should a caller ever pass colours of its own making.
+    if (known.size() >= 256) known.clear();
+    known.emplace(std::move(key), shade);
+    return shade;
 }
