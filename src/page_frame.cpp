@@ -109,6 +109,18 @@ void draw_badge(Painter& p, const RectF& row, double iw, const std::string& text
     p.draw_label_center(text, Font::CaptionBold, badge, "#FFFFFF", 1);
 }
 
+// The thumb at the end edge of `band` that shows where a list `full` pixels high, scrolled by
+// `scroll`, stands; nothing when the whole list fits. Drawn over the band's clip, without a
+// target.
+void draw_scroll_indicator(Painter& p, const RectF& band, double full, double scroll) {
+    const double h = band.h;
+    if (full <= h) return;
+    const double track = h - 12;
+    const double thumb = std::max(28.0, h / full * track);
+    const double top = band.y + 6 + (scroll / std::max(full - h, 1.0)) * (track - thumb);
+    p.fill_round_rect(rect_of(band.x + band.w - 8, top, 4, thumb), 2, p.palette().text, 0.22);
+}
+
 }  // namespace
 
 // [SECTION] frame
@@ -290,7 +302,8 @@ void draw_sidebar(Frame& f) {
                      group_rgb);
         p.draw_label(p.truncate_to_width(upper(tr(catalog::group_title(g.group))),
                                          Font::CaptionBold, iw - 88),
-                     Font::CaptionBold, rect_of(side.x + 35, hy, iw - 88, 20), colour, 1);
+                     Font::CaptionBold, rect_of(side.x + 35, hy, iw - 88, 20),
+                     text_shade(colour, pal.bar), 1);
         if (g.size > 0) {
             p.draw_label_right(p.ltr(fmt::bytes(g.size)), Font::Caption,
                                rect_of(side.x + 16, hy, iw - 16, 20), pal.secondary, 1);
@@ -336,6 +349,7 @@ void draw_sidebar(Frame& f) {
 
     p.sidebar_height = y + v.m_sidebar_scroll - side.y + 10;
     cairo_restore(p.cr());
+    draw_scroll_indicator(p, side, p.sidebar_height, v.m_sidebar_scroll);
 }
 
 // [SECTION] content
@@ -358,17 +372,7 @@ void draw_content(Frame& f) {
     }
     cairo_restore(p.cr());
 
-    // The scroll indicator, outside the clip and without a target.
-    const double ch = content.h;
-    if (p.content_height > ch) {
-        const double track = ch - 12;
-        const double thumb = std::max(28.0, ch / p.content_height * track);
-        const double top =
-            content.y + 6 +
-            (f.view.m_scroll / std::max(p.content_height - ch, 1.0)) * (track - thumb);
-        p.fill_round_rect(rect_of(content.x + content.w - 8, top, 4, thumb), 2, p.palette().text,
-                          0.22);
-    }
+    draw_scroll_indicator(p, content, p.content_height, f.view.m_scroll);
 }
 
 }  // namespace pages

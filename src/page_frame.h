@@ -16,7 +16,8 @@ void compute_layout(Frame& f);
 // edge.
 void draw_toolbar(Frame& f);
 // The sidebar: Overview row, remove-by-hand row, the groups with their categories, scrolled by
-// the view; targets only for rows that show. Holds the session's lock while it reads the model.
+// the view, with a scroll thumb at its end edge while the list is longer than the band; targets
+// only for rows that show. Holds the session's lock while it reads the model.
 void draw_sidebar(Frame& f);
 // The content page for the selection, clipped to the content band, then its scroll indicator.
 void draw_content(Frame& f);

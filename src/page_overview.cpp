@@ -22,6 +22,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char kWhite[] = "#FFFFFF";
 constexpr size_t kMaxConsumers = 8;
+constexpr double kLabelStep = 0.05;  // radians between the places tried for a size on the ring
 
 const char* tr(const char* key) {
     return I18n::instance().tr(key);
@@ -57,6 +58,65 @@ void draw_stat_box(Painter& p, const RectF& card, double top, const std::string&
     p.fill_round_rect(box, 12, kWhite, 0.18);
     p.draw_label_center(value, Font::MonoBold, rect_of(box.x, top + 4, bw, 20), kWhite, 1);
     p.draw_label_center(caption, Font::Caption, rect_of(box.x, top + 23, bw, 16), kWhite, 0.85);
+}
+
+// A ring segment around (cx, cy) in window coordinates: radii `inner` to `outer`, angles `from`
+// to `to` (radians, clockwise from three o'clock, `to` - `from` below 2 pi).
+struct Sector {
+    double cx = 0, cy = 0, inner = 0, outer = 0, from = 0, to = 0;
+};
+
+// The point lies inside `s` and at least `margin` pixels clear of each of its four edges.
+bool point_inside(const Sector& s, double x, double y, double margin) {
+    const double dx = x - s.cx, dy = y - s.cy;
+    const double d = std::hypot(dx, dy);
+    if (d < s.inner + margin || d > s.outer - margin) return false;
+    double rel = std::fmod(std::atan2(dy, dx) - s.from, 2 * kPi);
+    if (rel < 0) rel += 2 * kPi;
+    const double slack = margin / d;
+    return rel >= slack && rel <= s.to - s.from - slack;
+}
+
+// The distance from (cx, cy) to the nearest point of `box`.
+double distance_to(const RectF& box, double cx, double cy) {
+    const double dx = std::max({box.x - cx, 0.0, cx - (box.x + box.w)});
+    const double dy = std::max({box.y - cy, 0.0, cy - (box.y + box.h)});
+    return std::hypot(dx, dy);
+}
+
+// Every point of `box` lies inside `s`, `margin` pixels clear of its edges. The box lies within
+// the outer circle when its corners do (a disc is convex), and clear of the inner one when its
+// nearest point is. Within the two edges a segment of at most half a turn is convex, so the
+// corners settle that too; a wider one has no holes, so there the box's outline is walked, at
+// steps of at most half a pixel.
+bool box_inside(const Sector& s, const RectF& box, double margin) {
+    const double x1 = box.x + box.w, y1 = box.y + box.h;
+    if (!point_inside(s, box.x, box.y, margin) || !point_inside(s, x1, box.y, margin) ||
+        !point_inside(s, box.x, y1, margin) || !point_inside(s, x1, y1, margin))
+        return false;
+    if (distance_to(box, s.cx, s.cy) < s.inner + margin) return false;
+    if (s.to - s.from <= kPi) return true;
+    const int nx = static_cast<int>(std::ceil(box.w * 2)) + 1;
+    const int ny = static_cast<int>(std::ceil(box.h * 2)) + 1;
+    for (int i = 0; i <= nx; ++i) {
+        const double x = box.x + box.w * i / nx;
+        if (!point_inside(s, x, box.y, margin) || !point_inside(s, x, y1, margin)) return false;
+    }
+    for (int i = 0; i <= ny; ++i) {
+        const double y = box.y + box.h * i / ny;
+        if (!point_inside(s, box.x, y, margin) || !point_inside(s, x1, y, margin)) return false;
+    }
+    return true;
+}
+
+bool overlaps(const RectF& a, const RectF& b, double gap) {
+    return a.x < b.x + b.w + gap && b.x < a.x + a.w + gap && a.y < b.y + b.h + gap &&
+           b.y < a.y + a.h + gap;
+}
+
+bool contains(const RectF& outer, const RectF& box) {
+    return box.x >= outer.x && box.y >= outer.y && box.x + box.w <= outer.x + outer.w &&
+           box.y + box.h <= outer.y + outer.h;
 }
 
 }  // namespace
@@ -165,6 +225,14 @@ void draw_donut(Frame& f, const RectF& card) {
     const double mcx = p.mirror_x(cx);
     cairo_t* cr = p.cr();
     const int32_t highlight = f.view.m_highlight_group;
+    const double lx = card.x + 24 + d + 28;
+    const double lw = card.x + card.w - lx - 20;
+    // A size that does not fit inside its slice may stand beside the ring, within the card and
+    // short of the legend, where no other label stands; otherwise it is left out, since the
+    // legend gives every size anyway. A label is never cut.
+    const RectF beside = p.mirror(rect_of(card.x + 6, card.y + 6, lx - 16 - card.x, card.h - 12));
+    const double label_h = p.font_height(Font::CaptionBold);
+    std::vector<RectF> placed;  // in window coordinates
 
     double start = -kPi / 2;
     for (const Slice& s : slices) {
@@ -181,13 +249,49 @@ void draw_donut(Frame& f, const RectF& card) {
         cairo_fill(cr);
 
         if (a > 0.38) {
+            const std::string label = p.ltr(fmt::bytes_short(s.size));
+            const double tw = p.measure_text(label, Font::CaptionBold);
             const double mid = start + a / 2;
             const double mr = (outer + inner) / 2;
-            // The point lies on the drawn ring; the label wants it back in unmirrored terms.
-            const double lx = p.mirror_x(mcx + std::cos(mid) * mr);
-            const double ly = cy + std::sin(mid) * mr;
-            p.draw_label_center(p.ltr(fmt::bytes_short(s.size)), Font::CaptionBold,
-                                rect_of(lx, ly - 8, 0, 16), kWhite, 1);
+            const auto box_at = [&](double angle, double radius) {
+                return rect_of(mcx + std::cos(angle) * radius - tw / 2,
+                               cy + std::sin(angle) * radius - label_h / 2, tw, label_h);
+            };
+            const Sector slice{mcx, cy, inner, outer, start + g, start + a - g};
+            // The middle of the slice first, then ever farther from it to either side: across the
+            // ring at three or nine o'clock a size may not fit where along it at four it does.
+            RectF box;
+            bool inside = false;
+            for (int k = 0; !inside && k * kLabelStep < a / 2 - g; ++k) {
+                for (const int side : {1, -1}) {
+                    box = box_at(mid + side * k * kLabelStep, mr);
+                    inside = box_inside(slice, box, 1);
+                    if (inside || k == 0) break;
+                }
+            }
+            const char* colour = nullptr;
+            if (inside) {
+                colour = kWhite;
+            } else {
+                // Just clear of the ring along the slice's middle, where it is easiest to tell
+                // whose size it is.
+                double radius = outer + 4;
+                box = box_at(mid, radius);
+                while (distance_to(box, mcx, cy) < outer + 4) {
+                    radius += 1;
+                    box = box_at(mid, radius);
+                }
+                const bool clear = std::none_of(placed.begin(), placed.end(), [&](const RectF& o) {
+                    return overlaps(o, box, 2);
+                });
+                if (contains(beside, box) && clear) colour = pal.text.c_str();
+            }
+            if (colour != nullptr) {
+                placed.push_back(box);
+                // The box lies in window coordinates; the label wants it back in unmirrored
+                // terms.
+                p.draw_label_center(label, Font::CaptionBold, p.mirror(box), colour, 1);
+            }
         }
         start += a;
     }
@@ -201,10 +305,9 @@ void draw_donut(Frame& f, const RectF& card) {
     const Slice& largest = slices.front();
     p.draw_label_center(p.truncate_to_width(tr(catalog::group_title(largest.group)),
                                             Font::CaptionBold, 1.9 * inner),
-                        Font::CaptionBold, rect_of(hole_x, cy + 14, hole_w, 16), largest.color, 1);
+                        Font::CaptionBold, rect_of(hole_x, cy + 14, hole_w, 16),
+                        text_shade(largest.color, pal.bar), 1);
 
-    const double lx = card.x + 24 + d + 28;
-    const double lw = card.x + card.w - lx - 20;
     const double ly = cy - static_cast<double>(slices.size()) * 13 - 12;
     p.draw_label(tr("Usage by area"), Font::BodyBold, rect_of(lx, ly, lw, 20), pal.text, 1);
     double ry = ly + 26;

@@ -19,8 +19,9 @@ void draw_overview(Frame& f);
 // The gradient card in `r` with the total, the safe amount and the selected count.
 void draw_hero_card(Frame& f, const RectF& r);
 // The chart and its legend inside the card `card` (whose background the caller drew); the areas
-// largest first, the others dimmed while the view highlights a group. Nothing when nothing
-// counts.
+// largest first, the others dimmed while the view highlights a group. An area's size stands
+// whole inside its slice, else beside the ring clear of the other sizes and the legend, else not
+// at all (the legend gives it). Nothing when nothing counts.
 void draw_donut(Frame& f, const RectF& card);
 // The ranking of at most eight categories, largest first, as a card at r.x, r.y, r.w (its height
 // follows its rows); `y` becomes the card's bottom, and stays as it was when there is nothing to

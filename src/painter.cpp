@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "i18n.h"
+#include "strutil.h"
 
 namespace {
 
@@ -396,6 +397,29 @@ size_t bisect_longest(size_t lo, size_t hi, Fits fits) {
     return lo;
 }
 
+// The same answer, or 0 when fits(lo) does not hold, searched from `guess`: steps that double
+// away from it until the answer is bracketed, then a bisection, so that a good guess costs two
+// layouts.
+template <typename Fits>
+size_t longest_near(size_t lo, size_t hi, size_t guess, Fits fits) {
+    size_t n = std::clamp(guess, lo, hi);
+    size_t step = 1;
+    if (fits(n)) {
+        while (n + step <= hi && fits(n + step)) {
+            n += step;
+            step *= 2;
+        }
+        return bisect_longest(n, std::min(hi, n + step - 1), fits);
+    }
+    while (n > lo) {
+        const size_t m = n - lo >= step ? n - step : lo;
+        if (fits(m)) return bisect_longest(m, n - 1, fits);
+        n = m;
+        step *= 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string Painter::truncate_to_width(const std::string& text, Font font, double max_width) const {
@@ -419,23 +443,52 @@ std::string Painter::truncate_to_width(const std::string& text, Font font, doubl
 std::string Painter::truncate_path_middle(const std::string& text, Font font,
                                           double max_width) const {
     if (max_width <= 0) return {};
-    if (measure_text(text, font) <= max_width) return text;
+    const double full = measure_text(text, font);
+    if (full <= max_width) return text;
     const size_t len = char_count(text);
     if (len <= 3) return truncate_to_width(text, font, max_width);
-    const auto candidate = [&](size_t keep) {
+    const bool even = widths_grow_evenly(text);
+    // How many characters of the text's average width, the ellipsis counted as one, fill the
+    // width: exact for a monospace path, near for others.
+    const double fill = max_width / (full / static_cast<double>(len)) - 1;
+    // The longest candidate(n), n from lo to hi, that fits, or 0 when none does; `guess` is
+    // where the search starts when widths grow evenly.
+    const auto longest = [&](size_t lo, size_t hi, double guess, const auto& candidate) -> size_t {
+        const auto fits = [&](size_t n) { return measure_text(candidate(n), font) <= max_width; };
+        if (lo > hi) return 0;
+        if (even) {
+            return longest_near(lo, hi, guess > 0 ? static_cast<size_t>(guess) : 0, fits);
+        }
+        for (size_t n = hi; n >= lo; --n) {
+            if (fits(n)) return n;
+        }
+        return 0;
+    };
+
+    // The item's own name whole, after as much of the start as fits: the start says where the
+    // item lies, the name what it is.
+    const size_t sep = su::last_separator(text);
+    if (sep != std::string::npos) {
+        const std::string name = text.substr(sep);
+        const auto with_name = [&](size_t head) {
+            return text.substr(0, byte_of_char(text, head)) + kEllipsis + name;
+        };
+        // Keeping every character before the name as well would be the whole text and more.
+        const size_t before = char_count(text.substr(0, sep));
+        const double guess = fill - static_cast<double>(len - before);
+        if (const size_t head = before >= 2 ? longest(1, before - 1, guess, with_name) : 0)
+            return with_name(head);
+    }
+
+    // No room for the name: as many characters as fit from both ends, the start getting the odd
+    // one.
+    const auto both_ends = [&](size_t keep) {
         const size_t tail = keep / 2;
         const size_t head = keep - tail;
         return text.substr(0, byte_of_char(text, head)) + kEllipsis +
                text.substr(byte_of_char(text, len - tail));
     };
-    const auto fits = [&](size_t keep) { return measure_text(candidate(keep), font) <= max_width; };
-    if (widths_grow_evenly(text)) {
-        if (fits(2)) return candidate(bisect_longest(2, len / 2, fits));
-    } else {
-        for (size_t keep = len / 2; keep >= 2; --keep) {
-            if (fits(keep)) return candidate(keep);
-        }
-    }
+    if (const size_t keep = longest(2, len - 1, fill, both_ends)) return both_ends(keep);
     return truncate_to_width(text, font, max_width);
 }
 

@@ -127,8 +127,10 @@ class Painter {
     // `text` when it fits `max_width`, else its longest prefix (whole characters) followed by "…"
     // that fits, else "…" alone; empty for a width of 0 or less.
     std::string truncate_to_width(const std::string& text, Font font, double max_width) const;
-    // `text` when it fits, else its start and end joined by "…", keeping half the characters or
-    // fewer, the start getting the odd one; falls back to truncate_to_width.
+    // `text` when it fits, else a path shortened in its middle: as much of its start as fits,
+    // "…", then its last component whole with the "/" before it; when even that is too wide,
+    // as many characters from both ends as fit (the start getting the odd one); else
+    // truncate_to_width. Texts of three characters or fewer go to truncate_to_width at once.
     std::string truncate_path_middle(const std::string& text, Font font, double max_width) const;
     // The lines of `text` wrapped at word boundaries to `max_width` (characters for words longer
     // than a line); explicit line feeds start new lines. Empty for an empty text.

@@ -16,6 +16,14 @@ std::string basename_of(std::string_view path) {
     return std::string(path.substr(slash + 1, end - slash - 1));
 }
 
+size_t last_separator(std::string_view path) {
+    if (path == "/") return std::string_view::npos;
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    return end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
+}
+
 std::string parent_of(std::string_view path) {
     if (path.empty() || path == "/") return {};
     size_t end = path.size() - 1;

@@ -13,6 +13,11 @@ bool starts_with(std::string_view s, std::string_view prefix);
 // no slash. Together with parent_of it splits a path exactly at its last separator.
 std::string basename_of(std::string_view path);
 
+// The byte offset of the "/" in front of the last component of `path` (trailing slashes
+// ignored), so that the text from there on is "/name" (or "/name/"); npos when there is none,
+// as for "name" or "/". Its name is what basename_of gives.
+size_t last_separator(std::string_view path);
+
 // The directory part of `path`: "/" for "/a", empty when there is no slash or for "/" itself.
 // Repeated separators are not collapsed ("/a//b" gives "/a/").
 std::string parent_of(std::string_view path);

@@ -1,6 +1,11 @@
 #include "theme.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -17,6 +22,14 @@ int to_byte(double channel) {
     if (!(v >= 0.0)) return 0;
     if (v >= 255.0) return 255;
     return static_cast<int>(v);
+}
+
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double ratio_of(double la, double lb) {
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace
@@ -95,4 +108,60 @@ std::string mix_hex(const std::string& fg, const std::string& bg, double alpha) 
     const Rgb mixed{f.r * alpha + b.r * (1 - alpha), f.g * alpha + b.g * (1 - alpha),
                     f.b * alpha + b.b * (1 - alpha)};
     return rgb_to_hex(mixed);
+}
+
+double relative_luminance(const Rgb& c) {
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double contrast_ratio(const std::string& a, const std::string& b) {
+    Rgb ca, cb;
+    if (!hex_to_rgb(a, ca) || !hex_to_rgb(b, cb)) return 1.0;
+    return ratio_of(relative_luminance(ca), relative_luminance(cb));
+}
+
+namespace {
+
+std::string find_text_shade(const std::string& colour, const std::string& background,
+                            double min_ratio) {
+    Rgb c, bg;
+    if (!hex_to_rgb(colour, c) || !hex_to_rgb(background, bg)) return colour;
+    const double lb = relative_luminance(bg);
+    if (ratio_of(relative_luminance(c), lb) >= min_ratio) return colour;
+    // Towards whichever end lies farther from the background in contrast; the ratio then only
+    // grows with the share of that end, so a bisection finds the least change that reaches it.
+    const bool darken = ratio_of(0.0, lb) >= ratio_of(1.0, lb);
+    const std::string end = darken ? "#000000" : "#FFFFFF";
+    const auto shade = [&](double t) { return mix_hex(end, colour, t); };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (contrast_ratio(shade(mid), background) >= min_ratio) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+    }
+    // Rounding to whole channel steps can land just short; the next steps make up for it.
+    double t = hi;
+    std::string out = shade(t);
+    while (t < 1 && contrast_ratio(out, background) < min_ratio) {
+        t = std::min(1.0, t + 1.0 / 255);
+        out = shade(t);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string text_shade(const std::string& colour, const std::string& background, double min_ratio) {
+    // Every paint asks again for the same few colours; the search is worth doing once.
+    thread_local std::map<std::tuple<std::string, std::string, double>, std::string> known;
+    auto key = std::make_tuple(colour, background, min_ratio);
+    if (const auto it = known.find(key); it != known.end()) return it->second;
+    std::string shade = find_text_shade(colour, background, min_ratio);
+    // Bounded, should a caller ever pass colours of its own making.
+    if (known.size() >= 256) known.clear();
+    known.emplace(std::move(key), shade);
+    return shade;
 }

@@ -28,3 +28,17 @@ std::string rgb_to_hex(const Rgb& c);
 
 // `fg` laid over `bg` with opacity `alpha`; `fg` unchanged when either text is not a colour.
 std::string mix_hex(const std::string& fg, const std::string& bg, double alpha);
+
+// The relative luminance of `c` as the WCAG defines it: 0 for black, 1 for white.
+double relative_luminance(const Rgb& c);
+
+// The WCAG contrast ratio of two colour texts, from 1 (equal) to 21 (black on white); 1 when
+// either text is not a colour.
+double contrast_ratio(const std::string& a, const std::string& b);
+
+// The shade of `colour` to write text in on `background`: `colour` itself when it already
+// reaches `min_ratio` against it, else `colour` mixed towards black (on a light background) or
+// white (on a dark one) just far enough to reach it. Keeps the hue, so a heading still reads as
+// its group. `colour` unchanged when either text is not a colour. Any thread.
+std::string text_shade(const std::string& colour, const std::string& background,
+                       double min_ratio = 3.0);

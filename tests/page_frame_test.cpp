@@ -3,7 +3,11 @@
 
 #include "page_frame.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "i18n.h"
 #include "render_support.h"
@@ -249,6 +253,115 @@ TEST_F(page_frame_test, frames_drawn_from_the_cache_are_the_frames_drawn_afresh)
             const Rendered fresh(v, s, all, 1100, 720, rtl, Palette::dark_());
             const Rendered kept(v, s, all, 1100, 720, rtl, Palette::dark_(), &cache);
             ASSERT_TRUE(fresh.bytes() == kept.bytes()) << static_cast<int>(o);
+        }
+    }
+}
+
+// The WCAG relative luminance of 0xRRGGBB and the contrast of two colours, from the definition.
+double luminance(uint32_t c) {
+    const auto lin = [](uint32_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin((c >> 16) & 0xFF) + 0.7152 * lin((c >> 8) & 0xFF) + 0.0722 * lin(c & 0xFF);
+}
+
+double contrast(uint32_t a, uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every group heading is written in a shade of its group's colour that reads at least 3 : 1
+// against the sidebar behind it, in both palettes and both directions; its glyph keeps the
+// group's own colour.
+TEST_F(page_frame_test, group_headings_reach_three_to_one_against_the_sidebar) {
+    ScanSession s;
+    for (int32_t g = 0; g < static_cast<int32_t>(GroupKind::_Count); ++g) {
+        const std::string id = "c" + std::to_string(g);
+        s.m_cats.push_back(
+            category(id.c_str(), static_cast<GroupKind>(g), "A category", {1000000 * (g + 1)}));
+    }
+    for (const bool dark : {false, true}) {
+        for (const bool rtl : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << (rtl ? " rtl" : ""));
+            const Palette pal = dark ? Palette::dark_() : Palette::light();
+            if (rtl) I18n::instance().set_language("ar");
+            const Rendered r(ViewState{}, s, 1100, 900, rtl, pal);
+            for (int32_t g = 0; g < static_cast<int32_t>(GroupKind::_Count); ++g) {
+                const auto group = static_cast<GroupKind>(g);
+                const char* title = I18n::instance().tr(catalog::group_title(group));
+                GCharPtr up(g_utf8_strup(title, -1));
+                const Painter::DrawnText* heading = r.text(up.get());
+                ASSERT_NE(heading, nullptr) << catalog::group_title(group);
+                const uint32_t text = rgb_of(rgb_to_hex(heading->colour));
+                // Just past the heading's end, clear of its glyphs.
+                const int bx = static_cast<int>(rtl ? heading->rect.x - 4
+                                                    : heading->rect.x + heading->rect.w + 4);
+                const uint32_t behind =
+                    r.at(bx, static_cast<int>(heading->rect.y + heading->rect.h / 2));
+                EXPECT_EQ(behind, rgb_of(pal.bar)) << catalog::group_title(group);
+                EXPECT_GE(contrast(text, behind), 3.0)
+                    << catalog::group_title(group) << ": " << std::hex << text << " on " << behind;
+            }
+            I18n::instance().set_language("en");
+        }
+    }
+    // The glyph still shows the group's own colour: the Logs heading's page glyph, in yellow.
+    const Rendered r(ViewState{}, s, 1100, 900);
+    const std::string logs = I18n::instance().tr(catalog::group_title(GroupKind::Logs));
+    GCharPtr up(g_utf8_strup(logs.c_str(), -1));
+    const Painter::DrawnText* heading = r.text(up.get());
+    ASSERT_NE(heading, nullptr);
+    const int hy = static_cast<int>(heading->rect.y + heading->rect.h / 2);
+    bool yellow = false;
+    for (int x = 16; x < 29 && !yellow; ++x) {
+        for (int y = hy - 7; y < hy + 7 && !yellow; ++y)
+            yellow = near(r.at(x, y), rgb_of(catalog::group_color(GroupKind::Logs)), 6);
+    }
+    EXPECT_TRUE(yellow);
+}
+
+// The sidebar shows where its list stands as the content does: a thumb at its end edge, only
+// while the list is longer than the sidebar, at the top when scrolled to the top and at the
+// bottom when scrolled to the end.
+TEST_F(page_frame_test, the_sidebar_shows_a_scroll_thumb_only_when_its_list_overflows) {
+    ScanSession longer;
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        longer.m_cats.push_back(category(id.c_str(), GroupKind::Logs, "A log", {1000 - i}));
+    }
+    ScanSession shorter;
+    fill(shorter);
+    for (const bool dark : {false, true}) {
+        for (const bool rtl : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << (rtl ? " rtl" : ""));
+            const Palette pal = dark ? Palette::dark_() : Palette::light();
+            const uint32_t bar = rgb_of(pal.bar);
+            // 0.22 of the text colour over the bar, channel by channel.
+            uint32_t thumb = 0;
+            for (const int shift : {0, 8, 16}) {
+                const double t = (rgb_of(pal.text) >> shift) & 0xFF, b = (bar >> shift) & 0xFF;
+                thumb |= static_cast<uint32_t>(std::lround(t * 0.22 + b * 0.78)) << shift;
+            }
+            // The thumb runs 4 wide from 8 before the sidebar's end edge: x 260 to 264, or
+            // 836 to 840 mirrored.
+            const int x = rtl ? 838 : 262;
+            if (rtl) I18n::instance().set_language("ar");
+            const Rendered top(ViewState{}, longer, 1100, 720, rtl, pal);
+            ASSERT_GT(top.sidebar_height, top.sidebar.h);
+            EXPECT_TRUE(near(top.at(x, 60), thumb, 3)) << std::hex << top.at(x, 60);
+            EXPECT_EQ(top.at(x, 630), bar);
+            ViewState end;
+            end.m_sidebar_scroll = top.sidebar_height - top.sidebar.h;
+            const Rendered bottom(end, longer, 1100, 720, rtl, pal);
+            EXPECT_EQ(bottom.at(x, 60), bar);
+            EXPECT_TRUE(near(bottom.at(x, 630), thumb, 3)) << std::hex << bottom.at(x, 630);
+            // A list that fits shows none.
+            const Rendered fits(ViewState{}, shorter, 1100, 720, rtl, pal);
+            ASSERT_LE(fits.sidebar_height, fits.sidebar.h);
+            for (int y = 52; y < 640; y += 4)
+                ASSERT_EQ(fits.at(x, y), bar) << y;
+            I18n::instance().set_language("en");
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -305,7 +306,8 @@ TEST(page_overview_test, a_single_area_is_a_full_ring_with_one_gap_at_twelve) {
     EXPECT_NE(find_text(r, fmt::bytes_short(1024 * MB), Font::Title), nullptr);
     const Painter::DrawnText* name = find_text(r, "Your projects", Font::CaptionBold);
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(rgb_to_hex(name->colour), catalog::group_color(GroupKind::Projects));
+    EXPECT_EQ(rgb_to_hex(name->colour),
+              text_shade(catalog::group_color(GroupKind::Projects), Palette::light().bar));
     EXPECT_NE(find_text(r, "100 %", Font::Caption), nullptr);
 }
 
@@ -472,21 +474,176 @@ TEST(page_overview_test, right_to_left_puts_the_chart_right_and_the_legend_left)
         find_text(r, wrapped(true, fmt::bytes(350 * MB)), Font::MonoBold);
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->rect.x, 48 + 6);
-    // A size on the ring sits at its area's middle angle around the mirrored centre: the ring
-    // itself runs clockwise as in left to right.
-    const double mid = -kPi / 2 + 350.0 / 650 * kPi;
+    // A size stands within its area's sweep around the mirrored centre, on the ring or beside
+    // it: the ring itself runs clockwise as in left to right. Java's 100 MB lies between about
+    // ten and twelve o'clock.
+    const double from = -kPi / 2 + 550.0 / 650 * 2 * kPi, to = 3 * kPi / 2;
     const Painter::DrawnText* on_ring =
-        find_text(r, wrapped(true, fmt::bytes_short(350 * MB)), Font::CaptionBold);
+        find_text(r, wrapped(true, fmt::bytes_short(100 * MB)), Font::CaptionBold);
     ASSERT_NE(on_ring, nullptr);
-    EXPECT_NEAR(on_ring->rect.x + on_ring->rect.w / 2,
-                1100 - kCx + std::cos(mid) * (kOuter + kInner) / 2, 1);
-    EXPECT_NEAR(on_ring->rect.y + on_ring->rect.h / 2, kCy + std::sin(mid) * (kOuter + kInner) / 2,
-                1);
+    double angle = std::atan2(on_ring->rect.y + on_ring->rect.h / 2 - kCy,
+                              on_ring->rect.x + on_ring->rect.w / 2 - (1100 - kCx));
+    if (angle < from) angle += 2 * kPi;
+    EXPECT_GT(angle, from);
+    EXPECT_LT(angle, to);
     // The hole's texts are centred on the mirrored centre.
     const Painter::DrawnText* total =
         find_text(r, wrapped(true, fmt::bytes_short(650 * MB)), Font::Title);
     ASSERT_NE(total, nullptr);
     EXPECT_NEAR(total->rect.x + total->rect.w / 2, 1100 - kCx, 1);
+}
+
+// The WCAG relative luminance of 0xRRGGBB, computed here from the definition.
+double luminance(uint32_t c) {
+    const auto lin = [](uint32_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin((c >> 16) & 0xFF) + 0.7152 * lin((c >> 8) & 0xFF) + 0.0722 * lin(c & 0xFF);
+}
+
+double contrast(uint32_t a, uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+uint32_t hex_of(const Rgb& c) {
+    return rgb_of(rgb_to_hex(c));
+}
+
+bool overlap(const RectF& a, const RectF& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Sizes on the ring, in a range of charts whose slices leave a label too little room: two equal
+// halves put theirs across the ring at three and nine o'clock, eight areas crowd the labels, a
+// long size stands at the bottom of a full ring where it fits. Every size that is shown is shown
+// whole; it lies inside its own slice (no pixel of its box shows the card) or wholly beside the
+// ring within the card, short of the legend; no two overlap each other, the hole's texts or the
+// legend.
+TEST(page_overview_test, sizes_on_the_ring_stay_inside_their_slice_or_clear_of_the_ring) {
+    const int64_t big = static_cast<int64_t>(311.5 * MB);
+    const std::vector<std::vector<std::pair<GroupKind, int64_t>>> charts = {
+        {{GroupKind::Ides, big}, {GroupKind::Logs, big}},
+        {{GroupKind::Ides, big},
+         {GroupKind::JavaScript, 250 * MB},
+         {GroupKind::Java, 180 * MB},
+         {GroupKind::Python, 120 * MB},
+         {GroupKind::Logs, 90 * MB}},
+        {{GroupKind::Ides, 311 * MB},
+         {GroupKind::Android, 302 * MB},
+         {GroupKind::Java, 293 * MB},
+         {GroupKind::JavaScript, 284 * MB},
+         {GroupKind::Python, 275 * MB},
+         {GroupKind::OtherLangs, 266 * MB},
+         {GroupKind::Projects, 257 * MB},
+         {GroupKind::Logs, 248 * MB}},
+        {{GroupKind::Projects, big}},
+    };
+    size_t shown_inside = 0;
+    for (size_t k = 0; k < charts.size(); ++k) {
+        ScanSession s;
+        for (const auto& [group, size] : charts[k])
+            s.m_cats.push_back(cat(catalog::group_title(group), group, {size}));
+        for (const bool rtl : {false, true}) {
+            for (const bool dark : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "chart " << k << (rtl ? " rtl" : "") << (dark ? " dark" : ""));
+                const Palette pal = dark ? Palette::dark_() : Palette::light();
+                if (rtl) I18n::instance().set_language("ar");
+                const Rendered r = overview(ViewState{}, s, rtl, 720, pal);
+                I18n::instance().set_language("en");
+                const double cx = rtl ? 1100 - kCx : kCx;
+                const RectF card =
+                    rtl ? rect_of(1100 - 290 - 782, 216, 782, 268) : rect_of(290, 216, 782, 268);
+                std::vector<RectF> others;  // the hole's texts and the legend rows
+                for (const HitTarget& t : r.find(Act::LegendEntry))
+                    others.push_back(t.rect);
+                for (const Painter::DrawnText& d : r.texts) {
+                    const double dx = d.rect.x + d.rect.w / 2 - cx;
+                    const double dy = d.rect.y + d.rect.h / 2 - kCy;
+                    if (std::hypot(dx, dy) < kInner) others.push_back(d.rect);
+                }
+                std::vector<RectF> labels;
+                std::set<std::string> sizes;
+                for (const auto& [group, size] : charts[k])
+                    sizes.insert(wrapped(rtl, fmt::bytes_short(size)));
+                for (const Painter::DrawnText& d : r.texts) {
+                    if (d.font != Font::CaptionBold || !sizes.count(d.text)) continue;
+                    labels.push_back(d.rect);
+                    const RectF b = d.rect;
+                    EXPECT_TRUE(b.x >= card.x && b.x + b.w <= card.x + card.w && b.y >= card.y &&
+                                b.y + b.h <= card.y + card.h)
+                        << d.text << " leaves the card";
+                    const double nearest =
+                        std::hypot(std::max({b.x - cx, 0.0, cx - (b.x + b.w)}),
+                                   std::max({b.y - kCy, 0.0, kCy - (b.y + b.h)}));
+                    const bool inside = hex_of(d.colour) == 0xFFFFFF;
+                    if (inside) {
+                        ++shown_inside;
+                        // Not one pixel of the box shows the card: the box lies within the
+                        // ring and clear of the gaps beside its slice.
+                        for (int y = static_cast<int>(std::ceil(b.y));
+                             y < static_cast<int>(b.y + b.h); ++y) {
+                            for (int x = static_cast<int>(std::ceil(b.x));
+                                 x < static_cast<int>(b.x + b.w); ++x) {
+                                if (dark) {
+                                    ASSERT_FALSE(near(r.at(x, y), rgb_of(pal.bar), 8))
+                                        << d.text << " shows the card at " << x << "," << y;
+                                } else {
+                                    const double dist = std::hypot(x + 0.5 - cx, y + 0.5 - kCy);
+                                    ASSERT_TRUE(dist > kInner && dist < kOuter)
+                                        << d.text << " leaves the ring at " << x << "," << y;
+                                }
+                            }
+                        }
+                    } else {
+                        EXPECT_GE(nearest, kOuter + 1) << d.text << " touches the ring";
+                        EXPECT_GE(contrast(hex_of(d.colour), rgb_of(pal.bar)), 4.5);
+                        // Short of the legend, which starts 6 before x 562.
+                        if (rtl) {
+                            EXPECT_GE(b.x, 1100 - 556) << d.text;
+                        } else {
+                            EXPECT_LE(b.x + b.w, 556) << d.text;
+                        }
+                    }
+                }
+                for (size_t i = 0; i < labels.size(); ++i) {
+                    for (size_t j = i + 1; j < labels.size(); ++j)
+                        EXPECT_FALSE(overlap(labels[i], labels[j])) << i << " and " << j;
+                    for (const RectF& o : others)
+                        EXPECT_FALSE(overlap(labels[i], o)) << "label " << i;
+                }
+                if (HasFailure()) r.save("sizes_on_the_ring_" + std::to_string(k) + ".out.png");
+            }
+        }
+    }
+    // Not all of them were left out: the ring still carries the sizes that fit.
+    EXPECT_GE(shown_inside, 8u);
+}
+
+// The hole names the largest area in a shade of its colour that reads at least 3 : 1 against
+// the card, whichever area it is, in both palettes.
+TEST(page_overview_test, the_largest_area_is_named_at_three_to_one_against_the_card) {
+    for (int32_t g = 0; g < static_cast<int32_t>(GroupKind::_Count); ++g) {
+        const auto group = static_cast<GroupKind>(g);
+        const GroupKind other = group == GroupKind::Ides ? GroupKind::Logs : GroupKind::Ides;
+        ScanSession s;
+        s.m_cats = {cat("largest", group, {900 * MB}), cat("other", other, {100 * MB})};
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << catalog::group_title(group) << (dark ? " dark" : ""));
+            const Palette pal = dark ? Palette::dark_() : Palette::light();
+            const Rendered r = overview(ViewState{}, s, false, 720, pal);
+            const Painter::DrawnText* name =
+                find_text(r, catalog::group_title(group), Font::CaptionBold);
+            ASSERT_NE(name, nullptr);
+            const uint32_t behind = r.at(static_cast<int>(kCx), static_cast<int>(kCy) + 36);
+            EXPECT_EQ(behind, rgb_of(pal.bar));
+            EXPECT_GE(contrast(hex_of(name->colour), behind), 3.0)
+                << std::hex << hex_of(name->colour) << " on " << behind;
+        }
+    }
 }
 
 TEST(page_overview_test, painting_while_a_worker_publishes_reads_under_the_lock) {

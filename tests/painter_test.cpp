@@ -156,10 +156,11 @@ TEST_F(painter_test, truncation_in_the_middle_keeps_the_start_and_the_name) {
     EXPECT_EQ(path.rfind(t.substr(0, dots), 0), 0u);  // a start of the path
     const std::string end = t.substr(dots + 3);
     EXPECT_EQ(path.substr(path.size() - end.size()), end);  // and its end
-    EXPECT_LE(dots + end.size(), path.size() / 2);          // at least half is gone
-    // The start gets the odd character.
-    EXPECT_GE(dots, end.size());
-    EXPECT_LE(dots, end.size() + 1);
+    EXPECT_EQ(end, "/node_modules");                        // the name whole
+    // Too narrow for the name: as much of both ends as fits, the start getting the odd
+    // character.
+    const std::string narrow = p.truncate_path_middle(path, f, p.measure_text("/h\u2026les", f));
+    EXPECT_EQ(narrow, "/ho\u2026es");
 
     // Four characters: the only middle candidate keeps one at each end, then the end cut.
     const double w = p.measure_text("a\u2026d", f);
@@ -197,13 +198,26 @@ Candidates end_candidates(const Painter& p, const std::string& text, Font f) {
     return c;
 }
 
+// First the start with the last component whole ("/name"), the start from the longest; then
+// both ends, from the most characters kept.
 Candidates middle_candidates(const Painter& p, const std::string& text, Font f) {
     Candidates c;
     const glong len = g_utf8_strlen(text.c_str(), -1);
     const auto at = [&](glong n) {
         return static_cast<size_t>(g_utf8_offset_to_pointer(text.c_str(), n) - text.c_str());
     };
-    for (glong keep = len / 2; keep >= 2; --keep) {
+    size_t end = text.size();
+    while (end > 1 && text[end - 1] == '/')
+        --end;
+    const size_t slash = end > 0 ? text.rfind('/', end - 1) : std::string::npos;
+    if (slash != std::string::npos && text != "/") {
+        const glong before = g_utf8_strlen(text.c_str(), static_cast<gssize>(slash));
+        for (glong head = before - 1; head >= 1; --head) {
+            c.text.push_back(text.substr(0, at(head)) + "\u2026" + text.substr(slash));
+            c.width.push_back(p.measure_text(c.text.back(), f));
+        }
+    }
+    for (glong keep = len - 1; keep >= 2; --keep) {
         const glong tail = keep / 2, head = keep - tail;
         c.text.push_back(text.substr(0, at(head)) + "\u2026" + text.substr(at(len - tail)));
         c.width.push_back(p.measure_text(c.text.back(), f));
@@ -242,6 +256,53 @@ TEST_F(painter_test, bisected_truncation_gives_what_the_linear_search_gives) {
                     const std::string middle =
                         g_utf8_strlen(text, -1) <= 3 ? end : middles.answer(w, text, full, end);
                     ASSERT_EQ(c.p.truncate_path_middle(text, f, w), middle) << text << " at " << w;
+                }
+            }
+        }
+    }
+}
+
+// A path a little too long loses only what it must: its start as far as it fits, then "…" and
+// the item's own name whole. In both directions, with Arabic folder names too, from a few
+// pixels short to little more than the name.
+TEST_F(painter_test, a_shortened_path_keeps_its_start_and_name_and_fills_the_width) {
+    const char* paths[] = {
+        "/home/ann/projects/webshop/frontend/node_modules",
+        "~/.cache/JetBrains/IntelliJIdea2023.3/caches",
+        "/home/ann/.gradle/caches/modules-2/files-2.1",
+        "/home/ann/Android/Sdk/system-images/android-34/",
+        "/home/ann/مشاريع/متجر إلكتروني/الواجهة/node_modules",
+        "/home/ann/projects/تطبيق/بناء",
+    };
+    for (const bool rtl : {false, true}) {
+        I18n::instance().set_language(rtl ? "ar" : "en");
+        Canvas c(800, 100, rtl);
+        for (const char* path : paths) {
+            for (const Font f : {Font::Mono, Font::Body}) {
+                const std::string text = path;
+                size_t stop = text.size();
+                while (stop > 1 && text[stop - 1] == '/')
+                    --stop;
+                const std::string name = text.substr(text.rfind('/', stop - 1));
+                const double full = c.p.measure_text(text, f);
+                const double least = c.p.measure_text(text.substr(0, 1) + "\u2026" + name, f);
+                for (const double w : {full - 1, full - 3, full - 12, full * 0.75, full * 0.5,
+                                       (full + least) / 2, least}) {
+                    if (w < least) continue;
+                    SCOPED_TRACE(testing::Message() << text << (rtl ? " rtl" : "") << " font "
+                                                    << static_cast<int>(f) << " at " << w);
+                    const std::string t = c.p.truncate_path_middle(text, f, w);
+                    EXPECT_LE(c.p.measure_text(t, f), w);
+                    const size_t dots = t.find("\u2026");
+                    ASSERT_NE(dots, std::string::npos) << t;
+                    const std::string start = t.substr(0, dots);
+                    ASSERT_FALSE(start.empty()) << t;
+                    EXPECT_EQ(text.rfind(start, 0), 0u) << t;
+                    EXPECT_EQ(t.substr(dots + 3), name) << t;
+                    // Not one more character of the start would fit.
+                    const char* next = g_utf8_next_char(text.c_str() + start.size());
+                    const std::string more = text.substr(0, next - text.c_str()) + "\u2026" + name;
+                    EXPECT_GT(c.p.measure_text(more, f), w) << t;
                 }
             }
         }

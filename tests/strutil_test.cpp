@@ -25,6 +25,36 @@ TEST(strutil_test, basename_and_parent_split_at_the_last_separator) {
     }
 }
 
+// Where a shortened path keeps its name from: the "/" in front of the last component, whose
+// name is then exactly basename_of's.
+TEST(strutil_test, last_separator_stands_in_front_of_the_basename) {
+    const struct {
+        const char* path;
+        size_t sep;
+    } cases[] = {
+        {"/", std::string::npos},
+        {"", std::string::npos},
+        {"a", std::string::npos},
+        {"a/", std::string::npos},
+        {"/a", 0},
+        {"/a/b", 2},
+        {"/a/b/", 2},
+        {"/a/b//", 2},
+        {"/a//b", 3},
+        {"a/b", 1},
+        {"//", 0},
+        {"~/x/node_modules", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t sep = su::last_separator(c.path);
+        EXPECT_EQ(sep, c.sep);
+        if (sep == std::string::npos) continue;
+        const std::string rest = std::string(c.path).substr(sep + 1);
+        EXPECT_EQ(rest.substr(0, rest.find_last_not_of('/') + 1), su::basename_of(c.path));
+    }
+}
+
 TEST(strutil_test, join_path_puts_exactly_one_separator_between_non_empty_parts) {
     const struct {
         const char* dir;

@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include "catalog.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +133,64 @@ TEST(theme_test, mix_hex_blends_and_falls_back_to_the_first_colour) {
         SCOPED_TRACE(std::string(c.fg) + " over " + c.bg);
         EXPECT_EQ(mix_hex(c.fg, c.bg, c.alpha), c.expected);
     }
+}
+
+TEST(theme_test, contrast_ratio_follows_relative_luminance) {
+    struct Case {
+        const char* a;
+        const char* b;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"#000000", "#FFFFFF", 21.0},  {"#FFFFFF", "#000000", 21.0},  {"#FF599E", "#FF599E", 1.0},
+        {"#777777", "#FFFFFF", 4.478}, {"#FFD93D", "#FFFFFF", 1.378}, {"#FFF", "#000000", 1.0},
+        {"#000000", "", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_NEAR(contrast_ratio(c.a, c.b), c.ratio, 0.005);
+    }
+    Rgb white{1, 1, 1}, black{0, 0, 0};
+    EXPECT_DOUBLE_EQ(relative_luminance(white), 1.0);
+    EXPECT_DOUBLE_EQ(relative_luminance(black), 0.0);
+}
+
+// Every group's text shade reads at least 3 : 1 on each palette's surfaces; it is the group's
+// colour itself when that already does, else the colour darkened (on light surfaces) or lightened
+// (on dark ones) without leaving its hue, by as little as reaching the ratio needs.
+TEST(theme_test, text_shades_of_every_group_colour_reach_three_to_one) {
+    for (const Palette& p : {Palette::light(), Palette::dark_()}) {
+        for (const std::string* bg : {&p.bar, &p.window}) {
+            for (int32_t g = 0; g < static_cast<int32_t>(GroupKind::_Count); ++g) {
+                const std::string colour = catalog::group_color(static_cast<GroupKind>(g));
+                SCOPED_TRACE(colour + " on " + *bg);
+                const std::string shade = text_shade(colour, *bg);
+                EXPECT_GE(contrast_ratio(shade, *bg), 3.0);
+                if (contrast_ratio(colour, *bg) >= 3.0) {
+                    EXPECT_EQ(shade, colour);
+                    continue;
+                }
+                Rgb c, s;
+                ASSERT_TRUE(hex_to_rgb(colour, c));
+                ASSERT_TRUE(hex_to_rgb(shade, s));
+                // Mixed with black every channel shrinks by the same factor; with white every
+                // channel's distance to 1 does.
+                const double k = p.dark ? (1 - s.r) / (1 - c.r + 1e-9) : s.r / c.r;
+                for (const auto& [from, to] : {std::pair{c.g, s.g}, std::pair{c.b, s.b}}) {
+                    EXPECT_NEAR(p.dark ? 1 - (1 - from) * k : from * k, to, 2.5 / 255);
+                }
+                // Two channel steps less change no longer reach the ratio.
+                const std::string end = p.dark ? "#FFFFFF" : "#000000";
+                const double t = p.dark ? (s.g - c.g) / (1 - c.g) : 1 - s.g / c.g;
+                EXPECT_LT(contrast_ratio(mix_hex(end, colour, t - 2.0 / 255), *bg), 3.0);
+            }
+        }
+    }
+    // Not colours: the first text unchanged.
+    EXPECT_EQ(text_shade("#FFF", "#FFFFFF"), "#FFF");
+    EXPECT_EQ(text_shade("#FFD93D", "white"), "#FFD93D");
+    // A higher ratio asks for a deeper shade.
+    EXPECT_GE(contrast_ratio(text_shade("#FFD93D", "#FFFFFF", 4.5), "#FFFFFF"), 4.5);
 }
 
 }  // namespace
