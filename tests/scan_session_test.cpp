@@ -158,7 +158,7 @@ TEST_F(scan_session_test, categories_go_waiting_scanning_done_in_order) {
 }
 
 TEST_F(scan_session_test,
-       cancelling_mid_scan_publishes_the_current_category_and_leaves_the_rest_waiting) {
+       cancelling_mid_scan_publishes_the_current_category_and_leaves_it_and_the_rest_not_scanned) {
     make_many_categories(m_home);
     for (int attempt = 0; attempt < 5; ++attempt) {
         ScanSession app;
@@ -184,7 +184,8 @@ TEST_F(scan_session_test,
         for (int i = 0; i < static_cast<int>(app.m_cats.size()); ++i) {
             const CatState& c = app.m_cats[i];
             EXPECT_FALSE(c.scanning);
-            EXPECT_EQ(c.did_scan, i <= caught) << "category " << i;
+            // The one the cancel caught holds what was listed of it, yet reads not scanned.
+            EXPECT_EQ(c.did_scan, i < caught) << "category " << i;
             if (i > caught) {
                 EXPECT_TRUE(c.items().empty());
             }
@@ -268,7 +269,8 @@ TEST_F(scan_session_test, later_categories_are_measured_while_an_earlier_one_is_
         const CatState* nm = model::find(app.m_cats, "nodeModules");
         ASSERT_TRUE(pip && nm);
         ASSERT_EQ(pip->items().size(), 1u);
-        EXPECT_TRUE(pip->did_scan);
+        // Cancelled, its one item was cut short: the category reads not scanned.
+        EXPECT_EQ(pip->did_scan, !cancel);
         EXPECT_TRUE(pip->items()[0].size_known);
         if (!cancel) {
             for (const CatState& c : app.m_cats)
