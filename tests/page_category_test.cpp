@@ -411,7 +411,7 @@ TEST(page_category_test, unmeasured_items_show_an_ellipsis_while_scanning_then_n
         std::vector<Item> items;
         std::vector<const char*> sizes;            // the size label of each card
         std::vector<std::pair<bool, bool>> fills;  // filled at a quarter, at three quarters
-        bool scan_running = true;  // false: a cancelled scan left them unmeasured
+        bool scan_running = true;                  // false: a cancelled scan left them unmeasured
     };
     const Case cases[] = {
         {"none measured",

@@ -434,4 +434,57 @@ TEST_F(scan_session_test, no_thread_to_start_ends_the_scan_and_refuses_the_delet
     EXPECT_EQ(::setrlimit(RLIMIT_NPROC, &before), 0);
 }
 
+// A deletion confirmed while a scan runs waits for it and starts the moment it ends, with the
+// ticks the confirmation counted; meanwhile no second one can be asked for.
+TEST_F(scan_session_test, a_deletion_requested_during_a_scan_starts_when_the_scan_ends) {
+    fill(m_home / ".cache/pip/http", 2, 100);
+    ScanSession s;
+    s.load_categories();
+    s.start_scan();
+    ASSERT_TRUE(finish_scan(s));
+    {
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        CatState* pip = model::find(s.m_cats, "pipCache");
+        ASSERT_TRUE(pip && pip->items().size() == 1u);
+        pip->toggle(0);
+    }
+    // A scan that runs until the test lets it end.
+    s.m_scanning = true;
+    s.m_worker_running = true;
+    s.m_worker = std::thread([&s] {
+        while (s.m_worker_running.load())
+            std::this_thread::yield();
+    });
+    EXPECT_TRUE(s.request_clean());
+    EXPECT_TRUE(s.m_clean_queued);
+    EXPECT_TRUE(s.deletion_busy());
+    EXPECT_FALSE(s.m_cleaning);
+    EXPECT_FALSE(s.request_clean());
+    EXPECT_FALSE(s.poll().ended);
+    EXPECT_TRUE(fs::exists(m_home / ".cache/pip/http/f0"));
+
+    s.m_worker_running = false;
+    const ScanSession::Finished scan_end = [&] {
+        for (;;) {
+            const ScanSession::Finished f = s.poll();
+            if (f.ended) return f;
+            std::this_thread::yield();
+        }
+    }();
+    EXPECT_TRUE(scan_end.ended);
+    EXPECT_FALSE(s.m_clean_queued);
+    EXPECT_TRUE(s.m_cleaning);  // started by the same poll that ended the scan
+    EXPECT_FALSE(s.request_clean());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (s.m_cleaning && std::chrono::steady_clock::now() < give_up) {
+        s.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(s.deletion_busy());
+    EXPECT_FALSE(fs::exists(m_home / ".cache/pip"));
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+    EXPECT_TRUE(model::find(s.m_cats, "pipCache")->items().empty());
+    EXPECT_FALSE(s.m_status_is_failure);
+}
+
 }  // namespace
