@@ -355,8 +355,12 @@ void draw_not_scanned_state(Frame& f, const RectF& r, const std::string& message
                                                           .part = Part::Cards,
                                                           .name = tr("Not scanned"),
                                                           .description = message});
-    p.draw_label_center(p.truncate_to_width(message, Font::Body, r.w - 60), Font::Body,
-                        rect_of(r.x, cy + 70, r.w, 20), pal.secondary, 1);
+    // Wrapped rather than cut: the way on, Rescan, comes last in the sentence.
+    double y = cy + 70;
+    for (const std::string& line : p.wrap_text(message, Font::Body, r.w - 60)) {
+        p.draw_label_center(line, Font::Body, rect_of(r.x, y, r.w, 20), pal.secondary, 1);
+        y += 20;
+    }
 }
 
 }  // namespace pages
