@@ -244,6 +244,12 @@ gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
 void App::quit() {
     save_geometry();
     m_quitting = true;
+    if (m_session.m_clean_queued) {
+        // The confirmed deletion still happens: the scan it waits for ends now.
+        m_session.cancel_scan();
+        m_session.m_clean_queued = false;
+        m_session.start_clean();
+    }
     if (m_session.m_cleaning) {
         // A deletion cannot be interrupted and may take long: rather than a window that stops
         // answering until it is done, the window goes at once and the process ends with the
@@ -268,7 +274,7 @@ void App::start_deletion() {
         std::lock_guard<std::mutex> lock(m_session.m_mutex);
         m_status_before_deletion = m_session.m_status_message;
     }
-    m_session.start_clean();
+    m_session.request_clean();
 }
 
 void App::on_poll() {
@@ -337,6 +343,12 @@ std::string App::clipboard_text() const {
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     GCharPtr text(gtk_clipboard_wait_for_text(clipboard));
     return text ? std::string(text.get()) : std::string();
+}
+
+void App::copy_to_clipboard(const std::string& text) const {
+    if (!gdk_display_get_default()) return;
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
+                           static_cast<gint>(text.size()));
 }
 
 void App::show_dialog(const std::string& title, const std::string& message,

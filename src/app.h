@@ -85,8 +85,9 @@ class App {
     const std::string& last_announcement() const { return m_last_announcement; }
     size_t announced_count() const { return m_announced; }
 
-    // Starts deleting the ticked items (ScanSession::start_clean), noting the status line it
-    // replaces so that the end of the deletion can tell whether space was freed.
+    // Starts deleting the ticked items, or queues the deletion behind a running scan
+    // (ScanSession::request_clean), noting the status line it replaces so that the end of the
+    // deletion can tell whether space was freed.
     void start_deletion();
 
     // Starts looking up the system's file manager for the settings card; when it answers, the
@@ -95,6 +96,8 @@ class App {
     // The text of the clipboard selection, waiting for its owner; empty without one or without
     // a display.
     std::string clipboard_text() const;
+    // Puts `text` on the clipboard selection, as Copy does; nothing without a display.
+    void copy_to_clipboard(const std::string& text) const;
 
     // The Pango context every layout is made from; the App owns it from now on.
     void use_pango_context(PangoContext* pango) {

@@ -122,12 +122,31 @@ bool substitute_path(std::string& arg, const std::string& path) {
     return found;
 }
 
+// What is wrong with the user's command, for the one who wrote it.
+std::string command_problem(const std::string& command, const GError* error) {
+    const I18n& i18n = I18n::instance();
+    const std::string quoted = i18n.ltr(command);
+    if (error && error->domain == G_SHELL_ERROR && error->code == G_SHELL_ERROR_BAD_QUOTING) {
+        // %s: the file-manager command as the user wrote it
+        return i18n.trf("The file-manager command “%s” has a quote that is never closed.",
+                        quoted.c_str());
+    }
+    // %s: the file-manager command as the user wrote it
+    return i18n.trf("The file-manager command “%s” could not be started.", quoted.c_str());
+}
+
 // The user's own command. The path goes into the argument vector, never into a text that a
-// shell would read, so no quote, space or "$(...)" in it can change what runs.
-bool spawn_custom(const std::string& command, const std::string& path) {
+// shell would read, so no quote, space or "$(...)" in it can change what runs. What went wrong
+// goes to `problem`, when given.
+bool spawn_custom(const std::string& command, const std::string& path, std::string* problem) {
     g_auto(GStrv) parsed = nullptr;
-    if (!g_shell_parse_argv(command.c_str(), nullptr, &parsed, nullptr) || !parsed || !parsed[0])
+    GError* raw = nullptr;
+    const bool split = g_shell_parse_argv(command.c_str(), nullptr, &parsed, &raw);
+    const GErrorPtr parse_error(raw);
+    if (!split || !parsed || !parsed[0]) {
+        if (problem) *problem = command_problem(command, parse_error.get());
         return false;
+    }
     std::vector<std::string> args;
     bool placeholder = false;
     for (gchar** p = parsed; *p; ++p) {
@@ -140,8 +159,21 @@ bool spawn_custom(const std::string& command, const std::string& path) {
         argv.push_back(a.data());
     argv.push_back(nullptr);
     // Without DO_NOT_REAP_CHILD the child is reaped for us, so no zombie is left behind.
-    return g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                         nullptr, nullptr);
+    raw = nullptr;
+    const bool started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                       nullptr, nullptr, &raw);
+    const GErrorPtr spawn_error(raw);
+    if (started || !problem) return started;
+    if (spawn_error && spawn_error.get()->domain == G_SPAWN_ERROR &&
+        spawn_error.get()->code == G_SPAWN_ERROR_NOENT) {
+        // %s: the program the file-manager command starts, its first word
+        *problem =
+            I18n::instance().trf("The program “%s” of the file-manager command was not found.",
+                                 I18n::instance().ltr(parsed[0]).c_str());
+    } else {
+        *problem = command_problem(command, spawn_error.get());
+    }
+    return false;
 }
 
 bool show_over_dbus(const std::string& path, bool folder) {
@@ -198,9 +230,9 @@ FileManagerLookup detect_file_manager_async(std::function<void(std::string)> don
     return FileManagerLookup(std::move(state));
 }
 
-bool reveal_in_file_manager(const std::string& path) {
+bool reveal_in_file_manager(const std::string& path, std::string* problem) {
     const std::string command = SettingsStore::instance().get().file_manager_command;
-    if (!command.empty()) return spawn_custom(command, path);
+    if (!command.empty()) return spawn_custom(command, path, problem);
     const bool folder = sys::is_directory(path);
     if (show_over_dbus(path, folder)) return true;
     return open_folder(folder ? path : su::parent_of(path));
@@ -220,8 +252,8 @@ std::string pick_folder(GtkWidget* parent) {
     return folder ? std::string(folder.get()) : std::string();
 }
 
-void open_url(const std::string& url) {
-    open_with_default_handler(url.c_str());
+bool open_url(const std::string& url) {
+    return open_with_default_handler(url.c_str());
 }
 
 }  // namespace shell_ops

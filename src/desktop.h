@@ -64,12 +64,14 @@ class FileManagerLookup {
 // becomes `path` (text inside the inserted path is not substituted again), and `path` is
 // appended as one more argument when no argument held "%s"; the path is only ever a whole
 // argument or part of one and cannot change which program runs. True when it started; a command
-// that does not split or cannot start gives false and nothing else is tried. Without a command,
+// that does not split or cannot start gives false and nothing else is tried, and `problem` (when
+// given) is set to a translated sentence that names the command, or its program, and what is
+// wrong with it (a quote never closed, a program not found). Without a command,
 // the file manager is asked over D-Bus (ShowFolders for a folder, links followed, ShowItems for
 // anything else), and when it does not answer the folder (`path` itself, or the item's parent)
 // is opened with the desktop's default handler; true when either accepted the request. Blocks
 // for up to 2 s while the file manager does not answer.
-bool reveal_in_file_manager(const std::string& path);
+bool reveal_in_file_manager(const std::string& path, std::string* problem = nullptr);
 
 // Lets the user choose a folder with the desktop's native chooser, modal over the window that
 // holds `parent` (may be null). Returns the chosen local folder, or empty text when the user
@@ -77,7 +79,8 @@ bool reveal_in_file_manager(const std::string& path);
 // the chooser runs its own nested main loop.
 std::string pick_folder(GtkWidget* parent);
 
-// Asks the desktop to open `url` with its default handler; failures are ignored.
-void open_url(const std::string& url);
+// Asks the desktop to open `url` with its default handler. True when a handler took it; false
+// when the desktop has none for links of its kind, or there is no display.
+bool open_url(const std::string& url);
 
 }  // namespace shell_ops

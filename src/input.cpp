@@ -68,10 +68,16 @@ void open_settings(App& app) {
     app.detect_file_manager();
 }
 
-// Starts deleting what is ticked, unless a worker is still there (a scan, or one the poll has
-// not joined yet); the dialog is closed either way.
+// Starts deleting what is ticked, or queues it behind the running scan; the dialog is closed
+// either way.
 void start_deletion(App& app) {
     app.start_deletion();
+}
+
+// The ticks the confirmation counted are held while the deletion waits for the scan, so that it
+// deletes what the user confirmed and nothing more.
+bool ticks_held(App& app) {
+    return app.session().m_clean_queued;
 }
 
 }  // namespace
@@ -86,7 +92,9 @@ void confirm_clean(App& app) {
         count = model::selected_count(app.session().m_cats);
         size = model::selected_size(app.session().m_cats);
     }
-    if (count == 0) return;
+    // While a deletion runs or waits, its items are still ticked: asking again would offer them
+    // once more.
+    if (count == 0 || app.session().deletion_busy()) return;
     const I18n& i18n = I18n::instance();
     // xgettext: the number of items, the size they take
     const std::string message = i18n.trn("%s item · %s", count, i18n.ltr(fmt::count(count)).c_str(),
@@ -100,10 +108,15 @@ void confirm_clean(App& app) {
 }
 
 void reveal_or_explain(App& app, const std::string& path) {
-    if (shell_ops::reveal_in_file_manager(path)) return;
+    std::string problem;
+    if (shell_ops::reveal_in_file_manager(path, &problem)) return;
+    // The user's own command is to blame when it is at fault, not a file manager that was never
+    // asked.
+    const std::string why = problem.empty()
+                                ? std::string(tr("No file manager answered. The folder is here:"))
+                                : problem + "\n" + tr("The folder is here:");
     app.show_dialog(tr("Could not open the file manager"),
-                    std::string(tr("No file manager answered. The folder is here:")) + "\n\n" +
-                        I18n::instance().ltr(path),
+                    why + "\n\n" + I18n::instance().ltr(path),
                     {DialogButton{kDialogDismiss, tr("Close"), false, true}});
 }
 
@@ -196,7 +209,7 @@ void perform(App& app, Act act, int32_t index, bool secondary) {
             break;
         }
         case Act::Rescan:
-            if (!s.m_scanning && !s.m_cleaning) s.start_scan();
+            if (!s.m_scanning && !s.deletion_busy()) s.start_scan();
             break;
         case Act::CancelScan:
             s.m_cancel->store(true);
@@ -226,6 +239,9 @@ void perform(App& app, Act act, int32_t index, bool secondary) {
             break;
         }
         case Act::ChooseProjects: {
+            // The chosen folder rescans at once, and a rescan would wait on this thread for a
+            // deletion that cannot be interrupted: held back like Rescan.
+            if (s.deletion_busy()) break;
             const std::string folder = shell_ops::pick_folder(app.window());
             if (!folder.empty()) {
                 SettingsStore::instance().mutable_get().projects_root = folder;
@@ -258,19 +274,29 @@ void perform(App& app, Act act, int32_t index, bool secondary) {
             v.m_overlay = Overlay::About;
             break;
         case Act::LinkWebsite:
-            shell_ops::open_url(build_info::kWebsite);
+            if (!shell_ops::open_url(build_info::kWebsite)) {
+                app.show_dialog(tr("Could not open the link"),
+                                std::string(tr("No application on this desktop opens web links. "
+                                               "The address is:")) +
+                                    "\n\n" + I18n::instance().ltr(build_info::kWebsite),
+                                {DialogButton{kDialogCopyAddress, tr("Copy address"), false, false},
+                                 DialogButton{kDialogDismiss, tr("Close"), false, true}});
+            }
             break;
         case Act::ToggleItem: {
+            if (ticks_held(app)) break;
             std::lock_guard<std::mutex> lock(s.m_mutex);
             if (CatState* c = current(app)) c->toggle(hit.index);
             break;
         }
         case Act::SelectAllSafe: {
+            if (ticks_held(app)) break;
             std::lock_guard<std::mutex> lock(s.m_mutex);
             if (CatState* c = current(app)) c->select_all_safe();
             break;
         }
         case Act::SelectNone: {
+            if (ticks_held(app)) break;
             std::lock_guard<std::mutex> lock(s.m_mutex);
             if (CatState* c = current(app)) c->select_none();
             break;
@@ -292,6 +318,8 @@ void perform(App& app, Act act, int32_t index, bool secondary) {
                 show_page(v, kManualPage);
             } else if (hit.index == kDialogStartDeletion) {
                 start_deletion(app);
+            } else if (hit.index == kDialogCopyAddress) {
+                app.copy_to_clipboard(build_info::kWebsite);
             }
             break;
         case Act::CloseOverlay:
@@ -323,10 +351,17 @@ void on_scroll(App& app, double x, double y, double dy) {
     const RectF side = v.m_r_sidebar;
     const RectF on_screen =
         v.m_rtl ? rect_of(v.m_width - side.x - side.w, side.y, side.w, side.h) : side;
+    const RectF content = v.m_r_content;
+    const RectF content_on_screen =
+        v.m_rtl ? rect_of(v.m_width - content.x - content.w, content.y, content.w, content.h)
+                : content;
     if (on_screen.contains(x, y)) {
         v.m_sidebar_scroll = clamped(v.m_sidebar_scroll, dy, v.m_sidebar_height, side.h);
-    } else {
+    } else if (content_on_screen.contains(x, y)) {
         v.m_scroll = clamped(v.m_scroll, dy, v.m_content_height, v.m_r_content.h);
+    } else {
+        // Over the toolbar or the footer the wheel moves nothing hidden beneath them.
+        return;
     }
     app.request_redraw();
 }
@@ -618,7 +653,16 @@ bool move_in_list(App& app, int step_items, int step_rows) {
     return true;
 }
 
-// Does what a click on the focused element does; nothing while the focus is not shown.
+// Whether some of `e` lies where it can be seen: painted, and inside the band it scrolls in.
+bool in_view(const Element& e) {
+    if (!e.shown) return false;
+    if (e.scroller == Scroller::None) return true;
+    return e.rect.y + e.rect.h > e.band_top && e.rect.y < e.band_bottom;
+}
+
+// Does what a click on the focused element does; nothing while the focus is not shown. An
+// element scrolled out of sight (by the wheel, after the focus came to it) is brought into view
+// instead: a key never acts on what the user cannot see.
 void activate(App& app, bool secondary) {
     app.layout_now();
     ViewState& v = app.view();
@@ -626,6 +670,11 @@ void activate(App& app, bool secondary) {
     const int current = find_focus(v);
     if (current < 0) return;
     const Element& e = v.m_elements[static_cast<size_t>(current)];
+    if (!in_view(e)) {
+        scroll_into_view(v, e);
+        app.request_redraw();
+        return;
+    }
     perform(app, e.act, e.index, secondary);
 }
 
@@ -744,7 +793,7 @@ void on_key(App& app, const Key& key) {
             return;
         default:
             if (control && letter == GDK_KEY_a) {
-                if (v.m_overlay != Overlay::None) return;
+                if (v.m_overlay != Overlay::None || ticks_held(app)) return;
                 std::lock_guard<std::mutex> lock(s.m_mutex);
                 if (CatState* c = current(app)) {
                     if (shift) {
@@ -767,8 +816,9 @@ void on_key(App& app, const Key& key) {
             break;
     }
     // F5 or Control+R. While a deletion runs they do nothing, like the Rescan button: restarting
-    // would wait on the interface thread for a deletion that cannot be interrupted.
-    if (s.m_cleaning) return;
+    // would wait on the interface thread for a deletion that cannot be interrupted, or rebuild
+    // the list under one that waits for the scan.
+    if (s.deletion_busy()) return;
     s.start_scan();
     app.request_redraw();
 }

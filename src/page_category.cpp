@@ -174,6 +174,7 @@ void draw_category_detail(Frame& f) {
                            kCardHeight);
         };
         const size_t cards_from = p.elements().size();
+        const size_t card_targets_from = p.targets().size();
         int64_t first = count, last = -1;
         cairo_save(p.cr());
         clip_below(p, content, top);
@@ -188,6 +189,8 @@ void draw_category_detail(Frame& f) {
                           colour);
         }
         cairo_restore(p.cr());
+        // A card under the header is clipped away there, and so is its reach.
+        p.limit_reach(card_targets_from, below);
         add_card_places(p, count, first, last, Act::ToggleItem, Role::CheckBox, card_at);
         p.set_band(cards_from, Scroller::Content, top, content.y + content.h);
         add_header_targets();
@@ -199,8 +202,12 @@ void draw_category_detail(Frame& f) {
     // Nothing listed: the states below read nothing shared.
     lock.unlock();
     add_header_targets();
-    if (waiting) {
+    if (waiting && s.m_scanning) {
         draw_scanning_state(f, below);
+    } else if (waiting) {
+        draw_not_scanned_state(f, below,
+                               tr("The scan stopped before it reached this category. Rescan to "
+                                  "measure it."));
     } else {
         const double y0 = top + 0.35 * below.h;
         p.draw_label_center(tr("Nothing found"), Font::Title, rect_of(content.x, y0, content.w, 26),
@@ -239,7 +246,12 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
 
     const double x0 = r.x + 46;
     const double cw = r.w - 62;
-    const std::string size = item.size_known ? p.ltr(fmt::bytes(item.size)) : "\u2026";
+    // Unmeasured, an item waits for its size while the scan runs; after a cancelled scan it has
+    // none, and shows none rather than a size that is not there.
+    const bool awaited = !item.size_known && f.session.m_scanning;
+    const std::string size = item.size_known ? p.ltr(fmt::bytes(item.size))
+                             : awaited       ? "\u2026"
+                                             : "";
     double nw = cw - (p.measure_text(size, Font::MonoBold) + 8);
     const char* hint = tr("newest — keep");
     if (item.keep_hint) nw -= p.measure_text(hint, Font::CaptionBold) + 22;
@@ -263,8 +275,10 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     p.draw_pill(x0 + bw + 12, r.y + 44, level, Font::CaptionBold, safety, 0.16);
 
     // "name, size, age, safety", as a screen reader reads the card.
-    std::string name =
-        item.name + ", " + (item.size_known ? size : std::string(tr("size not known yet")));
+    std::string name = item.name;
+    if (item.size_known || awaited) {
+        name += ", " + (item.size_known ? size : std::string(tr("size not known yet")));
+    }
     if (item.modified > 0) {
         Rgb secondary;
         if (hex_to_rgb(pal.secondary, secondary))
@@ -325,6 +339,7 @@ void draw_manual_list(Frame& f) {
         return rect_of(hx + hw - bw - 14, y + (kManualCardHeight - 30) / 2, bw, 30);
     };
     const size_t cards_from = p.elements().size();
+    const size_t card_targets_from = p.targets().size();
     const auto count = static_cast<int64_t>(manual.size());
     int64_t first = count, last = -1;
     cairo_save(p.cr());
@@ -377,6 +392,8 @@ void draw_manual_list(Frame& f) {
         }
     }
     cairo_restore(p.cr());
+    p.limit_reach(card_targets_from,
+                  rect_of(content.x, top, content.w, content.h - (top - content.y)));
     add_card_places(p, count, first, last, Act::OpenManualItem, Role::PushButton, button_at);
     p.set_band(cards_from, Scroller::Content, top, content.y + content.h);
     p.content_height = (top - v.m_scroll + kManualCardPitch * static_cast<double>(manual.size())) +
@@ -429,7 +446,11 @@ void draw_footer(Frame& f) {
     const RectF status_r = rect_of(d + 18, fy + 38, 340, 18);
     const std::string& status = f.session.m_status_message;
     std::string status_line;
-    if (f.session.m_cleaning) {
+    if (f.session.m_clean_queued) {
+        status_line = tr("The deletion starts when the scan has finished.");
+        p.draw_label(p.truncate_to_width(status_line, Font::Caption, 340), Font::Caption, status_r,
+                     pal.text, 1);
+    } else if (f.session.m_cleaning) {
         // Counted by the worker without the lock; the total is set before the first item is done.
         const int64_t done = f.session.m_clean_done.load();
         const int64_t total = f.session.m_clean_total.load();
@@ -464,14 +485,15 @@ void draw_footer(Frame& f) {
                                                              .name = selected,
                                                              .description = status_line});
 
-    // The button looks the same whether a scan or a deletion runs; only a tick enables it.
+    // A tick enables the button, unless a deletion runs or waits for the scan: its items are
+    // still ticked, and must not be offered again.
     const char* label = tr("Delete permanently");
     const double w = p.measure_text(label, Font::Body);
     const RectF button = rect_of(p.width() - 22 - (w + 40), fy + (fh - 36) / 2, w + 40, 36);
     const char* note = tr("deletes immediately");
     const Element element{
         .role = Role::PushButton, .part = Part::Footer, .name = label, .description = note};
-    if (n >= 1) {
+    if (n >= 1 && !f.session.deletion_busy()) {
         p.fill_round_rect_gradient(button, 9, kAccentFrom, kAccentTo, 1);
         p.draw_label_center(label, Font::Body, button, "#FFFFFF", 1);
         p.add_target(button, Act::Clean, 0, element);

@@ -132,7 +132,12 @@ void draw_all(Frame& f) {
     draw_toolbar(f);
     const size_t toolbar_to = f.p.targets().size();
     draw_sidebar(f);
+    f.p.limit_reach(toolbar_to, f.p.r_sidebar);
+    const size_t content_from = f.p.targets().size();
     draw_content(f);
+    // A target of the page acts only where the page shows: never through the footer, whose
+    // disabled button has no target of its own to take the click.
+    f.p.limit_reach(content_from, f.p.r_content);
     draw_footer(f);
     // A card or row scrolled partly out of its band keeps its target where the clip hides it,
     // and a card near the top then reaches over the toolbar: the toolbar's buttons are moved
@@ -329,8 +334,11 @@ void draw_sidebar(Frame& f) {
             p.draw_label(p.truncate_to_width(tr(c.def.title.c_str()), Font::Body, tw), Font::Body,
                          rect_of(row.x + 47, row.y + 6, tw, 20), pal.text, 1);
             std::string status;
-            if (c.scanning || !c.did_scan) {
+            if (c.scanning || (!c.did_scan && s.m_scanning)) {
                 status = tr("scanning …");
+            } else if (!c.did_scan) {
+                // Left so by a cancelled scan: whatever it lists was not all measured.
+                status = tr("not scanned");
             } else if (!c.items().empty()) {
                 status = p.ltr(fmt::bytes(c.total_size()));
             } else {

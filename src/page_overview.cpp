@@ -128,14 +128,22 @@ void draw_overview(Frame& f) {
     const RectF content = p.r_content;
     int64_t total = 0;
     bool scanning = false;
+    bool unfinished = false;  // some category was left not scanned
     {
         std::lock_guard<std::mutex> lock(f.session.m_mutex);
         total = model::total_reclaimable(f.session.m_cats);
         scanning = f.session.m_scanning;
+        unfinished = std::any_of(f.session.m_cats.begin(), f.session.m_cats.end(),
+                                 [](const CatState& c) { return !c.did_scan; });
     }
     if (total <= 0) {
         if (scanning) {
             draw_scanning_state(f, content);
+        } else if (unfinished) {
+            // "Nothing found" would claim what a cancelled scan never looked at.
+            draw_not_scanned_state(
+                f, content,
+                tr("The scan was stopped before it finished. Rescan to measure everything."));
         } else {
             draw_empty_state(f, content);
         }
@@ -437,6 +445,25 @@ void draw_empty_state(Frame& f, const RectF& r) {
         p.truncate_to_width(tr("No developer leftovers were found on this machine."), Font::Body,
                             r.w - 60),
         Font::Body, rect_of(r.x, cy + 70, r.w, 20), pal.secondary, 1);
+}
+
+void draw_not_scanned_state(Frame& f, const RectF& r, const std::string& message) {
+    Painter& p = f.p;
+    const Palette& pal = p.palette();
+    const double cy = r.y + 0.4 * r.h;
+    p.draw_glyph(Glyph::Clock, rect_of(r.x + r.w / 2 - 26, cy - 26, 52, 52), rgb(pal.secondary));
+    p.draw_label_center(tr("Not scanned"), Font::Title, rect_of(r.x, cy + 40, r.w, 26), pal.text,
+                        1);
+    p.add_element(rect_of(r.x, cy + 40, r.w, 50), Element{.role = Role::Label,
+                                                          .part = Part::Cards,
+                                                          .name = tr("Not scanned"),
+                                                          .description = message});
+    // Wrapped rather than cut: the way on, Rescan, comes last in the sentence.
+    double y = cy + 70;
+    for (const std::string& line : p.wrap_text(message, Font::Body, r.w - 60)) {
+        p.draw_label_center(line, Font::Body, rect_of(r.x, y, r.w, 20), pal.secondary, 1);
+        y += 20;
+    }
 }
 
 }  // namespace pages

@@ -31,5 +31,8 @@ void draw_top_consumers(Frame& f, const RectF& r, double& y);
 void draw_scanning_state(Frame& f, const RectF& r);
 // The empty-state illustration centred in `r`. Reads nothing shared.
 void draw_empty_state(Frame& f, const RectF& r);
+// What stands in for a page whose categories a cancelled scan left unmeasured: "Not scanned"
+// over `message` (translated), centred in `r`. Reads nothing shared.
+void draw_not_scanned_state(Frame& f, const RectF& r, const std::string& message);
 
 }  // namespace pages

@@ -137,7 +137,10 @@ void draw_settings(Frame& f) {
     const char* choose = tr("Choose …");
     Element choose_e = button(choose);
     choose_e.description = std::string(tr("Projects folder")) + ": " + catalog::projects_root();
-    p.add_target(p.draw_button(end - button_width(choose), y1 + 60, choose, false, true),
+    // Held back while a deletion runs or waits, as Rescan is: the chosen folder would rescan.
+    const bool can_choose = !f.session.deletion_busy();
+    choose_e.enabled = can_choose;
+    p.add_target(p.draw_button(end - button_width(choose), y1 + 60, choose, false, can_choose),
                  Act::ChooseProjects, 0, std::move(choose_e));
     p.draw_label(
         p.truncate_to_width(tr("Where node_modules, venv and build folders are looked for."),

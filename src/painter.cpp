@@ -683,6 +683,17 @@ void Painter::set_band(size_t from, Scroller scroller, double top, double bottom
     }
 }
 
+void Painter::limit_reach(size_t from, const RectF& band) {
+    const RectF b = mirror(band);
+    for (size_t i = from; i < m_targets.size(); ++i) {
+        RectF& r = m_targets[i].reach;
+        const float x0 = std::max(r.x, b.x), y0 = std::max(r.y, b.y);
+        const float x1 = std::min(r.x + r.w, b.x + b.w), y1 = std::min(r.y + r.h, b.y + b.h);
+        // A negative extent contains no point, not even an edge.
+        r = RectF{x0, y0, x1 >= x0 ? x1 - x0 : -1, y1 >= y0 ? y1 - y0 : -1};
+    }
+}
+
 void Painter::draw_focus_ring(const RectF& r) {
     const RectF ring{r.x - 3, r.y - 3, r.w + 6, r.h + 6};
     const double radius = std::min(13.0, ring.h / 2.0);

@@ -169,6 +169,9 @@ class Painter {
     // Moves the targets registered since the first `from` to the end of the list, keeping their
     // order, so that they win over everything registered after them.
     void raise_targets(size_t from, size_t to);
+    // Limits the targets registered since the first `from` to the part of `band` (unmirrored)
+    // they also reach already, so that a click outside the band where they show never takes them.
+    void limit_reach(size_t from, const RectF& band);
     const std::vector<HitTarget>& targets() const { return m_targets; }
     // The elements in the order they were registered.
     const std::vector<Element>& elements() const { return m_elements; }

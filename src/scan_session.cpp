@@ -88,6 +88,16 @@ bool ScanSession::start_clean() {
     return false;
 }
 
+bool ScanSession::request_clean() {
+    if (deletion_busy()) return false;
+    if (m_scanning) {
+        m_clean_queued = true;
+        m_dirty.exchange(true);
+        return true;
+    }
+    return start_clean();
+}
+
 ScanSession::Finished ScanSession::poll() {
     Finished f;
     if (m_worker_running.load() || !m_worker.joinable()) return f;
@@ -96,9 +106,15 @@ ScanSession::Finished ScanSession::poll() {
     m_cleaning = false;
     m_dirty.exchange(true);
     f.ended = true;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_failed_dialog_pending) f.failures_to_show = m_failed_paths.size();
-    m_failed_dialog_pending = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_failed_dialog_pending) f.failures_to_show = m_failed_paths.size();
+        m_failed_dialog_pending = false;
+    }
+    if (m_clean_queued) {
+        m_clean_queued = false;
+        start_clean();
+    }
     return f;
 }
 
@@ -149,8 +165,8 @@ class ScanRun {
     // Publishes, in order, every measured category the scan has reached. Holds m_lock.
     void publish_ready();
     // Publishes the category the scan is at with what it has; once the scan is cancelled, the
-    // last one it publishes. Holds m_lock.
-    bool publish(size_t i);
+    // last one it publishes, which stays not scanned unless `complete`. Holds m_lock.
+    bool publish(size_t i, bool complete = true);
 
     ScanSession& m_s;
     std::mutex m_lock;
@@ -200,7 +216,7 @@ void ScanRun::run() {
     // was measured, and the rest stay waiting.
     std::lock_guard<std::mutex> lock(m_lock);
     publish_ready();
-    if (!m_stopped && m_published < m_pending.size()) publish(m_published);
+    if (!m_stopped && m_published < m_pending.size()) publish(m_published, false);
 }
 
 bool ScanRun::take(size_t i, CategoryDef& def) {
@@ -290,7 +306,7 @@ void ScanRun::publish_ready() {
     }
 }
 
-bool ScanRun::publish(size_t i) {
+bool ScanRun::publish(size_t i, bool complete) {
     std::vector<Item> items = std::move(m_pending[i].items);
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return a.size > b.size; });
@@ -305,7 +321,8 @@ bool ScanRun::publish(size_t i) {
         c.set_items(std::move(items));
         model::link_nested(m_s.m_cats);
         c.scanning = false;
-        c.did_scan = true;
+        // Once cancelled, what it has may be short of what is there: it reads not scanned.
+        c.did_scan = complete && !m_s.m_cancel->load();
         ++m_published;
         // A cancel seen here ends the scan at this category, as it would have ended before the
         // next one began.

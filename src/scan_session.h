@@ -22,12 +22,15 @@
 // | waiting  | false    | false    | start_scan rebuilds the list                         |
 // | scanning | true     | false    | the scan reaches it: every category before is done   |
 // | done     | false    | true     | the worker publishes its measured items, as a whole  |
+// | not      | false    | false    | the scan ended before finishing it: cancelled, or no |
+// | scanned  |          |          | thread to be had; m_scanning is false again          |
 //
 // Listing and measuring overlap: while one category's items are still being measured, the
 // categories after it are listed and their items measured too, yet each is published only after
 // every category before it, so the states always read done..., at most one scanning, then
-// waiting. A cancel publishes the category the scan is at with what was measured of it; the rest
-// stay waiting, whatever was measured of them.
+// waiting. A cancel publishes the category the scan is at with the items it listed, those measured
+// with their sizes and the rest unmeasured, but leaves it not scanned; the rest stay without
+// items, whatever was measured of them. Whatever has not been done by then reads not scanned.
 class ScanSession {
   public:
     ScanSession() = default;
@@ -61,7 +64,9 @@ class ScanSession {
     // Interface thread only.
     bool m_scanning = false;  // a scan runs (until poll() joins its worker)
     bool m_cleaning = false;  // a deletion runs (until poll() joins its worker)
-    std::thread m_worker;     // the one background thread, scan or deletion
+    // A confirmed deletion waits for the running scan to end; poll() starts it then.
+    bool m_clean_queued = false;
+    std::thread m_worker;  // the one background thread, scan or deletion
 
     // Fills m_cats with one waiting state per category of the current catalogue. Interface thread.
     void load_categories();
@@ -81,6 +86,16 @@ class ScanSession {
     // started; the latter says so in m_status_message. Interface thread.
     bool start_clean();
 
+    // Starts the deletion of the ticked items as start_clean does when no worker exists; while a
+    // scan runs, queues it instead, to start the moment that scan ends (poll starts it), so that
+    // a confirmed deletion is never dropped. False when a deletion already runs or waits, or it
+    // could not be started. Interface thread.
+    bool request_clean();
+
+    // A deletion runs or waits for the scan: nothing may rebuild the list or ask for another
+    // deletion until it is over. Interface thread.
+    bool deletion_busy() const { return m_cleaning || m_clean_queued; }
+
     // What poll() found.
     struct Finished {
         bool ended = false;           // a worker ended and was joined now
@@ -88,7 +103,8 @@ class ScanSession {
     };
 
     // When the worker has signalled its end: joins it, returns to idle, marks a repaint, and
-    // takes the pending failure dialog (once). Interface thread, every poll tick.
+    // takes the pending failure dialog (once); then starts the deletion that waited for the
+    // scan, if one does. Interface thread, every poll tick.
     Finished poll();
 
     // Scan worker: lists every category in catalogue order while up to six measuring threads

@@ -43,11 +43,17 @@ enum class Act : int32_t {
     CloseOverlay = 27,
 };
 
+// Where a target acts when nothing limits it: the whole window and beyond.
+inline constexpr RectF kAnywhere{-1e9f, -1e9f, 2e9f, 2e9f};
+
 // One clickable rectangle of the last paint.
 struct HitTarget {
     RectF rect;           // window coordinates, already mirrored for right to left
     Act act = Act::None;  // what a click does
     int32_t index = 0;    // which element; its meaning depends on act
+    // The band the target shows in (mirrored like rect): a row or card scrolled partly under the
+    // toolbar, a page's header or the footer acts only on the part of it that is still seen.
+    RectF reach = kAnywhere;
 };
 
 // What covers the window; one at a time.
@@ -123,6 +129,7 @@ enum DialogId : int32_t {
     kDialogDismiss = 0,         // nothing more
     kDialogStartDeletion = 1,   // start deleting the ticked items
     kDialogShowManualList = 3,  // open the remove-by-hand page
+    kDialogCopyAddress = 4,     // put the website's address on the clipboard
 };
 
 // One button of the dialog overlay.
@@ -191,12 +198,12 @@ struct ViewState {
         m_overlay = Overlay::Dialog;
     }
 
-    // The last target registered in the last paint that contains (x, y); edges count as inside.
-    // Act::None with index 0 when none does.
+    // The last target registered in the last paint whose rectangle and reach both contain
+    // (x, y); edges count as inside. Act::None with index 0 when none does.
     HitTarget hit_test(double x, double y) const {
         HitTarget hit;
         for (const HitTarget& t : m_targets) {
-            if (t.rect.contains(x, y)) hit = t;
+            if (t.rect.contains(x, y) && t.reach.contains(x, y)) hit = t;
         }
         if (hit.act == Act::None) hit.index = 0;
         return hit;

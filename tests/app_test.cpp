@@ -58,4 +58,35 @@ TEST(app_test, a_finished_deletion_with_failures_opens_the_dialog_once) {
     EXPECT_EQ(quiet.view().m_overlay, Overlay::None);
 }
 
+// Closing the window while a confirmed deletion waits for the scan does not drop it: the scan is
+// cancelled, the deletion starts, and the program ends with it, as with any running deletion.
+TEST(app_test, quitting_starts_the_deletion_that_waits_for_the_scan) {
+    I18n::instance().set_language("en");
+    App app;
+    ScanSession& s = app.session();
+    Item item;
+    item.path = "/nowhere/quit-test/item";
+    item.name = "item";
+    s.m_cats.emplace_back(CategoryDef{});
+    s.m_cats.back().set_items({item});
+    s.m_cats.back().toggle(0);
+    // A scan that runs until it is cancelled.
+    s.m_scanning = true;
+    s.m_worker_running = true;
+    s.m_worker = std::thread([&s] {
+        while (!s.m_cancel->load())
+            std::this_thread::yield();
+        s.m_worker_running = false;
+    });
+    ASSERT_TRUE(s.request_clean());
+    ASSERT_TRUE(s.m_clean_queued);
+    app.quit();
+    EXPECT_FALSE(s.m_clean_queued);
+    EXPECT_FALSE(s.m_scanning);
+    EXPECT_TRUE(s.m_cleaning);
+    while (!s.poll().ended)
+        std::this_thread::yield();
+    EXPECT_FALSE(s.m_cleaning);
+}
+
 }  // namespace

@@ -24,7 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "app.h"
+#include "build_info.h"
 #include "gobject_ptr.h"
+#include "i18n.h"
+#include "input.h"
 #include "private_session.h"
 #include "settings.h"
 #include "test_support.h"
@@ -617,6 +621,46 @@ TEST_F(desktop_test, the_users_command_gets_the_path_as_whole_arguments) {
     EXPECT_FALSE(std::filesystem::exists(home() + "/pwned"));
 }
 
+// A command that cannot run says which one and why, in the words the dialog shows; nothing else
+// is tried in its place.
+TEST_F(desktop_test, a_broken_command_is_named_with_what_is_wrong_with_it) {
+    install_default_apps();
+    start_file_manager();
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(home() + "/dir");
+    struct Case {
+        std::string command;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"nemo 'unbalanced %s",
+         "The file-manager command “nemo 'unbalanced %s” has a quote that is never closed."},
+        {"fm --open=\"%s",
+         "The file-manager command “fm --open=\"%s” has a quote that is never "
+         "closed."},
+        {"no-such-file-manager-here %s",
+         "The program “no-such-file-manager-here” of the file-manager command was not found."},
+        {home() + "/dir --select",  // a folder, not a program
+         "The file-manager command “" + home() + "/dir --select” could not be started."},
+    };
+    const std::string out = m_tmp / "problem";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::remove(out);
+        EXPECT_TRUE(in_desktop(true, [&] {
+            I18n::instance().set_language("en");
+            SettingsStore::instance().mutable_get().file_manager_command = c.command;
+            std::string problem;
+            CHILD_CHECK(!shell_ops::reveal_in_file_manager(home() + "/dir", &problem));
+            write_file(out, problem);
+            return 0;
+        }));
+        EXPECT_EQ(read_file(out), c.problem);
+        expect_nothing_started();
+        EXPECT_TRUE(fm_calls().empty());
+    }
+}
+
 // --- The folder chooser and links ---
 
 TEST_F(desktop_test, the_folder_chooser_returns_the_portals_answer) {
@@ -662,18 +706,37 @@ TEST_F(desktop_test, the_folder_chooser_returns_the_portals_answer) {
 TEST_F(desktop_test, a_link_opens_in_the_default_browser) {
     install_default_apps();
     EXPECT_TRUE(in_desktop(true, [] {
-        shell_ops::open_url("https://example.org/a/b?c=d");
+        CHILD_CHECK(shell_ops::open_url("https://example.org/a/b?c=d"));
         return 0;
     }));
     const std::vector<Lines> records = wait_for_records(1);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0], (Lines{"record-browser", "https://example.org/a/b?c=d"}));
     clear_records();
-    // Without a handler nothing happens, and nothing is reported.
+    // Without a handler nothing happens, and the caller is told.
     EXPECT_TRUE(in_desktop(true, [] {
-        shell_ops::open_url("gopher://example.org/");
+        CHILD_CHECK(!shell_ops::open_url("gopher://example.org/"));
         return 0;
     }));
+}
+
+// With no handler for links on the desktop, the About card's link says so and puts the address
+// on the clipboard when asked, where another program can paste it from.
+TEST_F(desktop_test, a_link_without_a_handler_offers_its_address_on_the_clipboard) {
+    const std::string copied = m_tmp / "copied";
+    EXPECT_TRUE(in_desktop(true, [&] {
+        I18n::instance().set_language("en");
+        App app;
+        app.view().m_overlay = Overlay::About;
+        input::perform(app, Act::LinkWebsite, 0, false);
+        CHILD_CHECK(app.view().m_overlay == Overlay::Dialog);
+        CHILD_CHECK(app.view().m_dialog_title == "Could not open the link");
+        input::perform(app, Act::DialogButton, kDialogCopyAddress, false);
+        CHILD_CHECK(app.view().m_overlay == Overlay::None);
+        write_file(copied, app.clipboard_text());
+        return 0;
+    }));
+    EXPECT_EQ(read_file(copied), build_info::kWebsite);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(i18n_catalog_test, keys_are_strictly_ascending_in_byte_order) {
     }
     EXPECT_STREQ(KEYS[0], "%s (system default)");
     EXPECT_STREQ(KEYS[38], "Choose \u2026");
-    EXPECT_STREQ(KEYS[205], "s");
+    EXPECT_STREQ(KEYS[217], "s");
     EXPECT_STREQ(KEYS[KEY_COUNT - 1], "your file manager can do it");
 }
 

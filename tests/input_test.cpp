@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app.h"
+#include "build_info.h"
 #include "catalog.h"
 #include "i18n.h"
 #include "render_support.h"
@@ -344,6 +345,142 @@ TEST_F(input_test, rescan_waits_for_no_worker_and_f5_does_nothing_while_deleting
         std::lock_guard<std::mutex> lock(s.m_mutex);
         EXPECT_EQ(s.m_cats.size(), 2u);  // untouched: no scan rebuilt the list
     }
+}
+
+// The wheel moves what lies under the pointer: over the toolbar or the footer, nothing, not even
+// the page that reaches under them.
+TEST_F(input_test, the_wheel_over_the_toolbar_or_the_footer_scrolls_nothing) {
+    ViewState& v = m_app.view();
+    v.m_r_toolbar = rect_of(0, 0, 1100, 46);
+    v.m_r_content = rect_of(268, 46, 832, 600);
+    v.m_r_sidebar = rect_of(0, 46, 268, 600);
+    v.m_r_footer = rect_of(0, 646, 1100, 74);
+    v.m_width = 1100;
+    v.m_content_height = 2000;
+    v.m_sidebar_height = 2000;
+    for (const bool rtl : {false, true}) {
+        v.m_rtl = rtl;
+        for (const double x : {100.0, 600.0, 1000.0}) {
+            for (const double y : {20.0, 680.0}) {
+                input::on_scroll(m_app, x, y, 60);
+                EXPECT_EQ(v.m_scroll, 0) << x << "," << y << (rtl ? " rtl" : "");
+                EXPECT_EQ(v.m_sidebar_scroll, 0) << x << "," << y << (rtl ? " rtl" : "");
+            }
+        }
+    }
+}
+
+// While a deletion runs its items are still ticked: neither the button nor the Delete key asks
+// to delete them again. While a scan runs, a confirmed deletion waits for it; until it starts,
+// the ticks it counted hold, and nothing may rebuild the list under it.
+TEST_F(input_test, a_deletion_running_or_waiting_is_never_offered_again_nor_dropped) {
+    ScanSession& s = m_app.session();
+    ViewState& v = m_app.view();
+    {
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        s.m_cats[0].toggle(0);
+    }
+    const auto asks = [&](bool by_key) {
+        v.m_overlay = Overlay::None;
+        if (by_key) {
+            key(GDK_KEY_Delete);
+        } else {
+            targets({{rect_of(0, 0, 10, 10), Act::Clean, 0}});
+            click(5, 5);
+        }
+        return v.m_overlay == Overlay::Dialog;
+    };
+    s.m_cleaning = true;
+    EXPECT_FALSE(asks(false));
+    EXPECT_FALSE(asks(true));
+    s.m_cleaning = false;
+
+    // A scan runs (as far as the interface knows; no worker is there to end it).
+    s.m_scanning = true;
+    ASSERT_TRUE(asks(true));
+    targets({{rect_of(0, 0, 10, 10), Act::DialogButton, kDialogStartDeletion}});
+    click(5, 5);
+    EXPECT_EQ(v.m_overlay, Overlay::None);
+    EXPECT_TRUE(s.m_clean_queued);
+    EXPECT_FALSE(s.m_cleaning);
+    EXPECT_FALSE(asks(false));
+    EXPECT_FALSE(asks(true));
+    // The ticks the confirmation counted stay as they were.
+    v.m_selection = "a";
+    targets({{rect_of(0, 0, 10, 10), Act::ToggleItem, 1},
+             {rect_of(20, 0, 10, 10), Act::SelectNone, 0},
+             {rect_of(40, 0, 10, 10), Act::SelectAllSafe, 0}});
+    click(5, 5);
+    click(25, 5);
+    click(45, 5);
+    key(GDK_KEY_a, GDK_CONTROL_MASK);
+    EXPECT_TRUE(selected(0, 0));
+    EXPECT_FALSE(selected(0, 1));
+    EXPECT_FALSE(selected(0, 2));
+    // F5 and Control+R would rebuild the list, and its ticks, under the waiting deletion.
+    s.m_scanning = false;
+    key(GDK_KEY_F5);
+    input::on_key(m_app, input::Key{GDK_KEY_r, GDK_CONTROL_MASK, GDK_KEY_r});
+    targets({{rect_of(0, 0, 10, 10), Act::Rescan, 0}});
+    click(5, 5);
+    EXPECT_FALSE(s.m_scanning);
+    EXPECT_TRUE(selected(0, 0));
+    s.m_clean_queued = false;
+}
+
+// A command of the user's that cannot run is named, with what is wrong with it, instead of a
+// file manager that was never asked.
+TEST_F(input_test, a_broken_file_manager_command_is_named_with_its_fault) {
+    struct Case {
+        const char* command;
+        const char* problem;  // the dialog's first line
+    };
+    const Case cases[] = {
+        {"nemo 'unbalanced %s",
+         "The file-manager command “nemo 'unbalanced %s” has a quote that is never closed."},
+        {"no-such-file-manager-here --select",
+         "The program “no-such-file-manager-here” of the file-manager command was not found."},
+    };
+    ViewState& v = m_app.view();
+    v.m_selection = "a";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SettingsStore::instance().mutable_get().file_manager_command = c.command;
+        v.m_overlay = Overlay::None;
+        targets({{rect_of(0, 0, 10, 10), Act::ToggleItem, 0}});
+        click(5, 5, true);
+        ASSERT_EQ(v.m_overlay, Overlay::Dialog);
+        EXPECT_EQ(v.m_dialog_title, "Could not open the file manager");
+        EXPECT_EQ(v.m_dialog_message,
+                  std::string(c.problem) + "\nThe folder is here:\n\n/nowhere/a/0");
+    }
+    // Without a command of the user's, the file manager is what did not answer.
+    SettingsStore::instance().mutable_get().file_manager_command.clear();
+    v.m_overlay = Overlay::None;
+    click(5, 5, true);
+    EXPECT_EQ(v.m_dialog_message, "No file manager answered. The folder is here:\n\n/nowhere/a/0");
+}
+
+// With nothing on the desktop to open links (here: no display at all), the website link says
+// so and offers the address to copy.
+TEST_F(input_test, a_link_nothing_opens_is_explained_with_the_address_to_copy) {
+    ViewState& v = m_app.view();
+    v.m_overlay = Overlay::About;
+    targets({{rect_of(0, 0, 10, 10), Act::LinkWebsite, 0}});
+    click(5, 5);
+    ASSERT_EQ(v.m_overlay, Overlay::Dialog);
+    EXPECT_EQ(v.m_dialog_title, "Could not open the link");
+    EXPECT_EQ(v.m_dialog_message,
+              std::string("No application on this desktop opens web links. The address is:\n\n") +
+                  build_info::kWebsite);
+    ASSERT_EQ(v.m_dialog_buttons.size(), 2u);
+    EXPECT_EQ(v.m_dialog_buttons[0].id, kDialogCopyAddress);
+    EXPECT_EQ(v.m_dialog_buttons[0].label, "Copy address");
+    EXPECT_TRUE(v.m_dialog_buttons[1].cancel);
+    // Copying closes the dialog (the clipboard itself is the desktop test's).
+    targets({{rect_of(0, 0, 10, 10), Act::DialogButton, kDialogCopyAddress}});
+    click(5, 5);
+    EXPECT_EQ(v.m_overlay, Overlay::None);
 }
 
 }  // namespace

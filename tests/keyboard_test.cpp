@@ -385,6 +385,53 @@ TEST_F(keyboard_test, arrows_move_within_lists_and_scroll_into_view) {
     EXPECT_EQ(focus(), (Stop{Act::SettingsLang, 204}));
 }
 
+// The wheel may carry the focused card out of sight, under the header or the footer, or far
+// away; Space, Enter and the Menu key then bring it back into view rather than act on what the
+// user cannot see. Once it shows, they act as before.
+TEST_F(keyboard_test, a_key_on_a_focused_card_out_of_sight_only_brings_it_back) {
+    ScanSession& s = m_app.session();
+    std::vector<int64_t> sizes(20, 5000);
+    s.m_cats.push_back(category("many", GroupKind::Logs, "Many", sizes));
+    const size_t many = s.m_cats.size() - 1;
+    show_category("many");
+    key(GDK_KEY_Tab);  // shows the focus
+    // Card i spans 138 + 104 i - scroll to 96 below; the list shows from 138 to 646.
+    struct Case {
+        const char* where;
+        int32_t card;
+        double scroll;
+    };
+    const Case cases[] = {
+        {"under the header, painted but clipped away", 1, 200},  // 42 to 138
+        {"just above the list, not painted", 1, 350},            // -108 to -12
+        {"under the footer, not painted", 5, 0},                 // 658 to 754
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        for (const guint k : {GDK_KEY_space, GDK_KEY_Return, GDK_KEY_Menu}) {
+            m_app.view().m_focus_act = Act::ToggleItem;
+            m_app.view().m_focus_index = c.card;
+            m_app.view().m_focus_part = Part::Cards;
+            input::on_scroll(m_app, 600, 300, c.scroll - m_app.view().m_scroll);
+            paint();
+            ASSERT_EQ(m_app.view().m_scroll, c.scroll);
+            ASSERT_EQ(focus(), (Stop{Act::ToggleItem, c.card}));
+            key(k);
+            EXPECT_FALSE(selected(many, static_cast<size_t>(c.card))) << k;
+            EXPECT_EQ(m_app.view().m_overlay, Overlay::None) << k;
+            const Element* card = focused();
+            ASSERT_TRUE(card);
+            EXPECT_TRUE(card->shown);
+            EXPECT_GE(card->rect.y, 138 - 1e-3) << k;
+            EXPECT_LE(card->rect.y + card->rect.h, 646 + 1e-3) << k;
+            // In view, Space ticks it, and ticks it off again.
+            key(GDK_KEY_space);
+            EXPECT_TRUE(selected(many, static_cast<size_t>(c.card))) << k;
+            key(GDK_KEY_space);
+        }
+    }
+}
+
 TEST_F(keyboard_test, a_focus_whose_element_is_gone_goes_to_the_nearest) {
     ScanSession& s = m_app.session();
     show_category("pipCache");

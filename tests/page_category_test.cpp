@@ -221,9 +221,14 @@ TEST(page_category_test, header_buttons_line_up_at_the_end_edge_and_win_over_car
             const HitTarget hit = clicked.hit_test(t->rect.x + t->rect.w / 2, t->rect.y + 15);
             EXPECT_EQ(hit.act, t->act) << dir_name(rtl);
         }
-        // Beside the buttons the hidden card keeps its target.
+        // Beside the buttons the header hides the card, and a click there leaves it alone; below
+        // the header the next card, partly shown, takes a click on what shows of it.
         const RectF beside = placed(rect_of(kHx + 100, 90, 1, 1), rtl);
-        EXPECT_EQ(clicked.hit_test(beside.x, beside.y).act, Act::ToggleItem) << dir_name(rtl);
+        EXPECT_EQ(clicked.hit_test(beside.x, beside.y).act, Act::None) << dir_name(rtl);
+        const RectF below = placed(rect_of(kHx + 100, kTop + 6, 1, 1), rtl);
+        const HitTarget shown = clicked.hit_test(below.x, below.y);
+        EXPECT_EQ(shown.act, Act::ToggleItem) << dir_name(rtl);
+        EXPECT_EQ(shown.index, 1) << dir_name(rtl);
     }
 }
 
@@ -402,7 +407,7 @@ TEST(page_category_test, a_selection_naming_a_vanished_category_shows_the_overvi
 
 // [item card]
 
-TEST(page_category_test, unmeasured_items_show_an_ellipsis_and_empty_bars) {
+TEST(page_category_test, unmeasured_items_show_an_ellipsis_while_scanning_then_no_size) {
     const Palette pal = Palette::light();
     const uint32_t track = over(pal.text, pal.bar, 0.09);
     const uint32_t safe = hex(catalog::safety_color(SafetyLevel::Safe));
@@ -411,6 +416,7 @@ TEST(page_category_test, unmeasured_items_show_an_ellipsis_and_empty_bars) {
         std::vector<Item> items;
         std::vector<const char*> sizes;            // the size label of each card
         std::vector<std::pair<bool, bool>> fills;  // filled at a quarter, at three quarters
+        bool scan_running = true;                  // false: a cancelled scan left them unmeasured
     };
     const Case cases[] = {
         {"none measured",
@@ -421,16 +427,27 @@ TEST(page_category_test, unmeasured_items_show_an_ellipsis_and_empty_bars) {
          {item("a", 4096), item("b", 2048), item("c", -1), item("d", 0)},
          {"4 KB", "2 KB", "…", "0 B"},
          {{true, true}, {true, false}, {false, false}, {false, false}}},
+        {"none measured, the scan cancelled",
+         {item("a", -1), item("b", -1)},
+         {},
+         {{false, false}, {false, false}},
+         false},
+        {"mixed, the scan cancelled",
+         {item("a", 4096), item("b", 2048), item("c", -1), item("d", 0)},
+         {"4 KB", "2 KB", "0 B"},
+         {{true, true}, {true, false}, {false, false}, {false, false}},
+         false},
     };
     for (const bool rtl : {false, true}) {
         Language lang(rtl);
         for (const Case& c : cases) {
             Fixture fx(c.items);
+            fx.session.m_scanning = c.scan_running;
             Rendered r(fx.view, fx.session, content_page, kW, kH, rtl);
             const std::string what = std::string(dir_name(rtl)) + " " + c.what;
             std::vector<std::string> sizes;
             for (const Painter::DrawnText& t : r.texts) {
-                if (t.font == Font::MonoBold) sizes.push_back(t.text);
+                if (t.font == Font::MonoBold && !t.text.empty()) sizes.push_back(t.text);
             }
             std::vector<std::string> want;
             for (const char* s : c.sizes)

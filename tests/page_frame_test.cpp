@@ -223,6 +223,167 @@ TEST_F(page_frame_test, toolbar_buttons_win_over_cards_scrolled_under_them) {
     EXPECT_TRUE(card_over_toolbar);
 }
 
+// After a cancelled scan nothing reads as if the scan still ran: the categories it never reached
+// and the one it was at read "not scanned" in the sidebar, the overview and their pages say so,
+// and an item it never measured shows no size. While the scan runs they read "scanning …".
+TEST_F(page_frame_test, a_cancelled_scan_leaves_not_scanned_where_it_did_not_finish) {
+    ScanSession s;
+    s.m_cats.push_back(category("pipCache", GroupKind::Python, "pip cache", {0}));  // done, 0 B
+    CatState cut = category("gradleCaches", GroupKind::Java, "Gradle caches", {}, false);
+    Item unmeasured;
+    unmeasured.path = "/nowhere/gradleCaches/0";
+    unmeasured.name = "modules-2";
+    cut.set_items({unmeasured});
+    s.m_cats.push_back(cut);  // the one the cancel caught: listed, not measured
+    s.m_cats.push_back(category("npmCache", GroupKind::JavaScript, "npm cache", {}, false));
+    struct Case {
+        const char* selection;
+        const char* title;  // what the page says, "" for a list of cards
+    };
+    const Case cases[] = {
+        {"", "Not scanned"},
+        {"npmCache", "Not scanned"},
+        {"gradleCaches", ""},
+    };
+    for (const bool scanning : {true, false}) {
+        s.m_scanning = scanning;
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.selection) + (scanning ? " scanning" : "");
+            ViewState v;
+            v.m_selection = c.selection;
+            const Rendered r(v, s);
+            int scanning_rows = 0, not_scanned_rows = 0, zero_rows = 0;
+            for (const Painter::DrawnText& t : r.texts) {
+                // The category rows; the Overview row above them sums what was found.
+                if (t.rect.x >= r.sidebar.x + r.sidebar.w || t.rect.y < 100) continue;
+                scanning_rows += t.text == "scanning …";
+                not_scanned_rows += t.text == "not scanned";
+                zero_rows += t.text == "0 B";
+            }
+            EXPECT_EQ(scanning_rows, scanning ? 2 : 0) << what;
+            EXPECT_EQ(not_scanned_rows, scanning ? 0 : 2) << what;
+            EXPECT_EQ(zero_rows, 1) << what;  // pip's, which was measured
+            if (scanning && *c.title) {
+                EXPECT_TRUE(r.text("Scanning your system …")) << what;
+            } else if (*c.title) {
+                EXPECT_TRUE(r.text(c.title)) << what;
+                EXPECT_FALSE(r.text("Nothing found")) << what;
+                EXPECT_FALSE(r.text("Scanning your system …")) << what;
+            }
+            if (!*c.title) {
+                ASSERT_TRUE(r.text("modules-2")) << what;
+                EXPECT_EQ(r.text("\u2026") != nullptr, scanning) << what;
+            }
+        }
+    }
+}
+
+// The band a target belongs to: where it is drawn, and the only place a click may take it.
+enum class Band { Toolbar, Sidebar, Content, Footer };
+
+Band band_of(Act act) {
+    switch (act) {
+        case Act::About:
+        case Act::AppMenu:
+        case Act::Rescan:
+        case Act::CancelScan:
+            return Band::Toolbar;
+        case Act::SelectOverview:
+        case Act::SelectCategory:
+        case Act::SelectManual:
+            return Band::Sidebar;
+        case Act::Clean:
+            return Band::Footer;
+        default:
+            return Band::Content;
+    }
+}
+
+// Whatever lies scrolled under the footer, the toolbar, a page's header or the sidebar's edges,
+// a click anywhere in the window takes only a target of the band under the pointer: on the
+// overview a consumer row under the disabled "Delete permanently" button, on a long page a card
+// under the footer or the header, in a long sidebar a row under the footer.
+TEST_F(page_frame_test, no_click_reaches_a_target_outside_the_band_it_shows_in) {
+    ScanSession s;
+    for (int i = 0; i < 8; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        s.m_cats.push_back(
+            category(id.c_str(), static_cast<GroupKind>(i % 8), "A category", {9000000 - i}));
+    }
+    std::vector<int64_t> sizes(20, 1000);
+    s.m_cats.push_back(category("many", GroupKind::Java, "Many items", sizes));
+    struct Case {
+        const char* what;
+        const char* selection;
+        double scroll;
+        double sidebar_scroll;
+        Act hidden;  // registered, and reaching under the footer or a header
+    };
+    const Case cases[] = {
+        {"overview, nothing ticked", "", 0, 0, Act::TopConsumer},
+        {"overview, scrolled", "", 60, 0, Act::TopConsumer},
+        {"a long page", "many", 0, 0, Act::ToggleItem},
+        {"a long page, scrolled", "many", 150, 0, Act::ToggleItem},
+        {"a long sidebar, scrolled", "many", 40, 120, Act::SelectCategory},
+    };
+    for (const bool rtl : {false, true}) {
+        I18n::instance().set_language(rtl ? "ar" : "en");
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (rtl ? ", rtl" : "");
+            ViewState v;
+            v.m_selection = c.selection;
+            v.m_scroll = c.scroll;
+            v.m_sidebar_scroll = c.sidebar_scroll;
+            const Rendered r(v, s, 1100, 720, rtl);
+            const auto on_screen = [&](RectF b) {
+                return rtl ? RectF{1100 - b.x - b.w, b.y, b.w, b.h} : b;
+            };
+            const RectF toolbar = on_screen(r.toolbar), sidebar = on_screen(r.sidebar),
+                        content = on_screen(r.content), footer = on_screen(r.footer);
+            // The case shows what it means to: a target drawn partly outside its band.
+            bool reaches_out = false;
+            for (const HitTarget& t : r.find(c.hidden)) {
+                const RectF band = band_of(c.hidden) == Band::Sidebar ? sidebar : content;
+                reaches_out = reaches_out || t.rect.y + t.rect.h > band.y + band.h ||
+                              t.rect.y < band.y + (c.hidden == Act::ToggleItem ? 92 : 0);
+            }
+            EXPECT_TRUE(reaches_out) << what;
+            ViewState hit;
+            hit.m_targets = r.targets;
+            int wrong = 0;
+            for (int y = 1; y < 720; y += 3) {
+                for (int x = 1; x < 1100; x += 7) {
+                    const HitTarget t = hit.hit_test(x, y);
+                    if (t.act == Act::None) continue;
+                    // Pixels on the line two bands share belong to either.
+                    const auto in = [&](const RectF& b) { return b.contains(x, y); };
+                    bool right = false;
+                    switch (band_of(t.act)) {
+                        case Band::Toolbar:
+                            right = in(toolbar);
+                            break;
+                        case Band::Sidebar:
+                            right = in(sidebar);
+                            break;
+                        case Band::Footer:
+                            right = in(footer);
+                            break;
+                        case Band::Content:
+                            // A card only below the page's fixed header (138 = 46 + 22 + 70).
+                            right = in(content) && (t.act != Act::ToggleItem || y >= 138);
+                            break;
+                    }
+                    if (!right && ++wrong <= 3) {
+                        ADD_FAILURE() << what << ": act " << static_cast<int>(t.act) << "/"
+                                      << t.index << " at " << x << "," << y;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0) << what;
+        }
+    }
+}
+
 // The window draws each frame from what the last ones kept (laid-out text, gradient shapes).
 // Whole frames of every page, in both directions and while scrolling, are byte for byte the
 // frames drawn afresh.

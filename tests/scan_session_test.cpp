@@ -158,7 +158,7 @@ TEST_F(scan_session_test, categories_go_waiting_scanning_done_in_order) {
 }
 
 TEST_F(scan_session_test,
-       cancelling_mid_scan_publishes_the_current_category_and_leaves_the_rest_waiting) {
+       cancelling_mid_scan_publishes_the_current_category_and_leaves_it_and_the_rest_not_scanned) {
     make_many_categories(m_home);
     for (int attempt = 0; attempt < 5; ++attempt) {
         ScanSession app;
@@ -184,7 +184,8 @@ TEST_F(scan_session_test,
         for (int i = 0; i < static_cast<int>(app.m_cats.size()); ++i) {
             const CatState& c = app.m_cats[i];
             EXPECT_FALSE(c.scanning);
-            EXPECT_EQ(c.did_scan, i <= caught) << "category " << i;
+            // The one the cancel caught holds what was listed of it, yet reads not scanned.
+            EXPECT_EQ(c.did_scan, i < caught) << "category " << i;
             if (i > caught) {
                 EXPECT_TRUE(c.items().empty());
             }
@@ -268,7 +269,8 @@ TEST_F(scan_session_test, later_categories_are_measured_while_an_earlier_one_is_
         const CatState* nm = model::find(app.m_cats, "nodeModules");
         ASSERT_TRUE(pip && nm);
         ASSERT_EQ(pip->items().size(), 1u);
-        EXPECT_TRUE(pip->did_scan);
+        // Cancelled, its one item was cut short: the category reads not scanned.
+        EXPECT_EQ(pip->did_scan, !cancel);
         EXPECT_TRUE(pip->items()[0].size_known);
         if (!cancel) {
             for (const CatState& c : app.m_cats)
@@ -430,6 +432,59 @@ TEST_F(scan_session_test, no_thread_to_start_ends_the_scan_and_refuses_the_delet
     }
     EXPECT_TRUE(std::filesystem::exists(m_home / ".cache/pip/x"));
     EXPECT_EQ(::setrlimit(RLIMIT_NPROC, &before), 0);
+}
+
+// A deletion confirmed while a scan runs waits for it and starts the moment it ends, with the
+// ticks the confirmation counted; meanwhile no second one can be asked for.
+TEST_F(scan_session_test, a_deletion_requested_during_a_scan_starts_when_the_scan_ends) {
+    fill(m_home / ".cache/pip/http", 2, 100);
+    ScanSession s;
+    s.load_categories();
+    s.start_scan();
+    ASSERT_TRUE(finish_scan(s));
+    {
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        CatState* pip = model::find(s.m_cats, "pipCache");
+        ASSERT_TRUE(pip && pip->items().size() == 1u);
+        pip->toggle(0);
+    }
+    // A scan that runs until the test lets it end.
+    s.m_scanning = true;
+    s.m_worker_running = true;
+    s.m_worker = std::thread([&s] {
+        while (s.m_worker_running.load())
+            std::this_thread::yield();
+    });
+    EXPECT_TRUE(s.request_clean());
+    EXPECT_TRUE(s.m_clean_queued);
+    EXPECT_TRUE(s.deletion_busy());
+    EXPECT_FALSE(s.m_cleaning);
+    EXPECT_FALSE(s.request_clean());
+    EXPECT_FALSE(s.poll().ended);
+    EXPECT_TRUE(fs::exists(m_home / ".cache/pip/http/f0"));
+
+    s.m_worker_running = false;
+    const ScanSession::Finished scan_end = [&] {
+        for (;;) {
+            const ScanSession::Finished f = s.poll();
+            if (f.ended) return f;
+            std::this_thread::yield();
+        }
+    }();
+    EXPECT_TRUE(scan_end.ended);
+    EXPECT_FALSE(s.m_clean_queued);
+    EXPECT_TRUE(s.m_cleaning);  // started by the same poll that ended the scan
+    EXPECT_FALSE(s.request_clean());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (s.m_cleaning && std::chrono::steady_clock::now() < give_up) {
+        s.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(s.deletion_busy());
+    EXPECT_FALSE(fs::exists(m_home / ".cache/pip"));
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+    EXPECT_TRUE(model::find(s.m_cats, "pipCache")->items().empty());
+    EXPECT_FALSE(s.m_status_is_failure);
 }
 
 }  // namespace
