@@ -261,15 +261,21 @@ void perform(App& app, Act act, int32_t index, bool secondary) {
             settings.file_manager_command.clear();
             SettingsStore::instance().save();
             break;
-        case Act::TestFileManager:
+        case Act::TestFileManager: {
             fm_commit(app);
-            if (!shell_ops::reveal_in_file_manager(real_home())) {
+            std::string problem;
+            if (!shell_ops::reveal_in_file_manager(real_home(), &problem)) {
+                // A command that cannot even start is named with its fault, as "Open folder"
+                // names it; otherwise the desktop's file manager did not answer.
                 app.show_dialog(tr("File manager"),
-                                tr("The file manager could not be started. Check the command, or "
-                                   "empty the field to use the system default."),
+                                problem.empty()
+                                    ? tr("The file manager could not be started. Check the "
+                                         "command, or empty the field to use the system default.")
+                                    : problem,
                                 {DialogButton{kDialogDismiss, tr("Close"), false, true}});
             }
             break;
+        }
         case Act::About:
             v.m_overlay = Overlay::About;
             break;

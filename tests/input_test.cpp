@@ -453,6 +453,15 @@ TEST_F(input_test, a_broken_file_manager_command_is_named_with_its_fault) {
         EXPECT_EQ(v.m_dialog_title, "Could not open the file manager");
         EXPECT_EQ(v.m_dialog_message,
                   std::string(c.problem) + "\nThe folder is here:\n\n/nowhere/a/0");
+
+        // The settings card's Test button names the same fault.
+        v.m_overlay = Overlay::Settings;
+        targets({{rect_of(0, 0, 10, 10), Act::TestFileManager, 0}});
+        click(5, 5);
+        ASSERT_EQ(v.m_overlay, Overlay::Dialog);
+        EXPECT_EQ(v.m_dialog_title, "File manager");
+        EXPECT_EQ(v.m_dialog_message, c.problem);
+        targets({{rect_of(0, 0, 10, 10), Act::ToggleItem, 0}});
     }
     // Without a command of the user's, the file manager is what did not answer.
     SettingsStore::instance().mutable_get().file_manager_command.clear();
