@@ -6,8 +6,9 @@ set_tests_properties(shell_ops_test PROPERTIES LABELS "unit;threaded")
 # with the fuzzer's coverage and the sanitizers; the rest comes from dustwren_engine.
 if(DUSTWREN_FUZZ)
   set(DELETION_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
-  set(mountinfo_fuzz_SOURCES ${CMAKE_SOURCE_DIR}/src/mounts.cpp ${CMAKE_SOURCE_DIR}/src/strutil.cpp)
-  set(normalize_fuzz_SOURCES ${CMAKE_SOURCE_DIR}/src/deletion_guard.cpp)
+  set(mountinfo_fuzz_SOURCES ${CMAKE_SOURCE_DIR}/src/engine/mounts.cpp
+      ${CMAKE_SOURCE_DIR}/src/engine/strutil.cpp)
+  set(normalize_fuzz_SOURCES ${CMAKE_SOURCE_DIR}/src/engine/deletion_guard.cpp)
   foreach(target mountinfo_fuzz normalize_fuzz)
     add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${target}.cpp ${${target}_SOURCES})
     target_compile_options(${target} PRIVATE ${DELETION_FUZZ_FLAGS})
