@@ -5,9 +5,11 @@
 // session and keeps what it drew (pixels, targets, labels).
 
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,8 @@ class Rendered {
         content = p.r_content;
         footer = p.r_footer;
         cairo_surface_flush(m_surface.get());
+        if (const char* dir = std::getenv("DUSTWREN_FRAME_DUMP"); dir && *dir)
+            dump_variants(dir, view, session, draw, w, h, rtl, palette);
     }
     Rendered(const ViewState& view, const ScanSession& session, int w = 1100, int h = 720,
              bool rtl = false, const Palette& palette = Palette::light())
@@ -131,6 +135,43 @@ class Rendered {
     RectF toolbar, sidebar, content, footer;
 
   private:
+    // With DUSTWREN_FRAME_DUMP set to a folder, every frame a test renders is written there as a
+    // PNG in both directions and both palettes, named by the test and the frame's number within
+    // it, so that two builds can be compared image by image (a change meant to keep every pixel
+    // compares equal with cmp).
+    template <typename Draw>
+    void dump_variants(const std::string& dir, const ViewState& view, const ScanSession& session,
+                       Draw& draw, int w, int h, bool rtl, const Palette& palette) {
+        static std::string last_test;
+        static int frame = 0;
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        const std::string test =
+            info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+        if (test != last_test) {
+            last_test = test;
+            frame = 0;
+        }
+        const std::string stem = dir + "/" + test + "." + std::to_string(frame++);
+        save(stem + ".png");
+        const bool dark = palette.dark;
+        for (int variant = 1; variant < 4; ++variant) {
+            const bool v_rtl = (variant & 1) ? !rtl : rtl;
+            const bool v_dark = (variant & 2) ? !dark : dark;
+            const Palette v_palette = Palette::for_theme(v_dark);
+            CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+            CairoPtr cr(cairo_create(surface.get()));
+            // A context of its own: the frame's context may back layouts a cache keeps.
+            GObjectPtr<PangoContext> pango(offscreen_pango());
+            Painter p(cr.get(), pango.get(), w, h, v_rtl, v_palette, nullptr);
+            Frame f{p, view, session};
+            draw(f);
+            cairo_surface_flush(surface.get());
+            cairo_surface_write_to_png(surface.get(), (stem + (v_rtl ? ".rtl" : ".ltr") +
+                                                       (v_dark ? ".dark" : ".light") + ".png")
+                                                          .c_str());
+        }
+    }
+
     CairoSurfacePtr m_surface;
     GObjectPtr<PangoContext> m_pango;
     Palette m_palette;
