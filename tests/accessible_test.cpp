@@ -13,7 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include "actions.h"
 #include "app.h"
+#include "focus.h"
 #include "i18n.h"
 #include "input.h"
 #include "render_support.h"
@@ -82,7 +84,7 @@ class accessible_test : public ::testing::Test {
         m_children = std::make_unique<accessible::Children>(
             m_parent,
             [this](Act act, int32_t index, bool secondary) {
-                input::perform(m_app, act, index, secondary);
+                actions::perform(m_app, act, index, secondary);
             },
             [](AtkCoordType coords, int& x, int& y) {
                 x = coords == ATK_XY_SCREEN ? kScreenX : 0;
@@ -102,7 +104,7 @@ class accessible_test : public ::testing::Test {
         CairoPtr cr(cairo_create(surface.get()));
         m_app.paint(cr.get(), kW, kH);
         const ViewState& v = m_app.view();
-        m_children->update(v.m_elements, input::focused_element(v), v.m_focus_visible);
+        m_children->update(v.m_elements, focus::focused_element(v), v.m_focus_visible);
     }
     AtkObject* named(const std::string& name) const {
         for (int i = 0; i < m_children->count(); ++i) {
@@ -174,7 +176,7 @@ TEST_F(accessible_test, the_children_are_the_targets_of_the_same_paint) {
         m_app.session().m_cats[0].toggle(0);
     }
     check("category with a tick");
-    input::confirm_clean(m_app);
+    actions::confirm_clean(m_app);
     check("dialog");
     v.m_overlay = Overlay::About;
     check("about");
@@ -231,7 +233,7 @@ TEST_F(accessible_test, roles_names_and_states) {
     EXPECT_STREQ(atk_action_get_name(ATK_ACTION(ticked), 0), "toggle");
 
     // The dialog is an alert: its title, and its message as the description.
-    input::confirm_clean(m_app);
+    actions::confirm_clean(m_app);
     paint();
     AtkObject* alert = named("Delete permanently?");
     ASSERT_TRUE(alert);
@@ -240,7 +242,7 @@ TEST_F(accessible_test, roles_names_and_states) {
 
     // The settings field is editable text holding the command.
     SettingsStore::instance().mutable_get().file_manager_command = "nemo %s";
-    input::perform(m_app, Act::AppMenu, 0, false);
+    actions::perform(m_app, Act::AppMenu, 0, false);
     paint();
     AtkObject* field = named("File manager");
     ASSERT_TRUE(field);

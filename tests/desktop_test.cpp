@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions.h"
 #include "app.h"
 #include "build_info.h"
 #include "gobject_ptr.h"
@@ -728,10 +729,10 @@ TEST_F(desktop_test, a_link_without_a_handler_offers_its_address_on_the_clipboar
         I18n::instance().set_language("en");
         App app;
         app.view().m_overlay = Overlay::About;
-        input::perform(app, Act::LinkWebsite, 0, false);
+        actions::perform(app, Act::LinkWebsite, 0, false);
         CHILD_CHECK(app.view().m_overlay == Overlay::Dialog);
         CHILD_CHECK(app.view().m_dialog_title == "Could not open the link");
-        input::perform(app, Act::DialogButton, kDialogCopyAddress, false);
+        actions::perform(app, Act::DialogButton, kDialogCopyAddress, false);
         CHILD_CHECK(app.view().m_overlay == Overlay::None);
         write_file(copied, app.clipboard_text());
         return 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "actions.h"
 #include "app.h"
 #include "build_info.h"
 #include "catalog.h"
@@ -262,7 +263,7 @@ TEST_F(input_test, the_field_takes_keys_only_while_editing_in_the_settings_card)
     ViewState& v = m_app.view();
     v.m_overlay = Overlay::Settings;
     v.m_fm_text = "nemo";
-    input::fm_begin_edit(m_app);
+    actions::fm_begin_edit(m_app);
     EXPECT_EQ(v.m_fm_caret, 4u);
     // Control+R types an r into the field instead of rescanning.
     input::on_key(m_app, input::Key{GDK_KEY_r, GDK_CONTROL_MASK, GDK_KEY_r});
@@ -312,7 +313,7 @@ TEST_F(input_test, escape_commits_the_field_and_closes_the_overlay) {
     ViewState& v = m_app.view();
     v.m_overlay = Overlay::Settings;
     v.m_fm_text = "dolphin \"--select\"";
-    input::fm_begin_edit(m_app);
+    actions::fm_begin_edit(m_app);
     key(GDK_KEY_Escape);  // the field uses the first Escape to commit
     EXPECT_FALSE(v.m_fm_editing);
     EXPECT_EQ(v.m_fm_text, "");  // a command holding a quote is refused and emptied

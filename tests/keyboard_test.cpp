@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app.h"
+#include "focus.h"
 #include "i18n.h"
 #include "input.h"
 #include "render_support.h"
@@ -87,7 +88,7 @@ class keyboard_test : public ::testing::Test {
     void shift_tab() { key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK); }
     Stop focus() const { return {m_app.view().m_focus_act, m_app.view().m_focus_index}; }
     const Element* focused() const {
-        const int i = input::focused_element(m_app.view());
+        const int i = focus::focused_element(m_app.view());
         return i < 0 ? nullptr : &m_app.view().m_elements[static_cast<size_t>(i)];
     }
     // The focusable elements of the last paint in reading order.

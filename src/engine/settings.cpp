@@ -5,6 +5,7 @@
 #include "i18n.h"
 #include "paths.h"
 #include "sys_util.h"
+#include "text_field.h"
 #include "text_file.h"
 
 namespace {
@@ -87,11 +88,11 @@ void SettingsStore::save() const {
 namespace settings_util {
 
 bool valid_file_manager_command(const std::string& cmd) {
-    if (cmd.empty() || cmd.size() > 300) return false;
+    if (cmd.empty() || cmd.size() > text_field::kMaxBytes) return false;
     bool has_content = false;
     for (const char ch : cmd) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 32 || c == 127 || c == '"' || c == '\\') return false;
+        if (!text_field::allowed(c)) return false;
         if (c != ' ' && c != '\t') has_content = true;
     }
     return has_content;

@@ -32,10 +32,6 @@ std::string encode(uint32_t c) {
     return out;
 }
 
-bool refused(uint32_t c) {
-    return c < 32 || c == 127 || c == '"' || c == '\\';
-}
-
 // Inserts `bytes` at the caret when they fit.
 void insert(std::string& text, size_t& caret, const std::string& bytes) {
     if (bytes.empty() || text.size() + bytes.size() > kMaxBytes) return;
@@ -62,7 +58,7 @@ size_t next_boundary(const std::string& text, size_t p) {
 }
 
 bool type_char(std::string& text, size_t& caret, uint32_t c) {
-    if (refused(c)) return false;
+    if (!allowed(c)) return false;
     insert(text, caret, encode(c));
     return true;
 }
@@ -94,7 +90,7 @@ void paste(std::string& text, size_t& caret, const std::string& clip) {
         const auto lead = static_cast<unsigned char>(line[i]);
         // DEL is left out as well as the bytes below 32: the stored command may not hold it, and
         // committing a field that holds one would empty the whole command.
-        if (!(lead < 32 || lead == 127 || lead == '"' || lead == '\\')) {
+        if (allowed(lead)) {
             insert(text, caret, line.substr(i, end - i));
         }
         i = end;

@@ -131,14 +131,10 @@ void dw_element_component_init(AtkComponentIface* iface) {
     iface->get_extents = get_extents;
 }
 
-bool has_secondary(const Element& e) {
-    return e.act == Act::ToggleItem || e.act == Act::SelectCategory;
-}
-
 gint get_n_actions(AtkAction* action) {
     const ChildData* d = data_of(action);
     if (!d->owner || d->element.act == Act::None || !d->element.enabled) return 0;
-    return has_secondary(d->element) ? 2 : 1;
+    return has_secondary(d->element.act) ? 2 : 1;
 }
 
 // The action runs on the main loop after the screen reader's call has returned: an action may

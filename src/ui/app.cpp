@@ -10,8 +10,10 @@
 #include <cstdio>
 
 #include "accessible.h"
+#include "actions.h"
 #include "desktop.h"
 #include "desktop_theme.h"
+#include "focus.h"
 #include "format.h"
 #include "i18n.h"
 #include "input.h"
@@ -23,10 +25,6 @@
 namespace {
 
 constexpr guint kPollMs = 120;
-
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
 
 }  // namespace
 
@@ -92,7 +90,7 @@ void App::build_window() {
 
     // A screen reader's action runs the very code a click runs.
     m_canvas = accessible::canvas_new([this](Act act, int32_t index, bool secondary) {
-        input::perform(*this, act, index, secondary);
+        actions::perform(*this, act, index, secondary);
     });
     gtk_widget_set_can_focus(m_canvas, TRUE);
     gtk_widget_add_events(m_canvas, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
@@ -177,11 +175,7 @@ gboolean App::on_motion_cb(GtkWidget*, GdkEventMotion* e, gpointer self) {
 }
 
 gboolean App::on_leave_cb(GtkWidget*, GdkEventCrossing*, gpointer self) {
-    App* app = static_cast<App*>(self);
-    app->m_view.m_hover_act = Act::None;
-    app->m_view.m_mouse_x = -1;
-    app->m_view.m_mouse_y = -1;
-    app->request_redraw();
+    input::on_leave(*static_cast<App*>(self));
     return TRUE;
 }
 
@@ -286,18 +280,7 @@ void App::on_poll() {
         return;
     }
     if (f.ended) announce_end(was_scanning, was_cleaning, f.failures_to_show > 0);
-    if (f.failures_to_show > 0) {
-        const I18n& i18n = I18n::instance();
-        const std::string message =
-            i18n.trn("%s item could not be deleted here.", static_cast<int64_t>(f.failures_to_show),
-                     i18n.ltr(fmt::count(static_cast<int64_t>(f.failures_to_show))).c_str()) +
-            "\n" +
-            tr("Your file manager can remove them — it runs outside this app's restrictions. "
-               "One click opens the location.");
-        show_dialog(tr("Could not delete everything"), message,
-                    {DialogButton{kDialogShowManualList, tr("Show the list"), false, false},
-                     DialogButton{kDialogDismiss, tr("Close"), false, true}});
-    }
+    if (f.failures_to_show > 0) actions::explain_failures(*this, f.failures_to_show);
     if (m_session.m_dirty.exchange(false) && m_canvas) {
         // The model changed under the last frame: a key before the paint lays it out anew.
         m_layout_stale = true;
@@ -330,12 +313,8 @@ void App::announce(const std::string& text) {
     accessible::announce(m_canvas, text);
 }
 
-void App::detect_file_manager() {
-    m_fm_lookup = shell_ops::detect_file_manager_async([this](std::string name) {
-        m_view.m_fm_detected = std::move(name);
-        m_view.m_fm_detected_valid = true;
-        request_redraw();
-    });
+void App::detect_file_manager(std::function<void(std::string)> found) {
+    m_fm_lookup = shell_ops::detect_file_manager_async(std::move(found));
 }
 
 std::string App::clipboard_text() const {
@@ -349,12 +328,6 @@ void App::copy_to_clipboard(const std::string& text) const {
     if (!gdk_display_get_default()) return;
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
                            static_cast<gint>(text.size()));
-}
-
-void App::show_dialog(const std::string& title, const std::string& message,
-                      std::vector<DialogButton> buttons) {
-    m_view.show_dialog(title, message, std::move(buttons));
-    request_redraw();
 }
 
 void App::apply_theme() {
@@ -378,24 +351,11 @@ void App::paint(cairo_t* cr, double width, double height) {
               &m_paint_cache);
     Frame frame{p, m_view, m_session};
     pages::draw_all(frame);
-    m_view.m_width = width;
-    m_view.m_height = height;
-    m_view.m_rtl = p.rtl();
-    m_view.m_targets = p.targets();
-    m_view.m_content_height = p.content_height;
-    m_view.m_sidebar_height = p.sidebar_height;
-    m_view.m_r_toolbar = p.r_toolbar;
-    m_view.m_r_sidebar = p.r_sidebar;
-    m_view.m_r_content = p.r_content;
-    m_view.m_r_footer = p.r_footer;
-    m_view.m_elements = p.elements();
-    input::sort_reading_order(m_view.m_elements, width, p.rtl());
-    m_view.m_painted_overlay = m_view.m_overlay;
+    const bool moved = input::take_layout(m_view, p, width, height);
     m_layout_stale = false;
     m_paint_w = width;
     m_paint_h = height;
-    const bool moved = input::settle_focus(m_view);
-    accessible::update(m_canvas, m_view.m_elements, input::focused_element(m_view),
+    accessible::update(m_canvas, m_view.m_elements, focus::focused_element(m_view),
                        m_view.m_focus_visible);
     // The ring follows the focus to where it went.
     if (moved && m_view.m_focus_visible) request_redraw();

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "gobject_ptr.h"
 #include "model.h"
 #include "painter.h"
+#include "port.h"
 #include "scan_session.h"
 #include "theme.h"
 #include "view_state.h"
@@ -24,15 +26,8 @@
 // Tests construct an App without a display: the session and the view need no window, and
 // paint(cr, w, h) renders a frame into any cairo context once a Pango context is given with
 // use_pango_context (for instance one from pango_cairo_font_map_get_default()).
-class App {
+class App final : public Port {
   public:
-    // The names the interface's parts know these types by.
-    using Act = ::Act;
-    using HitTarget = ::HitTarget;
-    using Overlay = ::Overlay;
-    using DialogButton = ::DialogButton;
-    using VisibleGroup = ::VisibleGroup;
-
     App() = default;
     // Stops the background work (a deletion is finished first), then releases the rest.
     ~App() = default;
@@ -45,7 +40,7 @@ class App {
     // Makes and shows the window from the saved geometry.
     void build_window();
     // Marks a repaint due and queues a paint when the drawing area exists.
-    void request_redraw();
+    void request_redraw() override;
     // Stores the window's size, position and maximized state.
     void save_geometry();
     // Whether a window at (x, y, w, h) would show at least 120 x 60 pixels on some monitor's
@@ -54,14 +49,10 @@ class App {
 
     // Chooses the light or dark palette from the theme setting (and, for "auto", the desktop),
     // tells the toolkit, and repaints.
-    void apply_theme();
+    void apply_theme() override;
 
     // Every 120 ms: ends a finished worker, opens the failed-deletion dialog, repaints when due.
     void on_poll();
-
-    // Opens the dialog overlay and repaints.
-    void show_dialog(const std::string& title, const std::string& message,
-                     std::vector<DialogButton> buttons);
 
     // Paints one frame of `width` x `height` on `cr` and keeps what it laid out and registered
     // for the input, the focus and the accessible children. The draw handler calls it, and so do
@@ -70,12 +61,12 @@ class App {
     // Lays the frame out again, offscreen, when the view or the model changed since the last
     // paint, so that a key acts on what the window is about to show rather than on the frame
     // before; nothing without a Pango context or a size.
-    void layout_now();
+    void layout_now() override;
 
     // Quits as closing the window does: the geometry is saved; during a deletion the window
     // hides and the main loop ends with the worker, otherwise a scan is cancelled and the loop
     // ends now.
-    void quit();
+    void quit() override;
     // quit() was called (or the window closed).
     bool quitting() const { return m_quitting; }
 
@@ -88,16 +79,16 @@ class App {
     // Starts deleting the ticked items, or queues the deletion behind a running scan
     // (ScanSession::request_clean), noting the status line it replaces so that the end of the
     // deletion can tell whether space was freed.
-    void start_deletion();
+    void start_deletion() override;
 
-    // Starts looking up the system's file manager for the settings card; when it answers, the
-    // view's detected name is set and the window repaints. Never blocks.
-    void detect_file_manager();
+    // Starts looking up the system's file manager; `found` is called with its name when it
+    // answers, unless a newer lookup replaced this one or the App has gone. Never blocks.
+    void detect_file_manager(std::function<void(std::string)> found) override;
     // The text of the clipboard selection, waiting for its owner; empty without one or without
     // a display.
-    std::string clipboard_text() const;
+    std::string clipboard_text() const override;
     // Puts `text` on the clipboard selection, as Copy does; nothing without a display.
-    void copy_to_clipboard(const std::string& text) const;
+    void copy_to_clipboard(const std::string& text) const override;
 
     // The Pango context every layout is made from; the App owns it from now on.
     void use_pango_context(PangoContext* pango) {
@@ -105,14 +96,14 @@ class App {
         m_pango.reset(pango);
     }
 
-    ScanSession& session() { return m_session; }
+    ScanSession& session() override { return m_session; }
     const ScanSession& session() const { return m_session; }
-    ViewState& view() { return m_view; }
+    ViewState& view() override { return m_view; }
     const ViewState& view() const { return m_view; }
     const Palette& palette() const { return m_palette; }
     bool dark() const { return m_dark; }
     // The window, or null before build_window.
-    GtkWidget* window() const { return m_window; }
+    GtkWidget* window() const override { return m_window; }
 
   private:
     static gboolean on_draw_cb(GtkWidget* w, cairo_t* cr, gpointer self);

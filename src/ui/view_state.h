@@ -9,7 +9,7 @@
 
 // What the window shows, on the interface thread only: the page, scrolling, the pointer's hover,
 // the open overlay with its dialog, the file-manager field, and what the last paint laid out and
-// registered. Input writes it; the pages read it.
+// registered. Input and the actions write it; the pages read it.
 
 // What a click on a hit target does.
 enum class Act : int32_t {
@@ -24,7 +24,6 @@ enum class Act : int32_t {
     SettingsTheme = 8,
     SettingsLang = 9,
     ChooseProjects = 10,
-    ResetProjects = 11,
     EditFileManager = 12,
     ClearFileManager = 13,
     TestFileManager = 14,
@@ -33,15 +32,20 @@ enum class Act : int32_t {
     ToggleItem = 17,
     SelectAllSafe = 18,
     SelectNone = 19,
-    RevealItem = 20,
     RevealCategory = 21,
     Clean = 22,
     TopConsumer = 23,
     LegendEntry = 24,
     DialogButton = 25,
-    MenuItem = 26,
     CloseOverlay = 27,
 };
+
+// Whether a target with `act` has a secondary action (a right click, the Menu key, Shift+F10, a
+// screen reader's second action): showing the item, or the category's folder, in the file
+// manager instead of ticking or opening it.
+inline constexpr bool has_secondary(Act act) {
+    return act == Act::ToggleItem || act == Act::SelectCategory;
+}
 
 // Where a target acts when nothing limits it: the whole window and beyond.
 inline constexpr RectF kAnywhere{-1e9f, -1e9f, 2e9f, 2e9f};
