@@ -376,7 +376,9 @@ void App::apply_theme() {
 void App::paint(cairo_t* cr, double width, double height) {
     Painter p(cr, m_pango.get(), width, height, I18n::instance().is_rtl(), m_palette,
               &m_paint_cache);
-    Frame frame{p, m_view, m_session};
+    // One copy of the model per paint, taken under one lock: every page draws the same moment.
+    const Snapshot snap = m_session.snapshot(m_view.m_selection);
+    Frame frame{p, m_view, snap};
     pages::draw_all(frame);
     m_view.m_width = width;
     m_view.m_height = height;
