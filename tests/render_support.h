@@ -15,6 +15,7 @@
 
 #include "frame.h"
 #include "gobject_ptr.h"
+#include "page_category.h"
 #include "page_frame.h"
 #include "painter.h"
 #include "scan_session.h"
@@ -70,7 +71,10 @@ class Rendered {
     Rendered(const ViewState& view, const ScanSession& session, Draw draw, int w = 1100,
              int h = 720, bool rtl = false, const Palette& palette = Palette::light(),
              PaintCache* cache = nullptr)
-        : Rendered(view, session.snapshot(view.m_selection), draw, w, h, rtl, palette, cache) {}
+        : Rendered(
+              view,
+              session.snapshot(view.m_selection, pages::category_item_window(view.m_scroll, h)),
+              draw, w, h, rtl, palette, cache) {}
     // The same from a snapshot already taken.
     template <typename Draw>
     Rendered(const ViewState& view, const Snapshot& snap, Draw draw, int w = 1100, int h = 720,

@@ -121,7 +121,7 @@ ScanSession::Finished ScanSession::poll() {
 
 // [SECTION] snapshot
 
-Snapshot ScanSession::snapshot(const std::string& shown) const {
+Snapshot ScanSession::snapshot(const std::string& shown, ItemWindow window) const {
     Snapshot s;
     s.scanning = m_scanning;
     s.cleaning = m_cleaning;
@@ -134,7 +134,14 @@ Snapshot ScanSession::snapshot(const std::string& shown) const {
             s.cats.push_back(model::summarize(c));
             if (s.shown < 0 && !shown.empty() && c.def.id == shown) {
                 s.shown = static_cast<int32_t>(i);
-                s.shown_items = c.items();
+                const std::vector<Item>& items = c.items();
+                const auto n = static_cast<int64_t>(items.size());
+                const int64_t first = std::clamp<int64_t>(window.first, 0, n);
+                const int64_t count = std::min(std::max<int64_t>(window.count, 0), n - first);
+                s.shown_items.assign(items.begin() + first, items.begin() + first + count);
+                s.shown_first = first;
+                for (const Item& it : items)
+                    s.shown_largest = std::max(s.shown_largest, it.size);
             }
         }
         s.groups = model::visible_groups(m_cats);

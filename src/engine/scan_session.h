@@ -99,11 +99,11 @@ class ScanSession {
 
     // One paint's worth of the model, copied under m_mutex, which is held only while copying
     // (taken here, so the caller must not hold it): the summaries, totals, visible groups, the
-    // items of the category whose id is `shown` (none for another id or ""), the remove-by-hand
-    // list, the status line and the busy flags; the chart's areas, the ranking, the progress and
-    // the environment facts are derived from the copy after the lock is released. Interface
-    // thread.
-    Snapshot snapshot(const std::string& shown) const;
+    // items of the category whose id is `shown` within `window` (none for another id or ""),
+    // with the largest size among all of them, the remove-by-hand list, the status line and the
+    // busy flags; the chart's areas, the ranking, the progress and the environment facts are
+    // derived from the copy after the lock is released. Interface thread.
+    Snapshot snapshot(const std::string& shown, ItemWindow window = {}) const;
 
     // What poll() found.
     struct Finished {

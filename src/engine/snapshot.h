@@ -7,6 +7,13 @@
 #include "i18n.h"
 #include "model.h"
 
+// Which of the shown category's items a paint copies: `count` of them from position `first`,
+// as many as there are when they run out.
+struct ItemWindow {
+    int64_t first = 0;
+    int64_t count = INT64_MAX;
+};
+
 // What one paint shows, copied at one moment: a plain value that no other thread changes, so
 // the pages that draw it take no lock and see one consistent model. ScanSession::snapshot takes
 // it under the session's lock; the settings and environment facts are read beside it.
@@ -21,7 +28,9 @@ struct Snapshot {
     // The category the view shows: its position in `cats` and its items, largest first; -1 and
     // no items when the view shows none, or names a category the list no longer has.
     int32_t shown = -1;
-    std::vector<Item> shown_items;
+    std::vector<Item> shown_items;   // only those of the asked window, from shown_first on
+    int64_t shown_first = 0;         // the position of shown_items' first among all the items
+    int64_t shown_largest = 1;       // the largest size among all the items, at least 1
     std::vector<Item> manual;        // to remove by hand, in the order they joined
     std::string status_message;      // the last deletion's outcome; empty for none
     bool status_is_failure = false;  // that outcome says what went wrong
@@ -45,6 +54,13 @@ struct Snapshot {
     bool deletion_busy() const { return cleaning || clean_queued; }
     // The shown category's summary; only while `shown` is not -1.
     const CategorySummary& shown_category() const { return cats[static_cast<size_t>(shown)]; }
+    // The shown category's item at position `i` among all its items, or null outside the window.
+    const Item* shown_item(int64_t i) const {
+        const int64_t k = i - shown_first;
+        return k >= 0 && k < static_cast<int64_t>(shown_items.size())
+                   ? &shown_items[static_cast<size_t>(k)]
+                   : nullptr;
+    }
 };
 
 namespace snapshot {

@@ -5,6 +5,8 @@
 #include "page_category.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 
 #include "format.h"
 #include "i18n.h"
@@ -85,6 +87,15 @@ void draw_tick(Painter& p, const RectF& box) {
 
 // [SECTION] category page
 
+ItemWindow category_item_window(double scroll, double height) {
+    // The cards that overlap the content band, with room to spare: the band starts below the
+    // toolbar and the list below the page's header, less than three pitches down together.
+    const int64_t first = static_cast<int64_t>(std::floor(scroll / kCardPitch)) - 3;
+    const int64_t last = static_cast<int64_t>(std::floor((scroll + height) / kCardPitch)) + 2;
+    return ItemWindow{.first = std::max<int64_t>(first, 0),
+                      .count = last - std::max<int64_t>(first, 0) + 1};
+}
+
 void draw_category_detail(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
@@ -102,15 +113,12 @@ void draw_category_detail(Frame& f) {
     }
     const CategorySummary& def = s.shown_category();
     const int32_t position = s.shown;
-    const std::vector<Item>& items = s.shown_items;
 
     const std::string colour = catalog::group_color(def.group);
     const bool waiting = def.scanning || !def.did_scan;
-    const auto count = static_cast<int64_t>(items.size());
+    const int64_t count = def.item_count;
     const int64_t sum = def.total_size;
-    int64_t max_size = 1;
-    for (const Item& it : items)
-        max_size = std::max(max_size, it.size);
+    const int64_t max_size = s.shown_largest;
 
     // Header, fixed above the list.
     const double tw = hw - 340;
@@ -179,8 +187,10 @@ void draw_category_detail(Frame& f) {
             if (!overlaps_band(content, card)) continue;
             first = std::min(first, i);
             last = i;
-            draw_item_row(f, items[static_cast<size_t>(i)], static_cast<int32_t>(i), card, max_size,
-                          colour);
+            const Item* item = s.shown_item(i);
+            assert(item != nullptr && "the snapshot's window holds every card that shows");
+            if (item == nullptr) continue;
+            draw_item_row(f, *item, static_cast<int32_t>(i), card, max_size, colour);
         }
         cairo_restore(p.cr());
         // A card under the header is clipped away there, and so is its reach.

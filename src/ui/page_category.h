@@ -11,6 +11,10 @@
 // button. Interface thread, during a paint; each draws from the frame's snapshot.
 namespace pages {
 
+// The items of a category page that can show in a window `height` high with the list scrolled
+// by `scroll`, for the snapshot to copy: a generous superset, so that a page of thousands of
+// items copies only a screenful. Any thread.
+ItemWindow category_item_window(double scroll, double height);
 // The page of the selected category in the content band: the header with its buttons (Open
 // folder; None and Safe ones only when there are items), then the cards scrolled by the view,
 // only those overlapping the band drawn and registered; or, without items, the scanning state
