@@ -351,4 +351,74 @@ TEST(model_test, the_current_page_names_a_category_or_none) {
     EXPECT_EQ(model::find(cats, "gone"), nullptr);  // vanished after a rescan
 }
 
+TEST(model_test, the_chart_counts_each_byte_once_and_the_ranking_ranks_whole_categories) {
+    Nested n;
+    std::vector<CategorySummary> sums;
+    for (const CatState& c : n.cats)
+        sums.push_back(model::summarize(c));
+    // The areas hold what the totals count: the inner logs add only Rider's, whose outer item has
+    // no size, and the dependency folder inside an extension adds nothing, so Projects is gone.
+    const std::vector<DonutSlice> slices = model::donut_slices(sums);
+    ASSERT_EQ(slices.size(), 2u);
+    EXPECT_EQ(slices[0].group, GroupKind::Ides);
+    EXPECT_EQ(slices[0].size, 1700);
+    EXPECT_EQ(slices[1].group, GroupKind::Logs);
+    EXPECT_EQ(slices[1].size, 30);
+    EXPECT_EQ(slices[0].size + slices[1].size, model::total_reclaimable(n.cats));
+    // The ranking weighs each category by its own rows, as its page sums them.
+    const std::vector<Consumer> ranked = model::biggest_consumers(sums, 8);
+    std::vector<int32_t> order;
+    std::vector<int64_t> sizes;
+    for (const Consumer& c : ranked) {
+        order.push_back(c.index);
+        sizes.push_back(c.size);
+    }
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 0, 3, 4}));
+    EXPECT_EQ(sizes, (std::vector<int64_t>{1500, 200, 180, 80, 10}));
+}
+
+TEST(model_test, equal_areas_and_equal_consumers_keep_the_list_order) {
+    const auto summary = [](GroupKind g, int64_t items, int64_t size) {
+        CategorySummary c;
+        c.group = g;
+        c.item_count = items;
+        c.total_size = size;
+        c.counted_size = size;
+        return c;
+    };
+    const std::vector<CategorySummary> sums = {
+        summary(GroupKind::Logs, 1, 50),    summary(GroupKind::Java, 1, 50),
+        summary(GroupKind::Ides, 0, 0),     summary(GroupKind::Python, 2, 70),
+        summary(GroupKind::Android, 3, 50), summary(GroupKind::Ides, 1, 0),
+        summary(GroupKind::Python, 1, -70)};
+    // Python's areas cancel out and leave no slice; equal areas keep the order of the groups.
+    std::vector<GroupKind> groups;
+    for (const DonutSlice& s : model::donut_slices(sums))
+        groups.push_back(s.group);
+    EXPECT_EQ(groups,
+              (std::vector<GroupKind>{GroupKind::Android, GroupKind::Java, GroupKind::Logs}));
+    struct Case {
+        size_t limit;
+        std::vector<int32_t> order;
+    };
+    const Case cases[] = {{8, {3, 0, 1, 4}}, {2, {3, 0}}, {0, {}}};
+    for (const Case& c : cases) {
+        std::vector<int32_t> order;
+        for (const Consumer& r : model::biggest_consumers(sums, c.limit))
+            order.push_back(r.index);
+        EXPECT_EQ(order, c.order) << c.limit;
+    }
+}
+
+TEST(model_test, scan_progress_counts_the_categories_done) {
+    std::vector<CategorySummary> sums(4);
+    sums[0].did_scan = sums[2].did_scan = true;
+    const ScanProgress p = model::scan_progress(sums, 1234);
+    EXPECT_EQ(p.done, 2);
+    EXPECT_EQ(p.present, 4);
+    EXPECT_EQ(p.bytes, 1234);
+    EXPECT_DOUBLE_EQ(p.fraction(), 0.5);
+    EXPECT_DOUBLE_EQ(model::scan_progress({}, 0).fraction(), 0.0);
+}
+
 }  // namespace

@@ -828,6 +828,32 @@ TEST(page_category_test, the_footer_status_line_is_the_last_deletion_or_the_tota
     }
 }
 
+// [snapshot window]
+
+TEST(page_category_test, the_items_a_paint_copies_cover_every_card_that_shows) {
+    // The window copies a screenful around the scroll offset; a page drawn from it must equal
+    // the page drawn from all the items, at either end, in between and in a tall window.
+    Fixture fx(numbered(300));
+    struct Case {
+        double scroll;
+        int h;
+    };
+    const Case cases[] = {
+        {0, 720},         {52, 720},        {104 * 3 + 1, 720}, {104 * 150 - 7, 720},
+        {104 * 297, 720}, {104 * 40, 1600}, {-20, 400}};
+    for (const Case& c : cases) {
+        fx.view.m_scroll = c.scroll;
+        const Rendered windowed(
+            fx.view, fx.session.snapshot("page", pages::category_item_window(c.scroll, c.h)),
+            content_page, kW, c.h);
+        const Rendered whole(fx.view, fx.session.snapshot("page"), content_page, kW, c.h);
+        EXPECT_EQ(windowed.bytes(), whole.bytes()) << c.scroll << " in " << c.h;
+        EXPECT_EQ(windowed.find(Act::ToggleItem).size(), whole.find(Act::ToggleItem).size())
+            << c.scroll;
+        EXPECT_FALSE(windowed.find(Act::ToggleItem).empty()) << c.scroll;
+    }
+}
+
 // [locking]
 
 TEST(page_category_test, the_pages_and_the_footer_read_the_model_under_the_sessions_lock) {

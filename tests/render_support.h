@@ -2,7 +2,7 @@
 
 // Rendering frames offscreen for the page tests: an image surface, a Pango context from the
 // cairo font map with fixed font options, and one call that paints a frame from a view and a
-// session and keeps what it drew (pixels, targets, labels).
+// snapshot of a session, as the window does, and keeps what it drew (pixels, targets, labels).
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "frame.h"
 #include "gobject_ptr.h"
+#include "page_category.h"
 #include "page_frame.h"
 #include "painter.h"
 #include "scan_session.h"
@@ -62,11 +63,22 @@ inline PangoContext* offscreen_pango() {
 // One painted frame: its pixels, its targets, its labels and what the pages reported.
 class Rendered {
   public:
-    // Paints `draw` (by default the whole frame) at `w` x `h` with `palette`; `rtl` mirrors it.
-    // With `cache` the frame is drawn from what earlier frames kept, as the window draws.
+    // Paints `draw` (by default the whole frame) at `w` x `h` with `palette` from one snapshot of
+    // `session` for the view's selection (its lock is taken once, so the caller must not hold
+    // it); `rtl` mirrors it. With `cache` the frame is drawn from what earlier frames kept, as
+    // the window draws.
     template <typename Draw>
     Rendered(const ViewState& view, const ScanSession& session, Draw draw, int w = 1100,
              int h = 720, bool rtl = false, const Palette& palette = Palette::light(),
+             PaintCache* cache = nullptr)
+        : Rendered(
+              view,
+              session.snapshot(view.m_selection, pages::category_item_window(view.m_scroll, h)),
+              draw, w, h, rtl, palette, cache) {}
+    // The same from a snapshot already taken.
+    template <typename Draw>
+    Rendered(const ViewState& view, const Snapshot& snap, Draw draw, int w = 1100, int h = 720,
+             bool rtl = false, const Palette& palette = Palette::light(),
              PaintCache* cache = nullptr)
         : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)),
           m_pango(offscreen_pango()),
@@ -74,7 +86,7 @@ class Rendered {
         CairoPtr cr(cairo_create(m_surface.get()));
         Painter p(cr.get(), m_pango.get(), w, h, rtl, m_palette, cache);
         p.text_log = &texts;
-        Frame f{p, view, session};
+        Frame f{p, view, snap};
         draw(f);
         targets = p.targets();
         content_height = p.content_height;
@@ -85,7 +97,7 @@ class Rendered {
         footer = p.r_footer;
         cairo_surface_flush(m_surface.get());
         if (const char* dir = std::getenv("DUSTWREN_FRAME_DUMP"); dir && *dir)
-            dump_variants(dir, view, session, draw, w, h, rtl, palette);
+            dump_variants(dir, view, snap, draw, w, h, rtl, palette);
     }
     Rendered(const ViewState& view, const ScanSession& session, int w = 1100, int h = 720,
              bool rtl = false, const Palette& palette = Palette::light())
@@ -140,7 +152,7 @@ class Rendered {
     // it, so that two builds can be compared image by image (a change meant to keep every pixel
     // compares equal with cmp).
     template <typename Draw>
-    void dump_variants(const std::string& dir, const ViewState& view, const ScanSession& session,
+    void dump_variants(const std::string& dir, const ViewState& view, const Snapshot& snap,
                        Draw& draw, int w, int h, bool rtl, const Palette& palette) {
         static std::string last_test;
         static int frame = 0;
@@ -163,7 +175,7 @@ class Rendered {
             // A context of its own: the frame's context may back layouts a cache keeps.
             GObjectPtr<PangoContext> pango(offscreen_pango());
             Painter p(cr.get(), pango.get(), w, h, v_rtl, v_palette, nullptr);
-            Frame f{p, view, session};
+            Frame f{p, view, snap};
             draw(f);
             cairo_surface_flush(surface.get());
             cairo_surface_write_to_png(surface.get(), (stem + (v_rtl ? ".rtl" : ".ltr") +

@@ -298,6 +298,64 @@ int32_t selected_count(const std::vector<CatState>& cats) {
     return n;
 }
 
+Totals totals(const std::vector<CatState>& cats) {
+    return Totals{.reclaimable = total_reclaimable(cats),
+                  .safe = safe_reclaimable(cats),
+                  .selected_size = selected_size(cats),
+                  .selected_count = selected_count(cats)};
+}
+
+CategorySummary summarize(const CatState& c) {
+    return CategorySummary{.id = c.def.id,
+                           .title = c.def.title,
+                           .subtitle = c.def.subtitle,
+                           .group = c.def.group,
+                           .glyph = c.def.glyph,
+                           .scanning = c.scanning,
+                           .did_scan = c.did_scan,
+                           .item_count = static_cast<int64_t>(c.items().size()),
+                           .total_size = c.total_size(),
+                           .counted_size = c.counted_size(),
+                           .selected_count = c.selected_count()};
+}
+
+ScanProgress scan_progress(const std::vector<CategorySummary>& cats, int64_t bytes) {
+    ScanProgress out;
+    out.present = static_cast<int64_t>(cats.size());
+    for (const CategorySummary& c : cats)
+        out.done += c.did_scan ? 1 : 0;
+    out.bytes = bytes;
+    return out;
+}
+
+std::vector<DonutSlice> donut_slices(const std::vector<CategorySummary>& cats) {
+    std::vector<DonutSlice> slices;
+    for (int32_t g = 0; g < static_cast<int32_t>(GroupKind::_Count); ++g) {
+        const auto group = static_cast<GroupKind>(g);
+        int64_t sum = 0;
+        for (const CategorySummary& c : cats) {
+            if (c.group == group) sum += c.counted_size;
+        }
+        if (sum != 0) slices.push_back({group, sum});
+    }
+    std::stable_sort(slices.begin(), slices.end(),
+                     [](const DonutSlice& a, const DonutSlice& b) { return a.size > b.size; });
+    return slices;
+}
+
+std::vector<Consumer> biggest_consumers(const std::vector<CategorySummary>& cats, size_t limit) {
+    std::vector<Consumer> ranked;
+    for (size_t i = 0; i < cats.size(); ++i) {
+        const CategorySummary& c = cats[i];
+        if (c.item_count > 0 && c.total_size > 0)
+            ranked.push_back({static_cast<int32_t>(i), c.total_size});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const Consumer& a, const Consumer& b) { return a.size > b.size; });
+    if (ranked.size() > limit) ranked.resize(limit);
+    return ranked;
+}
+
 void apply_deletion(std::vector<CatState>& cats, const std::vector<std::string>& removed) {
     std::unordered_set<std::string> set;
     for (const std::string& p : removed) {

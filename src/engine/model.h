@@ -109,6 +109,53 @@ struct VisibleGroup {
     int64_t size = 0;                 // sum of their total_size()
 };
 
+// One category as a page shows it without its items: what it is, how far its scan came and its
+// sums. Copied freely.
+struct CategorySummary {
+    std::string id;        // the category's id
+    std::string title;     // English title, a translation key
+    std::string subtitle;  // English one-liner, a translation key
+    GroupKind group = GroupKind::Ides;
+    Glyph glyph = Glyph::Box;
+    bool scanning = false;       // being scanned right now
+    bool did_scan = false;       // a scan has completed since the list was rebuilt
+    int64_t item_count = 0;      // items listed
+    int64_t total_size = 0;      // CatState::total_size
+    int64_t counted_size = 0;    // CatState::counted_size: what it adds to the totals
+    int32_t selected_count = 0;  // ticked items, measured or not
+};
+
+// The totals of a whole scan, as model::total_reclaimable and its neighbours count them.
+struct Totals {
+    int64_t reclaimable = 0;     // every byte found, counted once
+    int64_t safe = 0;            // of that, what is Safe
+    int64_t selected_size = 0;   // what deleting the ticked items frees
+    int32_t selected_count = 0;  // the ticked items
+};
+
+// How far a scan has come: the categories it has done, those present, what they hold so far.
+struct ScanProgress {
+    int64_t done = 0;
+    int64_t present = 0;
+    int64_t bytes = 0;
+    // done out of present, 0 with none present.
+    double fraction() const {
+        return present > 0 ? static_cast<double>(done) / static_cast<double>(present) : 0.0;
+    }
+};
+
+// One area of the overview's chart: a group and what its categories add to the total.
+struct DonutSlice {
+    GroupKind group = GroupKind::Ides;
+    int64_t size = 0;  // bytes, never 0
+};
+
+// One category of the ranking of the biggest consumers.
+struct Consumer {
+    int32_t index = 0;  // its position in the category list
+    int64_t size = 0;   // its total size, greater than 0
+};
+
 // Whether name a sorts before name b when runs of digits compare as numbers: 33.0.1 after 9.0.0,
 // 1.10 after 1.9, sdk7 equal to sdk007; other bytes compare as signed chars.
 bool natural_less(const std::string& a, const std::string& b);
@@ -152,6 +199,24 @@ int64_t safe_reclaimable(const std::vector<CatState>& cats);
 int64_t selected_size(const std::vector<CatState>& cats);
 // The ticked items, measured or not, nested or not.
 int32_t selected_count(const std::vector<CatState>& cats);
+
+// The four totals above in one value. The caller holds the model's lock.
+Totals totals(const std::vector<CatState>& cats);
+
+// The category as a page shows it, without its items.
+CategorySummary summarize(const CatState& c);
+
+// The categories scanned out of those listed, with `bytes` as what they hold so far.
+ScanProgress scan_progress(const std::vector<CategorySummary>& cats, int64_t bytes);
+
+// The chart's areas: per group, in group order, the counted sizes of its categories, leaving out
+// a group whose sum is 0; then sorted largest first, stably, so that equal areas keep the order
+// of the groups.
+std::vector<DonutSlice> donut_slices(const std::vector<CategorySummary>& cats);
+
+// The biggest consumers: the categories with items and a total size above 0, largest first,
+// equal sizes in list order, at most `limit` of them.
+std::vector<Consumer> biggest_consumers(const std::vector<CategorySummary>& cats, size_t limit);
 
 // Folds a deletion into the model: every item whose path is in `removed`, or lies inside such a
 // path, leaves every category; each remaining item that held a removed one shrinks by the

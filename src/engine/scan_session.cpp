@@ -1,6 +1,6 @@
 // The scan and the deletion on the one background worker, and the poll that ends them.
 //
-// Sections: start and stop · the scan worker · the cleaning worker.
+// Sections: start and stop · snapshot · the scan worker · the cleaning worker.
 
 #include "scan_session.h"
 
@@ -21,6 +21,7 @@ namespace {
 constexpr double kListDeadline = 120.0;
 constexpr double kMeasureDeadline = 45.0;
 constexpr size_t kMaxMeasureThreads = 6;
+constexpr size_t kMaxConsumers = 8;  // the overview ranks at most this many categories
 
 }  // namespace
 
@@ -116,6 +117,47 @@ ScanSession::Finished ScanSession::poll() {
         start_clean();
     }
     return f;
+}
+
+// [SECTION] snapshot
+
+Snapshot ScanSession::snapshot(const std::string& shown, ItemWindow window) const {
+    Snapshot s;
+    s.scanning = m_scanning;
+    s.cleaning = m_cleaning;
+    s.clean_queued = m_clean_queued;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        s.cats.reserve(m_cats.size());
+        for (size_t i = 0; i < m_cats.size(); ++i) {
+            const CatState& c = m_cats[i];
+            s.cats.push_back(model::summarize(c));
+            if (s.shown < 0 && !shown.empty() && c.def.id == shown) {
+                s.shown = static_cast<int32_t>(i);
+                const std::vector<Item>& items = c.items();
+                const auto n = static_cast<int64_t>(items.size());
+                const int64_t first = std::clamp<int64_t>(window.first, 0, n);
+                const int64_t count = std::min(std::max<int64_t>(window.count, 0), n - first);
+                s.shown_items.assign(items.begin() + first, items.begin() + first + count);
+                s.shown_first = first;
+                for (const Item& it : items)
+                    s.shown_largest = std::max(s.shown_largest, it.size);
+            }
+        }
+        s.groups = model::visible_groups(m_cats);
+        s.totals = model::totals(m_cats);
+        s.manual = m_manual;
+        s.status_message = m_status_message;
+        s.status_is_failure = m_status_is_failure;
+    }
+    // Counted by the worker without the lock; the total is set before the first item is done.
+    s.clean_done = m_clean_done.load();
+    s.clean_total = m_clean_total.load();
+    s.progress = model::scan_progress(s.cats, s.totals.reclaimable);
+    s.slices = model::donut_slices(s.cats);
+    s.ranking = model::biggest_consumers(s.cats, kMaxConsumers);
+    snapshot::read_environment(s);
+    return s;
 }
 
 // [SECTION] the scan worker

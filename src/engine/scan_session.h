@@ -10,6 +10,7 @@
 
 #include "model.h"
 #include "shell_ops.h"
+#include "snapshot.h"
 
 // The one background worker, a scan or a deletion, with the model it fills and the lock that
 // guards it. The interface owns one session; its thread starts and joins the worker, the worker
@@ -95,6 +96,14 @@ class ScanSession {
     // A deletion runs or waits for the scan: nothing may rebuild the list or ask for another
     // deletion until it is over. Interface thread.
     bool deletion_busy() const { return m_cleaning || m_clean_queued; }
+
+    // One paint's worth of the model, copied under m_mutex, which is held only while copying
+    // (taken here, so the caller must not hold it): the summaries, totals, visible groups, the
+    // items of the category whose id is `shown` within `window` (none for another id or ""),
+    // with the largest size among all of them, the remove-by-hand list, the status line and the
+    // busy flags; the chart's areas, the ranking, the progress and the environment facts are
+    // derived from the copy after the lock is released. Interface thread.
+    Snapshot snapshot(const std::string& shown, ItemWindow window = {}) const;
 
     // What poll() found.
     struct Finished {

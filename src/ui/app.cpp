@@ -17,6 +17,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "input.h"
+#include "page_category.h"
 #include "page_frame.h"
 #include "painter.h"
 #include "settings.h"
@@ -349,7 +350,10 @@ void App::apply_theme() {
 void App::paint(cairo_t* cr, double width, double height) {
     Painter p(cr, m_pango.get(), width, height, I18n::instance().is_rtl(), m_palette,
               &m_paint_cache);
-    Frame frame{p, m_view, m_session};
+    // One copy of the model per paint, taken under one lock: every page draws the same moment.
+    const Snapshot snap = m_session.snapshot(m_view.m_selection,
+                                             pages::category_item_window(m_view.m_scroll, height));
+    Frame frame{p, m_view, snap};
     pages::draw_all(frame);
     const bool moved = input::take_layout(m_view, p, width, height);
     m_layout_stale = false;

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "painter.h"
-#include "scan_session.h"
+#include "snapshot.h"
 #include "view_state.h"
 
 // What every page of one paint reads: the painter it draws through, the view (what is shown),
-// and the session whose model it reads under the session's lock. Pages never write through it;
-// what they lay out and register goes to the painter. Interface thread, one paint.
+// and the snapshot of the model and the environment taken for this paint. Pages never write
+// through it and take no lock; what they lay out and register goes to the painter. Interface
+// thread, one paint.
 struct Frame {
     Painter& p;
     const ViewState& view;
-    const ScanSession& session;
+    const Snapshot& snap;
 };

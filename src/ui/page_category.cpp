@@ -5,7 +5,8 @@
 #include "page_category.h"
 
 #include <algorithm>
-#include <mutex>
+#include <cassert>
+#include <cmath>
 
 #include "format.h"
 #include "i18n.h"
@@ -86,37 +87,38 @@ void draw_tick(Painter& p, const RectF& box) {
 
 // [SECTION] category page
 
+ItemWindow category_item_window(double scroll, double height) {
+    // The cards that overlap the content band, with room to spare: the band starts below the
+    // toolbar and the list below the page's header, less than three pitches down together.
+    const int64_t first = static_cast<int64_t>(std::floor(scroll / kCardPitch)) - 3;
+    const int64_t last = static_cast<int64_t>(std::floor((scroll + height) / kCardPitch)) + 2;
+    return ItemWindow{.first = std::max<int64_t>(first, 0),
+                      .count = last - std::max<int64_t>(first, 0) + 1};
+}
+
 void draw_category_detail(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
     const ViewState& v = f.view;
-    const ScanSession& s = f.session;
+    const Snapshot& s = f.snap;
     const RectF content = p.r_content;
     const double hx = content.x + 22;
     const double hw = content.w - 50;
     const double hy = content.y + 22;
 
-    std::unique_lock<std::mutex> lock(s.m_mutex);
-    const CatState* cat = v.m_selection.empty() || v.m_selection == kManualPage
-                              ? nullptr
-                              : model::find(s.m_cats, v.m_selection);
-    if (cat == nullptr) {
-        // The overview takes the lock itself.
-        lock.unlock();
+    if (v.m_selection.empty() || v.m_selection == kManualPage || s.shown < 0 ||
+        s.shown_category().id != v.m_selection) {
         draw_overview(f);
         return;
     }
-    const CategoryDef def = cat->def;
-    const auto position = static_cast<int32_t>(cat - s.m_cats.data());
-    const std::vector<Item>& items = cat->items();
+    const CategorySummary& def = s.shown_category();
+    const int32_t position = s.shown;
 
     const std::string colour = catalog::group_color(def.group);
-    const bool waiting = cat->scanning || !cat->did_scan;
-    const auto count = static_cast<int64_t>(items.size());
-    const int64_t sum = cat->total_size();
-    int64_t max_size = 1;
-    for (const Item& it : items)
-        max_size = std::max(max_size, it.size);
+    const bool waiting = def.scanning || !def.did_scan;
+    const int64_t count = def.item_count;
+    const int64_t sum = def.total_size;
+    const int64_t max_size = s.shown_largest;
 
     // Header, fixed above the list.
     const double tw = hw - 340;
@@ -185,8 +187,10 @@ void draw_category_detail(Frame& f) {
             if (!overlaps_band(content, card)) continue;
             first = std::min(first, i);
             last = i;
-            draw_item_row(f, items[static_cast<size_t>(i)], static_cast<int32_t>(i), card, max_size,
-                          colour);
+            const Item* item = s.shown_item(i);
+            assert(item != nullptr && "the snapshot's window holds every card that shows");
+            if (item == nullptr) continue;
+            draw_item_row(f, *item, static_cast<int32_t>(i), card, max_size, colour);
         }
         cairo_restore(p.cr());
         // A card under the header is clipped away there, and so is its reach.
@@ -199,10 +203,8 @@ void draw_category_detail(Frame& f) {
         return;
     }
 
-    // Nothing listed: the states below read nothing shared.
-    lock.unlock();
     add_header_targets();
-    if (waiting && s.m_scanning) {
+    if (waiting && s.scanning) {
         draw_scanning_state(f, below);
     } else if (waiting) {
         draw_not_scanned_state(f, below,
@@ -248,7 +250,7 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     const double cw = r.w - 62;
     // Unmeasured, an item waits for its size while the scan runs; after a cancelled scan it has
     // none, and shows none rather than a size that is not there.
-    const bool awaited = !item.size_known && f.session.m_scanning;
+    const bool awaited = !item.size_known && f.snap.scanning;
     const std::string size = item.size_known ? p.ltr(fmt::bytes(item.size))
                              : awaited       ? "\u2026"
                                              : "";
@@ -284,8 +286,8 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
         if (hex_to_rgb(pal.secondary, secondary))
             p.draw_glyph(Glyph::Clock, rect_of(x0, r.y + 70, 11, 11), secondary);
         // %s: an age such as "3 d ago".
-        const std::string age =
-            I18n::instance().trf("last changed %s", fmt::relative(item.modified).c_str());
+        const std::string age = I18n::instance().trf(
+            "last changed %s", fmt::relative(item.modified, f.snap.now).c_str());
         p.draw_label(p.truncate_to_width(age, Font::Caption, cw - 15), Font::Caption,
                      rect_of(x0 + 15, r.y + 66, cw - 15, 16), pal.secondary, 1);
         name += ", " + age;
@@ -311,8 +313,7 @@ void draw_manual_list(Frame& f) {
     const double hw = content.w - 50;
     const double hy = content.y + 22;
 
-    std::lock_guard<std::mutex> lock(f.session.m_mutex);
-    const std::vector<Item>& manual = f.session.m_manual;
+    const std::vector<Item>& manual = f.snap.manual;
 
     p.draw_icon_chip(Glyph::Folder, rect_of(hx, hy + 2, 46, 46), kManualRed);
     p.draw_label(tr("Remove manually"), Font::Title, rect_of(hx + 60, hy, hw - 60, 26), pal.text,
@@ -412,10 +413,9 @@ void draw_footer(Frame& f) {
     p.fill_rect(footer, pal.bar, 1);
     p.draw_hairline(fy, 0, p.width());
 
-    std::lock_guard<std::mutex> lock(f.session.m_mutex);
-    const std::vector<CatState>& cats = f.session.m_cats;
-    const int32_t n = model::selected_count(cats);
-    const int64_t size = model::selected_size(cats);
+    const Snapshot& s = f.snap;
+    const int32_t n = s.totals.selected_count;
+    const int64_t size = s.totals.selected_size;
 
     p.draw_label(tr("TO BE FREED"), Font::CaptionBold, rect_of(22, fy + 12, 220, 14), pal.secondary,
                  1);
@@ -444,16 +444,15 @@ void draw_footer(Frame& f) {
         I18n::instance().trn("%s item selected", n, p.ltr(fmt::count(n)).c_str());
     p.draw_label(selected, Font::Body, rect_of(d + 18, fy + 18, 320, 20), pal.text, 1);
     const RectF status_r = rect_of(d + 18, fy + 38, 340, 18);
-    const std::string& status = f.session.m_status_message;
+    const std::string& status = s.status_message;
     std::string status_line;
-    if (f.session.m_clean_queued) {
+    if (s.clean_queued) {
         status_line = tr("The deletion starts when the scan has finished.");
         p.draw_label(p.truncate_to_width(status_line, Font::Caption, 340), Font::Caption, status_r,
                      pal.text, 1);
-    } else if (f.session.m_cleaning) {
-        // Counted by the worker without the lock; the total is set before the first item is done.
-        const int64_t done = f.session.m_clean_done.load();
-        const int64_t total = f.session.m_clean_total.load();
+    } else if (s.cleaning) {
+        const int64_t done = s.clean_done;
+        const int64_t total = s.clean_total;
         const int64_t shown = std::min(done, total);
         // first %s: the items deleted so far, second %s: all the items being deleted
         status_line =
@@ -473,11 +472,11 @@ void draw_footer(Frame& f) {
         status_line = status;
         // What went wrong is not written in the colour of success.
         p.draw_label(p.truncate_to_width(status, Font::Caption, 340), Font::Caption, status_r,
-                     f.session.m_status_is_failure ? pal.danger_fg : pal.ok_fg, 1);
+                     s.status_is_failure ? pal.danger_fg : pal.ok_fg, 1);
     } else {
         // %s: the size of everything found.
-        status_line = I18n::instance().trf(
-            "found in total: %s", p.ltr(fmt::bytes(model::total_reclaimable(cats))).c_str());
+        status_line = I18n::instance().trf("found in total: %s",
+                                           p.ltr(fmt::bytes(s.totals.reclaimable)).c_str());
         p.draw_label(status_line, Font::Caption, status_r, pal.secondary, 1);
     }
     p.add_element(rect_of(d + 18, fy + 18, 340, 38), Element{.role = Role::Label,
@@ -493,7 +492,7 @@ void draw_footer(Frame& f) {
     const char* note = tr("deletes immediately");
     const Element element{
         .role = Role::PushButton, .part = Part::Footer, .name = label, .description = note};
-    if (n >= 1 && !f.session.deletion_busy()) {
+    if (n >= 1 && !s.deletion_busy()) {
         p.fill_round_rect_gradient(button, 9, kAccentFrom, kAccentTo, 1);
         p.draw_label_center(label, Font::Body, button, "#FFFFFF", 1);
         p.add_target(button, Act::Clean, 0, element);

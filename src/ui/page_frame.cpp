@@ -7,7 +7,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "format.h"
 #include "i18n.h"
@@ -27,31 +26,6 @@ constexpr const char kManualRed[] = "#E5484D";
 
 const char* tr(const char* key) {
     return I18n::instance().tr(key);
-}
-
-// How far a scan has come: the categories it has done, those present, what they hold so far.
-struct ScanProgress {
-    int64_t done = 0;
-    int64_t present = 0;
-    int64_t bytes = 0;
-    double fraction() const {
-        return present > 0 ? static_cast<double>(done) / static_cast<double>(present) : 0.0;
-    }
-};
-
-// Caller holds the session's lock.
-ScanProgress scan_progress_locked(const ScanSession& s) {
-    ScanProgress out;
-    out.present = static_cast<int64_t>(s.m_cats.size());
-    for (const CatState& c : s.m_cats)
-        out.done += c.did_scan ? 1 : 0;
-    out.bytes = model::total_reclaimable(s.m_cats);
-    return out;
-}
-
-ScanProgress scan_progress(const ScanSession& s) {
-    std::lock_guard<std::mutex> lock(s.m_mutex);
-    return scan_progress_locked(s);
 }
 
 // "scanning 12 of 57 · 3.2 GB so far", the size with one decimal at most: the row is narrow.
@@ -184,9 +158,9 @@ void draw_toolbar(Frame& f) {
     const double product_w = p.measure_text(product, Font::Title);
     p.draw_label(product, Font::Title, rect_of(47.2, bar.y, product_w, kToolbarHeight), pal.text,
                  1);
-    if (f.session.m_scanning) {
+    if (f.snap.scanning) {
         // A thin bar under the name: the categories done out of those present.
-        const ScanProgress progress = scan_progress(f.session);
+        const ScanProgress& progress = f.snap.progress;
         const RectF track = rect_of(47.2, bar.y + 37, product_w, 3);
         p.draw_bar(track, progress.fraction(), kProductChip);
         p.add_element(track, Element{.role = Role::ProgressBar,
@@ -212,11 +186,11 @@ void draw_toolbar(Frame& f) {
                  Act::AppMenu, 0, button(settings, true));
 
     // The target exists in every state; whether a click acts is the input's decision.
-    const bool busy = f.session.m_scanning || f.session.m_cleaning;
+    const bool busy = f.snap.scanning || f.snap.cleaning;
     const char* third = busy ? tr("Cancel") : tr("Rescan");
     x -= 8 + width_of(third);
-    p.add_target(p.draw_button(x, y, third, false, !f.session.m_cleaning),
-                 busy ? Act::CancelScan : Act::Rescan, 0, button(third, !f.session.m_cleaning));
+    p.add_target(p.draw_button(x, y, third, false, !f.snap.cleaning),
+                 busy ? Act::CancelScan : Act::Rescan, 0, button(third, !f.snap.cleaning));
 }
 
 // [SECTION] sidebar
@@ -227,7 +201,7 @@ void draw_sidebar(Frame& f) {
     const RectF side = p.r_sidebar;
     if (side.w <= 0 || side.h <= 0) return;
     const ViewState& v = f.view;
-    const ScanSession& s = f.session;
+    const Snapshot& s = f.snap;
 
     p.fill_rect(side, pal.bar, 1);
     p.draw_hairline(side.y, side.x, side.x + side.w);
@@ -237,7 +211,6 @@ void draw_sidebar(Frame& f) {
     const RectF clip = p.mirror(side);
     cairo_rectangle(p.cr(), clip.x, clip.y, clip.w, clip.h);
     cairo_clip(p.cr());
-    std::lock_guard<std::mutex> lock(s.m_mutex);
 
     const double iw = side.w - 20;
     double y = side.y + 8 - v.m_sidebar_scroll;
@@ -253,9 +226,8 @@ void draw_sidebar(Frame& f) {
         p.draw_icon_chip(Glyph::Gear, rect_of(row.x + 9, row.y + 9, 28, 28), kProductChip);
         p.draw_label(tr("Overview"), Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 55, 20),
                      pal.text, 1);
-        const std::string status = s.m_scanning
-                                       ? scanning_status(p, scan_progress_locked(s))
-                                       : p.ltr(fmt::bytes(model::total_reclaimable(s.m_cats)));
+        const std::string status =
+            s.scanning ? scanning_status(p, s.progress) : p.ltr(fmt::bytes(s.totals.reclaimable));
         p.draw_label(p.truncate_to_width(status, Font::Caption, iw - 55), Font::Caption,
                      rect_of(row.x + 47, row.y + 23, iw - 55, 16), pal.secondary, 1);
         add_row(
@@ -265,7 +237,7 @@ void draw_sidebar(Frame& f) {
     }
 
     // Remove by hand, only once something is on that list.
-    if (!s.m_manual.empty()) {
+    if (!s.manual.empty()) {
         const RectF row = rect_of(side.x + 8, y, iw, 46);
         if (v.m_selection == kManualPage) {
             p.fill_round_rect(row, 9, kManualRed, 0.14);
@@ -277,7 +249,7 @@ void draw_sidebar(Frame& f) {
                      Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 90, 20), pal.text, 1);
         p.draw_label(tr("your file manager can do it"), Font::Caption,
                      rect_of(row.x + 47, row.y + 23, iw - 90, 16), pal.secondary, 1);
-        const std::string count = p.ltr(fmt::count(static_cast<int64_t>(s.m_manual.size())));
+        const std::string count = p.ltr(fmt::count(static_cast<int64_t>(s.manual.size())));
         draw_badge(p, row, iw, count, kManualRed);
         add_row(p, side, row, Act::SelectManual, 0,
                 sidebar_row(side, std::string(tr("Remove manually")) + ", " + count,
@@ -285,7 +257,7 @@ void draw_sidebar(Frame& f) {
         y += 50;
     }
 
-    for (const VisibleGroup& g : model::visible_groups(s.m_cats)) {
+    for (const VisibleGroup& g : s.groups) {
         // Rows and headings wholly outside the sidebar take their place in the list but are not
         // built: the clip would hide them anyway.
         if (!visible_in(side, rect_of(side.x, y, side.w, 26 + 46.0 * g.categories.size()))) {
@@ -316,31 +288,31 @@ void draw_sidebar(Frame& f) {
 
         double ry = y + 26;
         for (const int32_t index : g.categories) {
-            const CatState& c = s.m_cats[static_cast<size_t>(index)];
+            const CategorySummary& c = s.cats[static_cast<size_t>(index)];
             const RectF row = rect_of(side.x + 8, ry, iw, 46);
             if (!visible_in(side, row)) {
                 add_row(p, side, row, Act::SelectCategory, index, sidebar_row(side, {}, false));
                 ry += 46;
                 continue;
             }
-            if (v.m_selection == c.def.id) {
+            if (v.m_selection == c.id) {
                 p.fill_round_rect(row, 9, colour, 0.16);
             } else if (v.m_hover_act == Act::SelectCategory && v.m_hover_index == index) {
                 p.fill_round_rect(row, 9, pal.text, 0.05);
             }
-            p.draw_icon_chip(c.def.glyph, rect_of(row.x + 9, row.y + 9, 28, 28), colour);
-            const int32_t ticked = c.selected_count();
+            p.draw_icon_chip(c.glyph, rect_of(row.x + 9, row.y + 9, 28, 28), colour);
+            const int32_t ticked = c.selected_count;
             const double tw = ticked > 0 ? iw - 85 : iw - 55;
-            p.draw_label(p.truncate_to_width(tr(c.def.title.c_str()), Font::Body, tw), Font::Body,
+            p.draw_label(p.truncate_to_width(tr(c.title.c_str()), Font::Body, tw), Font::Body,
                          rect_of(row.x + 47, row.y + 6, tw, 20), pal.text, 1);
             std::string status;
-            if (c.scanning || (!c.did_scan && s.m_scanning)) {
+            if (c.scanning || (!c.did_scan && s.scanning)) {
                 status = tr("scanning …");
             } else if (!c.did_scan) {
                 // Left so by a cancelled scan: whatever it lists was not all measured.
                 status = tr("not scanned");
-            } else if (!c.items().empty()) {
-                status = p.ltr(fmt::bytes(c.total_size()));
+            } else if (c.item_count > 0) {
+                status = p.ltr(fmt::bytes(c.total_size));
             } else {
                 status = tr("empty");
             }
@@ -348,8 +320,8 @@ void draw_sidebar(Frame& f) {
                          pal.secondary, 1);
             if (ticked > 0) draw_badge(p, row, iw, fmt::count(ticked), colour);
             add_row(p, side, row, Act::SelectCategory, index,
-                    sidebar_row(side, std::string(tr(c.def.title.c_str())) + ", " + status,
-                                v.m_selection == c.def.id));
+                    sidebar_row(side, std::string(tr(c.title.c_str())) + ", " + status,
+                                v.m_selection == c.id));
             ry += 46;
         }
         y = ry + 6;

@@ -17,7 +17,7 @@ void compute_layout(Frame& f);
 void draw_toolbar(Frame& f);
 // The sidebar: Overview row, remove-by-hand row, the groups with their categories, scrolled by
 // the view, with a scroll thumb at its end edge while the list is longer than the band; targets
-// only for rows that show. Holds the session's lock while it reads the model.
+// only for rows that show.
 void draw_sidebar(Frame& f);
 // The content page for the selection, clipped to the content band, then its scroll indicator.
 void draw_content(Frame& f);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,12 +30,6 @@ constexpr const char kRights[] = "© 2026 Dustwren";
 
 const char* tr(const char* key) {
     return I18n::instance().tr(key);
-}
-
-// An environment variable that is set and not empty, or null.
-const char* env_value(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
 }
 
 // The card every overlay sits on: the bar colour, rounded, outlined with the divider.
@@ -215,9 +208,9 @@ void draw_about(Frame& f) {
     const I18n& i18n = I18n::instance();
 
     std::string snap_line;
-    if (const char* version = env_value("SNAP_VERSION")) {
+    if (const std::string& version = f.snap.snap_version; !version.empty()) {
         const std::string v = p.ltr(version);
-        if (const char* revision = env_value("SNAP_REVISION")) {
+        if (const std::string& revision = f.snap.snap_revision; !revision.empty()) {
             // first %s: the Snap version, second %s: its revision number
             snap_line = i18n.trf("Snap %s (Revision %s)", v.c_str(), p.ltr(revision).c_str());
         } else {

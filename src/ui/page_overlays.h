@@ -11,8 +11,8 @@ namespace pages {
 // keyboard shortcuts or the dialog from the view's dialog fields. Interface thread, during a
 // paint.
 void draw_overlay(Frame& f);
-// The About card: the icon, the product, version and build, the Snap line while SNAP_VERSION is
-// set and not empty (read at each paint), the maker's texts, the website as LinkWebsite 0 exactly
+// The About card: the icon, the product, version and build, the Snap line while the snapshot has
+// a Snap version, the maker's texts, the website as LinkWebsite 0 exactly
 // as wide as its text, and Close. The embedded icon is decoded at the first call and kept for the
 // run; when it does not decode, its place stays empty. Interface thread, during a paint.
 void draw_about(Frame& f);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +20,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char kWhite[] = "#FFFFFF";
-constexpr size_t kMaxConsumers = 8;
 constexpr double kLabelStep = 0.05;  // radians between the places tried for a size on the ring
 
 const char* tr(const char* key) {
@@ -33,13 +31,6 @@ Rgb rgb(const std::string& hex) {
     hex_to_rgb(hex, c);
     return c;
 }
-
-// One area of the chart.
-struct Slice {
-    GroupKind group = GroupKind::Ides;
-    int64_t size = 0;        // bytes, greater than 0
-    const char* color = "";  // the group's "#RRGGBB"
-};
 
 // The share of `size` in `total` (both greater than 0) in whole percent, halves away from zero.
 // Computed exactly, so that exactly half a percent shows 1 however large the sizes are.
@@ -126,18 +117,12 @@ bool contains(const RectF& outer, const RectF& box) {
 void draw_overview(Frame& f) {
     Painter& p = f.p;
     const RectF content = p.r_content;
-    int64_t total = 0;
-    bool scanning = false;
-    bool unfinished = false;  // some category was left not scanned
-    {
-        std::lock_guard<std::mutex> lock(f.session.m_mutex);
-        total = model::total_reclaimable(f.session.m_cats);
-        scanning = f.session.m_scanning;
-        unfinished = std::any_of(f.session.m_cats.begin(), f.session.m_cats.end(),
-                                 [](const CatState& c) { return !c.did_scan; });
-    }
+    const int64_t total = f.snap.totals.reclaimable;
     if (total <= 0) {
-        if (scanning) {
+        // Some category was left not scanned.
+        const bool unfinished = std::any_of(f.snap.cats.begin(), f.snap.cats.end(),
+                                            [](const CategorySummary& c) { return !c.did_scan; });
+        if (f.snap.scanning) {
             draw_scanning_state(f, content);
         } else if (unfinished) {
             // "Nothing found" would claim what a cancelled scan never looked at.
@@ -171,19 +156,18 @@ void draw_overview(Frame& f) {
 void draw_hero_card(Frame& f, const RectF& r) {
     Painter& p = f.p;
     p.fill_round_rect_gradient(r, 18, kAccentFrom, kAccentTo, 1);
-    std::lock_guard<std::mutex> lock(f.session.m_mutex);
-    const std::vector<CatState>& cats = f.session.m_cats;
+    const Totals& totals = f.snap.totals;
 
     const double lw = 0.6 * r.w;
     p.draw_label(tr("Storage to reclaim"), Font::Caption, rect_of(r.x + 24, r.y + 18, lw, 16),
                  kWhite, 0.88);
-    const std::string total = p.ltr(fmt::bytes(model::total_reclaimable(cats)));
+    const std::string total = p.ltr(fmt::bytes(totals.reclaimable));
     p.draw_label(total, Font::Hero, rect_of(r.x + 24, r.y + 38, lw, 46), kWhite, 1);
     p.draw_label(tr("of developer leftovers found on this machine"), Font::Caption,
                  rect_of(r.x + 24, r.y + 88, lw, 16), kWhite, 0.85);
 
-    const std::string safe = p.ltr(fmt::bytes(model::safe_reclaimable(cats)));
-    const std::string ticked = p.ltr(fmt::count(model::selected_count(cats)));
+    const std::string safe = p.ltr(fmt::bytes(totals.safe));
+    const std::string ticked = p.ltr(fmt::count(totals.selected_count));
     draw_stat_box(p, r, r.y + 16, safe, tr("safe to delete"));
     draw_stat_box(p, r, r.y + 68, ticked, tr("selected"));
     p.add_element(r, Element{.role = Role::Label,
@@ -198,24 +182,9 @@ void draw_hero_card(Frame& f, const RectF& r) {
 void draw_donut(Frame& f, const RectF& card) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
-    std::vector<Slice> slices;
-    int64_t total = 0;
-    {
-        std::lock_guard<std::mutex> lock(f.session.m_mutex);
-        for (int32_t g = 0; g < static_cast<int32_t>(GroupKind::_Count); ++g) {
-            const auto group = static_cast<GroupKind>(g);
-            int64_t sum = 0;
-            for (const CatState& c : f.session.m_cats) {
-                if (c.def.group == group) sum += c.counted_size();
-            }
-            if (sum != 0) slices.push_back({group, sum, catalog::group_color(group)});
-        }
-        total = model::total_reclaimable(f.session.m_cats);
-    }
+    const std::vector<DonutSlice>& slices = f.snap.slices;
+    const int64_t total = f.snap.totals.reclaimable;
     if (total <= 0 || slices.empty()) return;
-    // Stable, so that equal areas keep the order of the groups.
-    std::stable_sort(slices.begin(), slices.end(),
-                     [](const Slice& a, const Slice& b) { return a.size > b.size; });
 
     double d = card.h - 48;
     double outer = 110;
@@ -243,12 +212,12 @@ void draw_donut(Frame& f, const RectF& card) {
     std::vector<RectF> placed;  // in window coordinates
 
     double start = -kPi / 2;
-    for (const Slice& s : slices) {
+    for (const DonutSlice& s : slices) {
         const double a = static_cast<double>(s.size) / static_cast<double>(total) * 2 * kPi;
         // A gap of 2g between neighbours, but a tiny area still shows a third of its sweep.
         const double g = std::min(0.022, a / 3);
         const bool dimmed = highlight >= 0 && highlight != static_cast<int32_t>(s.group);
-        const Rgb c = rgb(s.color);
+        const Rgb c = rgb(catalog::group_color(s.group));
         cairo_new_path(cr);
         cairo_arc(cr, mcx, cy, outer, start + g, start + a - g);
         cairo_arc_negative(cr, mcx, cy, inner, start + a - g, start + g);
@@ -310,19 +279,20 @@ void draw_donut(Frame& f, const RectF& card) {
                         pal.secondary, 1);
     p.draw_label_center(p.ltr(fmt::bytes_short(total)), Font::Title,
                         rect_of(hole_x, cy - 10, hole_w, 24), pal.text, 1);
-    const Slice& largest = slices.front();
+    const DonutSlice& largest = slices.front();
     p.draw_label_center(p.truncate_to_width(tr(catalog::group_title(largest.group)),
                                             Font::CaptionBold, 1.9 * inner),
                         Font::CaptionBold, rect_of(hole_x, cy + 14, hole_w, 16),
-                        text_shade(largest.color, pal.bar), 1);
+                        text_shade(catalog::group_color(largest.group), pal.bar), 1);
 
     const double ly = cy - static_cast<double>(slices.size()) * 13 - 12;
     p.draw_label(tr("Usage by area"), Font::BodyBold, rect_of(lx, ly, lw, 20), pal.text, 1);
     double ry = ly + 26;
-    for (const Slice& s : slices) {
+    for (const DonutSlice& s : slices) {
         const RectF row = rect_of(lx - 6, ry, lw + 6, 24);
-        if (highlight == static_cast<int32_t>(s.group)) p.fill_round_rect(row, 7, s.color, 0.16);
-        const Rgb c = rgb(s.color);
+        const char* colour = catalog::group_color(s.group);
+        if (highlight == static_cast<int32_t>(s.group)) p.fill_round_rect(row, 7, colour, 0.16);
+        const Rgb c = rgb(colour);
         cairo_new_path(cr);
         cairo_arc(cr, p.mirror_x(row.x + 12), ry + 12, 5, 0, 2 * kPi);
         cairo_set_source_rgba(cr, c.r, c.g, c.b, 1);
@@ -350,47 +320,31 @@ void draw_donut(Frame& f, const RectF& card) {
 void draw_top_consumers(Frame& f, const RectF& r, double& y) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
-    const ScanSession& s = f.session;
-    std::vector<std::pair<size_t, int64_t>> ranked;  // position in the list, sum
-    {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        for (size_t i = 0; i < s.m_cats.size(); ++i) {
-            const CatState& c = s.m_cats[i];
-            const int64_t sum = c.total_size();
-            if (!c.items().empty() && sum > 0) ranked.emplace_back(i, sum);
-        }
-    }
+    const std::vector<Consumer>& ranked = f.snap.ranking;
     if (ranked.empty()) return;
-    // Stable, so that equal sums keep the catalogue order.
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    if (ranked.size() > kMaxConsumers) ranked.resize(kMaxConsumers);
 
     const double card_h = 52 * static_cast<double>(ranked.size()) + 64;
     p.fill_round_rect(rect_of(r.x, r.y, r.w, card_h), 16, pal.bar, 1);
     p.draw_label(tr("Biggest consumers"), Font::BodyBold, rect_of(r.x + 20, r.y + 14, r.w - 40, 22),
                  pal.text, 1);
 
-    // The items may have changed since the ranking; the rows show the sums of this moment. The
-    // list itself is only rebuilt on this thread, so the positions still hold.
-    std::lock_guard<std::mutex> lock(s.m_mutex);
-    const int64_t reference = s.m_cats[ranked.front().first].total_size();
+    const int64_t reference = ranked.front().size;
     double ry = r.y + 46;
     int64_t rank = 1;
-    for (const auto& entry : ranked) {
-        const CatState& c = s.m_cats[entry.first];
-        const auto index = static_cast<int32_t>(entry.first);
-        const int64_t sum = c.total_size();
-        const std::string colour = catalog::group_color(c.def.group);
+    for (const Consumer& entry : ranked) {
+        const CategorySummary& c = f.snap.cats[static_cast<size_t>(entry.index)];
+        const int32_t index = entry.index;
+        const int64_t sum = entry.size;
+        const std::string colour = catalog::group_color(c.group);
         const RectF row = rect_of(r.x + 12, ry, r.w - 24, 48);
         if (f.view.m_hover_act == Act::TopConsumer && f.view.m_hover_index == index) {
             p.fill_round_rect(row, 9, pal.text, 0.05);
         }
         p.draw_label(fmt::count(rank), Font::CaptionBold, rect_of(row.x + 8, ry, 16, 48),
                      pal.secondary, 1);
-        p.draw_icon_chip(c.def.glyph, rect_of(row.x + 28, ry + 10, 28, 28), colour);
-        p.draw_label(p.truncate_to_width(tr(c.def.title.c_str()), Font::Body, row.w - 172),
-                     Font::Body, rect_of(row.x + 68, ry + 6, row.w - 172, 18), pal.text, 1);
+        p.draw_icon_chip(c.glyph, rect_of(row.x + 28, ry + 10, 28, 28), colour);
+        p.draw_label(p.truncate_to_width(tr(c.title.c_str()), Font::Body, row.w - 172), Font::Body,
+                     rect_of(row.x + 68, ry + 6, row.w - 172, 18), pal.text, 1);
         const std::string size = p.ltr(fmt::bytes(sum));
         p.draw_label_right(size, Font::MonoBold, rect_of(row.x, ry + 6, row.w - 10, 18), pal.text,
                            1);
@@ -400,7 +354,7 @@ void draw_top_consumers(Frame& f, const RectF& r, double& y) {
         p.add_target(row, Act::TopConsumer, index,
                      Element{.role = Role::ListItem,
                              .part = Part::Cards,
-                             .name = std::string(tr(c.def.title.c_str())) + ", " + size,
+                             .name = std::string(tr(c.title.c_str())) + ", " + size,
                              .list = kListConsumers});
         ry += 52;
         ++rank;

@@ -5,13 +5,11 @@
 #include "page_settings.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "catalog.h"
 #include "i18n.h"
-#include "settings.h"
 #include "text_field.h"
 
 namespace pages {
@@ -77,8 +75,8 @@ void draw_settings(Frame& f) {
     // [SECTION] card
 
     // The Snap note and its line appear whenever the variable exists, whatever its value.
-    const bool snap = std::getenv("SNAP") != nullptr;
-    const std::vector<LanguageInfo> langs = I18n::available();
+    const bool snap = f.snap.in_snap;
+    const std::vector<LanguageInfo>& langs = f.snap.languages;
     // "Automatic" and the languages, three to a row.
     const int rows = (static_cast<int>(langs.size()) + 3) / 3;
     const double cw = std::min(p.width() - 60, 470.0);
@@ -112,7 +110,7 @@ void draw_settings(Frame& f) {
 
     draw_heading(p, "Appearance", x, card.y + 58, iw);
     const double y1 = card.y + 80;
-    const std::string& theme = SettingsStore::instance().get().theme;
+    const std::string& theme = f.snap.theme;
     double tx = x;
     for (const Opt& o : kThemes) {
         const char* label = tr(o.label);
@@ -132,13 +130,13 @@ void draw_settings(Frame& f) {
     // [SECTION] projects folder
 
     draw_heading(p, "Projects folder", x, y1 + 44, iw);
-    p.draw_label(p.ltr(p.truncate_path_middle(catalog::projects_root(), Font::Mono, cw - 150)),
+    p.draw_label(p.ltr(p.truncate_path_middle(f.snap.projects_root, Font::Mono, cw - 150)),
                  Font::Mono, rect_of(x, y1 + 64, cw - 150, 20), pal.text, 1);
     const char* choose = tr("Choose …");
     Element choose_e = button(choose);
-    choose_e.description = std::string(tr("Projects folder")) + ": " + catalog::projects_root();
+    choose_e.description = std::string(tr("Projects folder")) + ": " + f.snap.projects_root;
     // Held back while a deletion runs or waits, as Rescan is: the chosen folder would rescan.
-    const bool can_choose = !f.session.deletion_busy();
+    const bool can_choose = !f.snap.deletion_busy();
     choose_e.enabled = can_choose;
     p.add_target(p.draw_button(end - button_width(choose), y1 + 60, choose, false, can_choose),
                  Act::ChooseProjects, 0, std::move(choose_e));
@@ -242,7 +240,7 @@ void draw_settings(Frame& f) {
     draw_heading(p, "Language", x, y3 + 12, iw);
     const double g = y3 + 34;
     const double colw = iw / 3;
-    const std::string setting = I18n::instance().language();
+    const std::string& setting = f.snap.language;
     for (size_t k = 0; k <= langs.size(); ++k) {
         const RectF cell = rect_of(x + static_cast<double>(k % 3) * colw,
                                    g + static_cast<double>(k / 3) * 26, colw - 6, 24);
