@@ -21,10 +21,13 @@ for side in old new; do
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
 racy='painting_while_a_worker_publishes|read_the_model_under_the_sessions_lock'
-differ=$(diff -rq "$work/old" "$work/new" | grep -v -E "$racy" || true)
-count=$(ls "$work/new" | grep -c -v -E "$racy" || true)
+# Frames only the new build paints belong to tests it added; they have nothing to compare with.
+all=$(diff -rq "$work/old" "$work/new" | grep -v -E "$racy" || true)
+added=$(echo "$all" | grep -c "^Only in $work/new" || true)
+differ=$(echo "$all" | grep -v -e "^Only in $work/new" -e '^$' || true)
+count=$(ls "$work/old" | grep -c -v -E "$racy" || true)
 if [ -z "$differ" ]; then
-  echo "identical: $count frames"
+  echo "identical: $count frames (and $added frames of tests the new build adds)"
 else
   echo "$differ" | head -n 40
   echo "$(echo "$differ" | wc -l) of $count frames differ"
