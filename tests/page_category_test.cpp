@@ -54,7 +54,7 @@ CategoryDef java_def(const std::string& id) {
     d.path = "/home/u/.gradle/caches";
     return d;
 }
-constexpr const char kJava[] = "#FFB020";
+constexpr Rgb kJava = rgb_hex("#FFB020");
 
 Item item(const std::string& name, int64_t size, bool selected = false) {
     Item it;
@@ -137,8 +137,12 @@ uint32_t hex(const std::string& s) {
     return rgb_of(s);
 }
 
-uint32_t over(const std::string& fg, const std::string& bg, double alpha) {
-    return rgb_of(mix_hex(fg, bg, alpha));
+uint32_t hex(const Rgb& c) {
+    return rgb_of(c);
+}
+
+uint32_t over(const Rgb& fg, const Rgb& bg, double alpha) {
+    return rgb_of(mix(fg, bg, alpha));
 }
 
 // [category page]

@@ -223,16 +223,19 @@ void perform(App& app, Act act, int32_t index, bool secondary) {
             }
             break;
         case Act::SettingsTheme:
-            settings.theme = hit.index == 101 ? "light" : hit.index == 102 ? "dark" : "auto";
+            settings.theme = hit.index == kSettingsThemeLight  ? "light"
+                             : hit.index == kSettingsThemeDark ? "dark"
+                                                               : "auto";
             SettingsStore::instance().save();
             app.apply_theme();
             break;
         case Act::SettingsLang: {
             const std::vector<LanguageInfo> langs = I18n::available();
-            if (hit.index == 200) {
+            if (hit.index == kSettingsLanguageAuto) {
                 settings.language = "auto";
-            } else if (hit.index >= 201 && hit.index - 201 < static_cast<int32_t>(langs.size())) {
-                settings.language = langs[static_cast<size_t>(hit.index - 201)].code;
+            } else if (hit.index >= kSettingsLanguage &&
+                       hit.index - kSettingsLanguage < static_cast<int32_t>(langs.size())) {
+                settings.language = langs[static_cast<size_t>(hit.index - kSettingsLanguage)].code;
             }
             I18n::instance().set_language(settings.language);
             SettingsStore::instance().save();

@@ -22,8 +22,6 @@ namespace {
 constexpr double kToolbarHeight = 46;
 constexpr double kFooterHeight = 74;
 constexpr double kSidebarMax = 268;
-constexpr const char kProductChip[] = "#FF599E";
-constexpr const char kManualRed[] = "#E5484D";
 
 const char* tr(const char* key) {
     return I18n::instance().tr(key);
@@ -102,11 +100,11 @@ void add_row(Painter& p, const RectF& side, const RectF& row, Act act, int32_t i
 
 // The count badge at the end of a sidebar row: `text` in white on `colour`.
 void draw_badge(Painter& p, const RectF& row, double iw, const std::string& text,
-                const std::string& colour) {
+                const Rgb& colour) {
     const double cw = p.measure_text(text, Font::CaptionBold);
     const RectF badge = rect_of(row.x + iw - (cw + 12) - 8, row.y + 15, cw + 12, 17);
     p.fill_round_rect(badge, 8.5, colour, 1);
-    p.draw_label_center(text, Font::CaptionBold, badge, "#FFFFFF", 1);
+    p.draw_label_center(text, Font::CaptionBold, badge, kWhite, 1);
 }
 
 // The thumb at the end edge of `band` that shows where a list `full` pixels high, scrolled by
@@ -179,7 +177,7 @@ void draw_toolbar(Frame& f) {
     const RectF bar = p.r_toolbar;
     p.fill_rect(bar, pal.bar, 1);
     p.draw_hairline(kToolbarHeight, 0, p.width());
-    p.draw_icon_chip(Glyph::Gear, rect_of(13.2, bar.y + 10, 26, 26), kProductChip);
+    p.draw_icon_chip(Glyph::Gear, rect_of(13.2, bar.y + 10, 26, 26), kAccentFrom);
     const std::string product = "Dustwren";
     const double product_w = p.measure_text(product, Font::Title);
     p.draw_label(product, Font::Title, rect_of(47.2, bar.y, product_w, kToolbarHeight), pal.text,
@@ -188,7 +186,7 @@ void draw_toolbar(Frame& f) {
         // A thin bar under the name: the categories done out of those present.
         const ScanProgress progress = scan_progress(f.session);
         const RectF track = rect_of(47.2, bar.y + 37, product_w, 3);
-        p.draw_bar(track, progress.fraction(), kProductChip);
+        p.draw_bar(track, progress.fraction(), kAccentFrom);
         p.add_element(track, Element{.role = Role::ProgressBar,
                                      .part = Part::Toolbar,
                                      .name = scanning_status(p, progress),
@@ -250,7 +248,7 @@ void draw_sidebar(Frame& f) {
         } else if (v.m_hover_act == Act::SelectOverview) {
             p.fill_round_rect(row, 9, pal.text, 0.05);
         }
-        p.draw_icon_chip(Glyph::Gear, rect_of(row.x + 9, row.y + 9, 28, 28), kProductChip);
+        p.draw_icon_chip(Glyph::Gear, rect_of(row.x + 9, row.y + 9, 28, 28), kAccentFrom);
         p.draw_label(tr("Overview"), Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 55, 20),
                      pal.text, 1);
         const std::string status = s.m_scanning
@@ -299,16 +297,13 @@ void draw_sidebar(Frame& f) {
             y += 26 + 46.0 * g.categories.size() + 6;
             continue;
         }
-        const std::string colour = catalog::group_color(g.group);
-        Rgb group_rgb;
-        hex_to_rgb(colour, group_rgb);
+        const Rgb colour = parse_rgb(catalog::group_color(g.group));
         const double hy = y + 6;
-        p.draw_glyph(catalog::group_glyph(g.group), rect_of(side.x + 16, hy + 3, 13, 13),
-                     group_rgb);
+        p.draw_glyph(catalog::group_glyph(g.group), rect_of(side.x + 16, hy + 3, 13, 13), colour);
         p.draw_label(p.truncate_to_width(upper(tr(catalog::group_title(g.group))),
                                          Font::CaptionBold, iw - 88),
                      Font::CaptionBold, rect_of(side.x + 35, hy, iw - 88, 20),
-                     text_shade(colour, pal.bar), 1);
+                     pal.group_text_of(g.group), 1);
         if (g.size > 0) {
             p.draw_label_right(p.ltr(fmt::bytes(g.size)), Font::Caption,
                                rect_of(side.x + 16, hy, iw - 16, 20), pal.secondary, 1);

@@ -125,8 +125,7 @@ RectF draw_close_button(Painter& p, const RectF& card, double top, double h) {
     const char* label = tr("Close");
     const double w = p.measure_text(label, Font::Body) + 34;
     const RectF r = rect_of(card.x + (card.w - w) / 2, top, w, h);
-    p.fill_round_rect_gradient(r, 9, kAccentFrom, kAccentTo, 1);
-    p.draw_label_center(label, Font::Body, r, "#FFFFFF", 1);
+    p.draw_prominent_button(r, 9, label);
     return r;
 }
 
@@ -139,7 +138,7 @@ void draw_overlay(Frame& f) {
     // Modal: nothing under the overlay may be clicked.
     p.clear_targets();
     const RectF window = rect_of(0, 0, p.width(), p.height());
-    p.fill_rect(window, "#000000", 0.35);
+    p.fill_rect(window, kBlack, 0.35);
     // Under the whole card as well, so a click on its empty parts closes it too.
     p.add_target(window, Act::CloseOverlay, 0);
 
@@ -189,8 +188,7 @@ void draw_overlay(Frame& f) {
         const double w = p.measure_text(it->label, Font::Body) + 34;
         const RectF b = rect_of(end - w, card.y + ch - 48, w, 34);
         if (it->destructive) {
-            p.fill_round_rect_gradient(b, 9, kAccentFrom, kAccentTo, 1);
-            p.draw_label_center(it->label, Font::Body, b, "#FFFFFF", 1);
+            p.draw_prominent_button(b, 9, it->label);
         } else {
             p.fill_round_rect(b, 9, pal.control, 1);
             p.stroke_round_rect(b, 9, pal.control_edge, 1, 1);

@@ -31,12 +31,10 @@ struct Opt {
 };
 
 constexpr Opt kThemes[] = {
-    {"Automatic", 100, "auto"},
-    {"Light", 101, "light"},
-    {"Dark", 102, "dark"},
+    {"Automatic", kSettingsThemeAuto, "auto"},
+    {"Light", kSettingsThemeLight, "light"},
+    {"Dark", kSettingsThemeDark, "dark"},
 };
-
-constexpr int32_t kLangAutomatic = 200;  // language i of I18n::available() reports 201 + i
 
 // Where the field's visible text starts: the first character boundary from which the text up to
 // the caret fits in `room`, so the caret always stays in view. Dropping characters from the
@@ -253,15 +251,14 @@ void draw_settings(Frame& f) {
         const std::string name = k == 0 ? std::string(tr("Automatic")) : langs[k - 1].native_name;
         p.draw_label(p.truncate_to_width(name, Font::Body, colw - 18), Font::Body,
                      rect_of(cell.x + 6, cell.y, colw - 18, 24), pal.text, 1);
-        p.add_target(cell, Act::SettingsLang, kLangAutomatic + static_cast<int32_t>(k),
+        p.add_target(cell, Act::SettingsLang, kSettingsLanguageAuto + static_cast<int32_t>(k),
                      choice(name, current, kListLanguages, 3));
     }
 
     const char* close = tr("Close");
     const double close_w = p.measure_text(close, Font::Body) + 34;
     const RectF close_r = rect_of(card.x + (cw - close_w) / 2, card.y + ch - 44, close_w, 32);
-    p.fill_round_rect_gradient(close_r, 9, kAccentFrom, kAccentTo, 1);
-    p.draw_label_center(close, Font::Body, close_r, "#FFFFFF", 1);
+    p.draw_prominent_button(close_r, 9, close);
     p.add_target(close_r, Act::CloseOverlay, 0, button(close));
 }
 
