@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "i18n.h"
+#include "metrics.h"
 #include "strutil.h"
 
 namespace {
@@ -24,18 +25,18 @@ double size_for(Font f) {
         case Font::Body:
         case Font::BodyBold:
         case Font::MonoBold:
-            return 13;
+            return metrics::kBodySize;
         case Font::Caption:
         case Font::CaptionBold:
-            return 11;
+            return metrics::kCaptionSize;
         case Font::Title:
-            return 19;
+            return metrics::kTitleSize;
         case Font::Hero:
-            return 34;
+            return metrics::kHeroSize;
         case Font::Mono:
-            return 11.5;
+            return metrics::kMonoSize;
     }
-    return 13;
+    return metrics::kBodySize;
 }
 
 bool is_bold(Font f) {
@@ -236,7 +237,8 @@ void Painter::draw_bar(const RectF& r, double fraction, const Rgb& colour) {
     fill_round_rect(r, r.h / 2.0, m_palette.text, 0.09);
     const double filled = std::clamp(fraction, 0.0, 1.0) * r.w;
     if (!(filled > 0)) return;
-    fill_round_rect(rect_of(r.x, r.y, std::max(filled, 5.0), r.h), r.h / 2.0, colour, 1);
+    fill_round_rect(rect_of(r.x, r.y, std::max(filled, metrics::kBarMinFill), r.h), r.h / 2.0,
+                    colour, 1);
 }
 
 // [SECTION] text
@@ -492,13 +494,13 @@ std::vector<std::string> Painter::wrap_text(const std::string& text, Font font,
 RectF Painter::draw_button(double x, double y, const std::string& label, bool prominent,
                            bool enabled) {
     const double tw = measure_text(label, Font::Body);
-    const RectF r = rect_of(x, y, tw + 26, 30);
+    const RectF r = rect_of(x, y, tw + metrics::kButtonPadding, metrics::kButtonHeight);
     if (prominent) {
-        draw_prominent_button(r, 8, label, enabled);
+        draw_prominent_button(r, metrics::kButtonRadius, label, enabled);
     } else {
         const double alpha = enabled ? 1.0 : 0.45;
-        fill_round_rect(r, 8, m_palette.control, alpha);
-        stroke_round_rect(r, 8, m_palette.control_edge, 1, alpha);
+        fill_round_rect(r, metrics::kButtonRadius, m_palette.control, alpha);
+        stroke_round_rect(r, metrics::kButtonRadius, m_palette.control_edge, 1, alpha);
         draw_label_center(label, Font::Body, r, m_palette.text, alpha);
     }
     return r;
@@ -513,8 +515,8 @@ void Painter::draw_prominent_button(const RectF& r, double radius, const std::st
 RectF Painter::draw_pill(double x, double y, const std::string& text, Font font, const Rgb& colour,
                          double bg_alpha) {
     const double tw = measure_text(text, font);
-    const double h = font_height(font) + 5;
-    const RectF r = rect_of(x, y, tw + 14, h);
+    const double h = font_height(font) + metrics::kPillPaddingY;
+    const RectF r = rect_of(x, y, tw + metrics::kPillPaddingX, h);
     fill_round_rect(r, h / 2.0, colour, bg_alpha);
     draw_label_center(text, font, r, colour, 1);
     return r;
@@ -679,13 +681,14 @@ void Painter::limit_reach(size_t from, const RectF& band) {
 }
 
 void Painter::draw_focus_ring(const RectF& r) {
-    const RectF ring{r.x - 3, r.y - 3, r.w + 6, r.h + 6};
-    const double radius = std::min(13.0, ring.h / 2.0);
+    constexpr auto gap = static_cast<float>(metrics::kFocusRingGap);
+    const RectF ring{r.x - gap, r.y - gap, r.w + 2 * gap, r.h + 2 * gap};
+    const double radius = std::min(metrics::kFocusRingMaxRadius, ring.h / 2.0);
     cairo_save(m_cr);
     cairo_new_path(m_cr);
     round_rect_path(ring, radius);
     set_source(m_palette.accent, 1);
-    cairo_set_line_width(m_cr, 2);
+    cairo_set_line_width(m_cr, metrics::kFocusRingWidth);
     cairo_stroke(m_cr);
     cairo_restore(m_cr);
 }
