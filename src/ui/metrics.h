@@ -85,11 +85,10 @@ inline constexpr double kScrollThumbWidth = 4;       // the thumb
 inline constexpr double kScrollThumbRadius = 2;      // the thumb's corners
 
 // Overlays.
-inline constexpr double kOverlayMargin = 60;  // the window's width beyond a card's, at least
-inline constexpr double kCardRadius = 16;     // a card's corners, and the About icon's
-inline constexpr double kCardTitleTop = 22;   // a card's title below its top
-inline constexpr double kCloseButtonBottom =
-    46;  // the top of an About or shortcuts Close above the card's bottom
+inline constexpr double kOverlayMargin = 60;       // the window's width beyond a card's, at least
+inline constexpr double kCardRadius = 16;          // a card's corners, and the About icon's
+inline constexpr double kCardTitleTop = 22;        // a card's title below its top
+inline constexpr double kCloseButtonBottom = 46;   // a Close's top above its card's bottom
 inline constexpr double kCloseButtonHeight = 32;   // a card's Close
 inline constexpr double kDialogWidth = 460;        // the dialog at its widest
 inline constexpr double kDialogInset = 24;         // the dialog's texts and buttons from its sides
@@ -119,10 +118,9 @@ inline constexpr double kShortcutPillTop = 2;      // a key's pill below its row
 inline constexpr double kShortcutPillGap = 6;      // between a row's key pills
 
 // Settings card.
-inline constexpr double kSettingsWidth = 470;  // the card at its widest
-inline constexpr double kSettingsInset = 22;   // the card's contents from its sides
-inline constexpr double kSettingsChrome =
-    332;  // its height beyond the language grid's, and the Close
+inline constexpr double kSettingsWidth = 470;           // the card at its widest
+inline constexpr double kSettingsInset = 22;            // the card's contents from its sides
+inline constexpr double kSettingsChrome = 332;          // the card's height above its language grid
 inline constexpr double kSettingsSnapChrome = 350;      // the same with the Snap note
 inline constexpr double kSettingsFoot = 76;             // below the language grid
 inline constexpr double kSettingsTitleTop = 20;         // the title below the card's top
@@ -144,20 +142,23 @@ inline constexpr double kFieldClearWidth = 24;          // the clear button besi
 inline constexpr double kFieldClearGap = 6;             // between the field and its clear button
 inline constexpr double kFieldPaddingX = 9;             // the field's text from its start
 inline constexpr double kFieldPaddingY = 5;             // the field's text below its top
-inline constexpr double kCaretTop = 6;                  // the caret below the field's top
-inline constexpr double kCaretWidth = 1.5;              // the caret
-inline constexpr double kCaretHeight = 18;              // the caret
-inline constexpr double kFieldHelpTop = 36;             // the help line below the field's top
-inline constexpr double kFieldNoteTop = 54;             // the Snap note below the field's top
-inline constexpr double kSnapNotePitch = 18;            // what the Snap note adds
-inline constexpr double kLanguageHeadingTop = 12;       // its heading below the line above
-inline constexpr double kLanguageGridTop = 34;          // the grid below the line above
-inline constexpr double kLanguageRowPitch = 26;         // row to row in the grid
-inline constexpr double kLanguageCellHeight = 24;       // one language
-inline constexpr double kLanguageCellGap = 6;           // between neighbouring languages
-inline constexpr double kLanguageTextInset = 6;         // a language's name from its cell's start
-inline constexpr double kLanguageTextRoom = 18;         // a column's width beyond its name's
-inline constexpr double kLanguageCellRadius = 7;        // the current language's corners
-inline constexpr double kSettingsCloseBottom = 44;      // the Close's top above the card's bottom
+inline constexpr double kFieldFocusLine = 1.6;          // the field's outline while it is edited
+inline constexpr double kCaretRoom = 2;             // kept free at the field's end for the caret
+inline constexpr double kCaretTop = 6;              // the caret below the field's top
+inline constexpr double kCaretWidth = 1.5;          // the caret
+inline constexpr double kCaretHeight = 18;          // the caret
+inline constexpr double kFieldHelpTop = 36;         // the help line below the field's top
+inline constexpr double kFieldNoteTop = 54;         // the Snap note below the field's top
+inline constexpr double kSnapNotePitch = 18;        // what the Snap note adds
+inline constexpr double kLanguageHeadingTop = 12;   // its heading below the line above
+inline constexpr double kLanguageGridTop = 34;      // the grid below the line above
+inline constexpr int kLanguageColumns = 3;          // languages to a row
+inline constexpr double kLanguageRowPitch = 26;     // row to row in the grid
+inline constexpr double kLanguageCellHeight = 24;   // one language
+inline constexpr double kLanguageCellGap = 6;       // between neighbouring languages
+inline constexpr double kLanguageTextInset = 6;     // a language's name from its cell's start
+inline constexpr double kLanguageTextRoom = 18;     // a column's width beyond its name's
+inline constexpr double kLanguageCellRadius = 7;    // the current language's corners
+inline constexpr double kSettingsCloseBottom = 44;  // the Close's top above the card's bottom
 
 }  // namespace metrics
