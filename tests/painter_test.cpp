@@ -331,7 +331,7 @@ TEST_F(painter_test, a_frame_drawn_from_the_cache_has_the_pixels_of_one_drawn_af
                          rgb_hex("#1E1E1E"), 0.85);
         }
         p.draw_label_center("ذاكرة التخزين المؤقت", Font::Title, rect_of(500, 450, 300, 30),
-                            rgb_hex("#FF599E"), 1);
+                            kAccentFrom, 1);
         p.draw_label_right("キャッシュ 한국어 Кэш", Font::Body, rect_of(500, 500, 300, 30),
                            rgb_hex("#808080"), 1);
         p.draw_label(p.truncate_path_middle("/home/ann/projects/webshop/frontend/node_modules",

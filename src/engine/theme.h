@@ -37,11 +37,14 @@ consteval Rgb rgb_hex(const char (&hex)[8]) {
 // The colours that stay the same in both appearances, one name each.
 inline constexpr Rgb kWhite = rgb_hex("#FFFFFF");
 inline constexpr Rgb kBlack = rgb_hex("#000000");
-// The accent gradient's two ends: prominent buttons, the hero card, the product's chip, progress.
-inline constexpr Rgb kAccentFrom = rgb_hex("#FF599E");
+// The accent gradient's two ends: prominent buttons, the hero card, the product's chip, progress,
+// the light accent and the projects' group. As a text too, for the catalogue's tables.
+inline constexpr char kAccentFromHex[] = "#FF599E";
+inline constexpr Rgb kAccentFrom = rgb_hex(kAccentFromHex);
 inline constexpr Rgb kAccentTo = rgb_hex("#FF9C6B");
-// What the user must remove by hand: its chip, pills, badge and card edge.
-inline constexpr Rgb kManualRed = rgb_hex("#E5484D");
+// What the user must remove by hand (its chip, pills, badge and card edge) and the risky level.
+inline constexpr char kManualRedHex[] = "#E5484D";
+inline constexpr Rgb kManualRed = rgb_hex(kManualRedHex);
 
 // The named colours of the light or the dark appearance, and each group's heading shade on its
 // bars. Built once per appearance; any thread.
