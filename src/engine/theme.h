@@ -13,9 +13,11 @@ struct Rgb {
 
 namespace theme_detail {
 
-// Never defined as constexpr: reaching it while compiling a literal stops the build there.
+// Declared and never defined: a literal whose parsing reaches it is no constant, and so does
+// not build. Never called at run time.
 int not_a_colour_literal();
 
+// The value of the upper-case hex digit `c`; stops the build for any other character.
 consteval int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -58,6 +60,7 @@ struct Palette {
     // group_text of `g`; the accent's for a value outside the enumeration.
     const Rgb& group_text_of(GroupKind g) const;
 
+    // The light or the dark appearance's palette: a copy of the one built on first use.
     static Palette light();
     static Palette dark_();
     // dark_() when `is_dark`, else light().
