@@ -181,11 +181,11 @@ TEST_F(input_test, the_confirmation_counts_every_category_and_the_dialog_buttons
 }
 
 TEST_F(input_test, theme_and_language_are_stored_and_saved) {
-    targets({{rect_of(0, 0, 10, 10), Act::SettingsTheme, 102},
-             {rect_of(20, 0, 10, 10), Act::SettingsTheme, 100},
-             {rect_of(40, 0, 10, 10), Act::SettingsLang, 201 + 3},
-             {rect_of(60, 0, 10, 10), Act::SettingsLang, 201 + 22},
-             {rect_of(80, 0, 10, 10), Act::SettingsLang, 200},
+    targets({{rect_of(0, 0, 10, 10), Act::SettingsTheme, kSettingsThemeDark},
+             {rect_of(20, 0, 10, 10), Act::SettingsTheme, kSettingsThemeAuto},
+             {rect_of(40, 0, 10, 10), Act::SettingsLang, kSettingsLanguage + 3},
+             {rect_of(60, 0, 10, 10), Act::SettingsLang, kSettingsLanguage + 22},
+             {rect_of(80, 0, 10, 10), Act::SettingsLang, kSettingsLanguageAuto},
              {rect_of(100, 0, 10, 10), Act::SettingsLang, 150}});
     const std::string file = SettingsStore::instance().path();
     click(5, 5);

@@ -373,9 +373,9 @@ TEST_F(keyboard_test, arrows_move_within_lists_and_scroll_into_view) {
     key(GDK_KEY_comma, GDK_CONTROL_MASK);
     while (focus().act != Act::SettingsLang)
         tab();
-    EXPECT_EQ(focus(), (Stop{Act::SettingsLang, 200}));
+    EXPECT_EQ(focus(), (Stop{Act::SettingsLang, kSettingsLanguageAuto}));
     key(GDK_KEY_Right);
-    EXPECT_EQ(focus(), (Stop{Act::SettingsLang, 201}));
+    EXPECT_EQ(focus(), (Stop{Act::SettingsLang, kSettingsLanguage}));
     key(GDK_KEY_Down);
     EXPECT_EQ(focus(), (Stop{Act::SettingsLang, 204}));
     I18n::instance().set_language("he");

@@ -54,7 +54,7 @@ CategoryDef java_def(const std::string& id) {
     d.path = "/home/u/.gradle/caches";
     return d;
 }
-constexpr const char kJava[] = "#FFB020";
+constexpr Rgb kJava = rgb_hex("#FFB020");
 
 Item item(const std::string& name, int64_t size, bool selected = false) {
     Item it;
@@ -137,8 +137,12 @@ uint32_t hex(const std::string& s) {
     return rgb_of(s);
 }
 
-uint32_t over(const std::string& fg, const std::string& bg, double alpha) {
-    return rgb_of(mix_hex(fg, bg, alpha));
+uint32_t hex(const Rgb& c) {
+    return rgb_of(c);
+}
+
+uint32_t over(const Rgb& fg, const Rgb& bg, double alpha) {
+    return rgb_of(mix(fg, bg, alpha));
 }
 
 // [category page]
@@ -534,7 +538,7 @@ TEST(page_category_test, the_card_shows_detail_or_path_keep_hint_and_age) {
         const Painter::DrawnText* hint = r.text(I18n::instance().tr("newest — keep"));
         ASSERT_NE(hint, nullptr) << what;
         EXPECT_EQ(hint->font, Font::CaptionBold);
-        EXPECT_EQ(rgb_of(rgb_to_hex(hint->colour)), 0xE5484Du) << what;
+        EXPECT_EQ(hint->colour, kManualRed) << what;
         const Painter::DrawnText* name = r.text("kept-newest");
         const Painter::DrawnText* size = r.text(wrapped("1 B"));
         ASSERT_TRUE(name && size) << what;
@@ -609,7 +613,7 @@ TEST(page_category_test, the_remove_by_hand_page_lists_each_item_with_its_button
             EXPECT_NEAR(pills[0]->rect.y + pills[0]->rect.h / 2,
                         top + 46 + (pills[0]->rect.h + 5) / 2, 0.5)
                 << what;
-            EXPECT_EQ(rgb_of(rgb_to_hex(pills[0]->colour)), 0xE5484Du) << what;
+            EXPECT_EQ(pills[0]->colour, kManualRed) << what;
             EXPECT_TRUE(has_ink(r, pills[0]->rect, 0xE5484D, 60)) << what;
             EXPECT_EQ(pills[1]->text.rfind("rrrr", 0), 0u) << what;
             EXPECT_NE(pills[1]->text.find("…"), std::string::npos) << what;

@@ -121,7 +121,7 @@ TEST_F(page_frame_test, the_remove_by_hand_row_appears_with_its_badge) {
                        {Act::SelectCategory, 0, rect_of(8, 180, 248, 46)}});
     const Painter::DrawnText* badge = r.text("2");
     ASSERT_TRUE(badge);
-    EXPECT_TRUE(near(r.at(static_cast<int>(badge->rect.x) - 3, 104 + 23), rgb_of("#E5484D"), 4));
+    EXPECT_TRUE(near(r.at(static_cast<int>(badge->rect.x) - 3, 104 + 23), rgb_of(kManualRed), 4));
     // The selected remove-by-hand row is tinted red, the Overview row is not tinted.
     EXPECT_TRUE(near(r.at(150, 104 + 40), 0xFCE9EAu, 4)) << std::hex << r.at(150, 144);
     EXPECT_EQ(r.at(150, 54 + 40), 0xFFFFFFu);

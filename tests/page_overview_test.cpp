@@ -306,8 +306,7 @@ TEST(page_overview_test, a_single_area_is_a_full_ring_with_one_gap_at_twelve) {
     EXPECT_NE(find_text(r, fmt::bytes_short(1024 * MB), Font::Title), nullptr);
     const Painter::DrawnText* name = find_text(r, "Your projects", Font::CaptionBold);
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(rgb_to_hex(name->colour),
-              text_shade(catalog::group_color(GroupKind::Projects), Palette::light().bar));
+    EXPECT_EQ(name->colour, Palette::light().group_text_of(GroupKind::Projects));
     EXPECT_NE(find_text(r, "100 %", Font::Caption), nullptr);
 }
 

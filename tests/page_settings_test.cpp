@@ -165,8 +165,7 @@ TEST_F(page_settings_test, the_card_fits_every_language_and_grows_inside_a_snap)
                 "Has no effect in the Snap — the sandbox cannot start other programs."));
             EXPECT_EQ(note != nullptr, c.snap != nullptr) << what;
             if (note) {
-                Rgb warn;
-                hex_to_rgb(Palette::light().warn_fg, warn);
+                const Rgb warn = Palette::light().warn_fg;
                 EXPECT_NEAR(note->colour.g, warn.g, 1e-9);
                 EXPECT_NEAR(note->rect.y + note->rect.h / 2, l.fy + 54 + 8, 0.5);
             }
@@ -205,7 +204,7 @@ TEST_F(page_settings_test, the_current_language_setting_is_marked_and_an_unknown
     const std::vector<Case> cases = {
         {"auto", 200}, {"de", index_of("de")}, {"zh", index_of("zh")}, {"xx", -1}};
     const Palette pal = Palette::light();
-    const uint32_t marked = rgb_of(mix_hex(pal.accent, pal.bar, 0.18));
+    const uint32_t marked = rgb_of(mix(pal.accent, pal.bar, 0.18));
     for (const bool rtl : {false, true}) {
         for (const Case& c : cases) {
             I18n::instance().set_language(c.setting);
@@ -232,7 +231,7 @@ TEST_F(page_settings_test, the_stored_theme_is_marked_and_an_unknown_one_marks_n
     const std::vector<Case> cases = {
         {"auto", 100}, {"light", 101}, {"dark", 102}, {"Dark", -1}, {"purple", -1}};
     for (const Palette& pal : {Palette::light(), Palette::dark_()}) {
-        const uint32_t marked = rgb_of(mix_hex(pal.accent, pal.bar, 0.18));
+        const uint32_t marked = rgb_of(mix(pal.accent, pal.bar, 0.18));
         for (const bool rtl : {false, true}) {
             use_direction(rtl);
             for (const Case& c : cases) {

@@ -25,7 +25,7 @@ struct Canvas {
           pango(offscreen_pango()),
           palette(Palette::light()),
           p(cr.get(), pango.get(), w, h, rtl, palette) {
-        p.fill_window("#FFFFFF");
+        p.fill_window(rgb_hex("#FFFFFF"));
     }
     uint32_t at(int x, int y) {
         cairo_surface_flush(surface.get());
@@ -46,24 +46,16 @@ class painter_test : public ::testing::Test {
     void TearDown() override { I18n::instance().set_language("en"); }
 };
 
-TEST_F(painter_test, an_invalid_colour_or_an_empty_text_draws_nothing) {
+TEST_F(painter_test, an_empty_text_draws_nothing) {
     Canvas c;
     const RectF r = rect_of(10, 10, 100, 40);
-    for (const char* bad : {"#FFF", "#FF599E00", "#GG0000", "", "FF599"}) {
-        c.p.fill_round_rect(r, 4, bad, 1);
-        c.p.fill_rect(r, bad, 1);
-        c.p.fill_round_rect_gradient(r, 4, bad, "#000000", 1);
-        c.p.stroke_round_rect(r, 4, bad, 1, 1);
-        EXPECT_EQ(c.p.draw_label("Text", Font::Body, r, bad, 1), 0) << bad;
+    EXPECT_EQ(c.p.draw_label("", Font::Body, r, kBlack, 1), 0);
+    EXPECT_EQ(c.p.draw_label_right("", Font::Body, r, kBlack, 1), 0);
+    EXPECT_EQ(c.p.draw_label_center("", Font::Body, r, kBlack, 1), 0);
+    for (int y = 10; y < 50; ++y) {
+        for (int x = 10; x < 110; ++x)
+            ASSERT_EQ(c.at(x, y), 0xFFFFFFu) << x << "," << y;
     }
-    EXPECT_EQ(c.at(12, 12), 0xFFFFFFu);
-    EXPECT_EQ(c.at(60, 30), 0xFFFFFFu);
-    EXPECT_EQ(c.p.draw_label("", Font::Body, r, "#000000", 1), 0);
-    EXPECT_EQ(c.p.draw_label_right("", Font::Body, r, "#000000", 1), 0);
-    EXPECT_EQ(c.p.draw_label_center("", Font::Body, r, "#000000", 1), 0);
-    // Without the "#" a colour is still a colour.
-    c.p.fill_rect(r, "000000", 1);
-    EXPECT_EQ(c.at(60, 30), 0x000000u);
 }
 
 TEST_F(painter_test, rounded_corners_need_room_and_a_radius_above_half_a_pixel) {
@@ -80,7 +72,7 @@ TEST_F(painter_test, rounded_corners_need_room_and_a_radius_above_half_a_pixel) 
     };
     for (const Case& k : cases) {
         Canvas c;
-        c.p.fill_round_rect(k.r, k.radius, "#000000", 1);
+        c.p.fill_round_rect(k.r, k.radius, rgb_hex("#000000"), 1);
         EXPECT_EQ(c.at(10, 10) == 0x000000u, k.corner_filled) << k.r.h << " " << k.radius;
         EXPECT_EQ(c.at(static_cast<int>(k.r.x + k.r.w / 2), static_cast<int>(k.r.y + k.r.h / 2)),
                   0x000000u);
@@ -89,7 +81,7 @@ TEST_F(painter_test, rounded_corners_need_room_and_a_radius_above_half_a_pixel) 
 
 TEST_F(painter_test, a_thin_outline_lands_on_whole_pixels) {
     Canvas c;
-    c.p.stroke_round_rect(rect_of(10, 10, 20, 20), 0, "#000000", 1, 1);
+    c.p.stroke_round_rect(rect_of(10, 10, 20, 20), 0, rgb_hex("#000000"), 1, 1);
     EXPECT_EQ(c.at(10, 20), 0x000000u);  // the left edge column, crisp
     EXPECT_EQ(c.at(9, 20), 0xFFFFFFu);
     EXPECT_EQ(c.at(29, 20), 0x000000u);  // the right edge is the last pixel inside the rectangle
@@ -104,7 +96,7 @@ TEST_F(painter_test, bars_show_a_track_a_stub_and_a_clamped_fill) {
     const Case cases[] = {{-0.5, -1}, {0, -1}, {0.001, 14}, {0.5, 59}, {2.0, 109}};
     for (const Case& k : cases) {
         Canvas c;
-        c.p.draw_bar(rect_of(10, 10, 100, 8), k.fraction, "#FF0000");
+        c.p.draw_bar(rect_of(10, 10, 100, 8), k.fraction, rgb_hex("#FF0000"));
         for (int x = 12; x < 108; ++x) {
             const uint32_t px = c.at(x, 14);
             if (x <= k.filled_to - 3) {
@@ -311,7 +303,7 @@ TEST_F(painter_test, a_shortened_path_keeps_its_start_and_name_and_fills_the_wid
 
 TEST_F(painter_test, a_frame_drawn_from_the_cache_has_the_pixels_of_one_drawn_afresh) {
     const auto scene = [](Painter& p, double shift) {
-        p.fill_window("#F2F1F4");
+        p.fill_window(rgb_hex("#F2F1F4"));
         // Under the content band's clip, which cuts the card once it is scrolled, and under a
         // clip that also cuts it from the side.
         cairo_save(p.cr());
@@ -322,11 +314,12 @@ TEST_F(painter_test, a_frame_drawn_from_the_cache_has_the_pixels_of_one_drawn_af
                                    1);
         cairo_rectangle(p.cr(), 300.5, 0, 500, 620);
         cairo_clip(p.cr());
-        p.fill_round_rect_gradient(rect_of(280, 210 - shift, 600, 30), 8, "#34A853", "#FFFFFF", 1);
+        p.fill_round_rect_gradient(rect_of(280, 210 - shift, 600, 30), 8, rgb_hex("#34A853"),
+                                   rgb_hex("#FFFFFF"), 1);
         cairo_restore(p.cr());
         for (int i = 0; i < 6; ++i) {
             p.draw_icon_chip(static_cast<Glyph>(i), rect_of(13.2 + 40 * i, 10 + shift / 3, 26, 26),
-                             catalog::group_color(static_cast<GroupKind>(i)));
+                             parse_rgb(catalog::group_color(static_cast<GroupKind>(i))));
         }
         p.draw_button(400, 250 - shift, "Delete permanently", true, false);  // 0.4 and 0.45
         p.draw_button(600, 250.5, "Rescan", true, true);
@@ -334,15 +327,16 @@ TEST_F(painter_test, a_frame_drawn_from_the_cache_has_the_pixels_of_one_drawn_af
                                    0.2);
         for (const Font f : {Font::Body, Font::Hero, Font::Mono, Font::CaptionBold}) {
             p.draw_label("JetBrains caches 2.79 GB", f,
-                         rect_of(20, 400 + 40 * static_cast<int>(f) / 3, 500, 30), "#1E1E1E", 0.85);
+                         rect_of(20, 400 + 40 * static_cast<int>(f) / 3, 500, 30),
+                         rgb_hex("#1E1E1E"), 0.85);
         }
         p.draw_label_center("ذاكرة التخزين المؤقت", Font::Title, rect_of(500, 450, 300, 30),
-                            "#FF599E", 1);
+                            kAccentFrom, 1);
         p.draw_label_right("キャッシュ 한국어 Кэш", Font::Body, rect_of(500, 500, 300, 30),
-                           "#808080", 1);
+                           rgb_hex("#808080"), 1);
         p.draw_label(p.truncate_path_middle("/home/ann/projects/webshop/frontend/node_modules",
                                             Font::Mono, 150),
-                     Font::Mono, rect_of(20, 560, 150, 20), "#808080", 1);
+                     Font::Mono, rect_of(20, 560, 150, 20), rgb_hex("#808080"), 1);
     };
     for (const bool rtl : {false, true}) {
         I18n::instance().set_language(rtl ? "ar" : "en");
@@ -400,7 +394,7 @@ TEST_F(painter_test, buttons_and_pills_take_their_size_from_the_text) {
     // Disabled, the prominent fill shows at 40 % over the white.
     p.draw_button(20, 80, "Rescan", true, false);
     EXPECT_TRUE(near(c.at(24, 84), 0xFFBDD8u, 12)) << std::hex << c.at(24, 84);
-    const RectF pill = p.draw_pill(20, 140, "Safe", Font::CaptionBold, "#34A853", 0.16);
+    const RectF pill = p.draw_pill(20, 140, "Safe", Font::CaptionBold, rgb_hex("#34A853"), 0.16);
     EXPECT_FLOAT_EQ(pill.w, p.measure_text("Safe", Font::CaptionBold) + 14);
     EXPECT_FLOAT_EQ(pill.h, p.font_height(Font::CaptionBold) + 5);
 }
@@ -412,7 +406,7 @@ TEST_F(painter_test, right_to_left_moves_labels_targets_and_glyphs_without_flipp
     std::vector<Painter::DrawnText> log;
     p.text_log = &log;
     const RectF r = rect_of(10, 10, 200, 20);
-    const double w = p.draw_label("Gradle", Font::Body, r, "#000000", 1);
+    const double w = p.draw_label("Gradle", Font::Body, r, rgb_hex("#000000"), 1);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_FLOAT_EQ(log[0].rect.x + log[0].rect.w, 990);  // hugs the start edge, now the right
     EXPECT_FLOAT_EQ(log[0].rect.w, w);
@@ -467,12 +461,12 @@ TEST_F(painter_test, glyph_strokes_follow_the_width_and_keep_circles_round) {
     EXPECT_EQ(c.at(75, 70 - 32), 0xFFFFFFu);
 }
 
-TEST_F(painter_test, an_icon_chip_without_a_valid_colour_still_shows_its_glyph) {
+TEST_F(painter_test, an_icon_chip_shows_its_glyph_in_white_whatever_its_colour) {
     Canvas c(100, 100);
-    c.p.draw_icon_chip(Glyph::Box, rect_of(10, 10, 46, 46), "not a colour");
-    EXPECT_EQ(c.at(12, 30), 0xFFFFFFu);  // no background
-    c.p.fill_window("#000000");
-    c.p.draw_icon_chip(Glyph::Box, rect_of(10, 10, 46, 46), "not a colour");
+    c.p.fill_window(kBlack);
+    c.p.draw_icon_chip(Glyph::Box, rect_of(10, 10, 46, 46), kBlack);
+    // The chip's gradient runs from black to 72 % black over white: its top-left is still dark.
+    EXPECT_LT(c.at(16, 16), 0x404040u);
     // The Box's middle line in white, inside the chip's inner square.
     const double ix = 10 + 0.16 * 46, iw = 0.68 * 46;
     EXPECT_GT(c.at(static_cast<int>(ix + 0.5 * iw), static_cast<int>(10 + 0.16 * 46 + 0.44 * iw)),

@@ -185,9 +185,9 @@ TEST_F(progress_test, the_scan_shows_its_categories_done_in_the_toolbar_and_the_
     const int y = 38;
     const int start = static_cast<int>(name->rect.x) + 4;
     const int end = static_cast<int>(name->rect.x + name->rect.w) - 4;
-    EXPECT_TRUE(near(scanning.at(start, y), rgb_of("#FF599E"), 12))
+    EXPECT_TRUE(near(scanning.at(start, y), rgb_of(kAccentFrom), 12))
         << std::hex << scanning.at(start, y);
-    EXPECT_FALSE(near(scanning.at(end, y), rgb_of("#FF599E"), 60));
+    EXPECT_FALSE(near(scanning.at(end, y), rgb_of(kAccentFrom), 60));
     EXPECT_EQ(idle.at(start, y), rgb_of(Palette::light().bar));
     EXPECT_EQ(idle.at(end, y), rgb_of(Palette::light().bar));
 
@@ -197,7 +197,7 @@ TEST_F(progress_test, the_scan_shows_its_categories_done_in_the_toolbar_and_the_
     const Painter::DrawnText* rname = rtl.text("Dustwren");
     ASSERT_TRUE(rname);
     const int rstart = static_cast<int>(rname->rect.x + rname->rect.w) - 4;
-    EXPECT_TRUE(near(rtl.at(rstart, y), rgb_of("#FF599E"), 12)) << std::hex << rtl.at(rstart, y);
+    EXPECT_TRUE(near(rtl.at(rstart, y), rgb_of(kAccentFrom), 12)) << std::hex << rtl.at(rstart, y);
 }
 
 }  // namespace

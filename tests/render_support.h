@@ -194,6 +194,11 @@ inline uint32_t rgb_of(const std::string& hex) {
     return static_cast<uint32_t>(std::stoul(hex.substr(1), nullptr, 16));
 }
 
+// 0xRRGGBB of a colour.
+inline uint32_t rgb_of(const Rgb& c) {
+    return rgb_of(rgb_to_hex(c));
+}
+
 // A colour channel-wise within `tol` of another (antialiasing and blending round differently).
 inline bool near(uint32_t a, uint32_t b, int tol = 2) {
     for (int shift : {0, 8, 16}) {

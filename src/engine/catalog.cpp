@@ -1,5 +1,7 @@
 #include "catalog.h"
 
+#include "theme.h"
+
 namespace catalog {
 
 namespace {
@@ -11,10 +13,14 @@ struct GroupRow {
 };
 
 constexpr GroupRow kGroups[] = {
-    {"IDEs & editors", Glyph::Code, "#FF5B54"},  {"Android", Glyph::Phone, "#FF8A2B"},
-    {"Java & Gradle", Glyph::Cube, "#FFB020"},   {"JavaScript & Node", Glyph::Box, "#FF3D91"},
-    {"Python", Glyph::Snake, "#FF7EB0"},         {"Rust, Go & others", Glyph::Gear, "#FF9C6B"},
-    {"Your projects", Glyph::Folder, "#FF599E"}, {"Logs", Glyph::Doc, "#FFD93D"},
+    {"IDEs & editors", Glyph::Code, "#FF5B54"},
+    {"Android", Glyph::Phone, "#FF8A2B"},
+    {"Java & Gradle", Glyph::Cube, "#FFB020"},
+    {"JavaScript & Node", Glyph::Box, "#FF3D91"},
+    {"Python", Glyph::Snake, "#FF7EB0"},
+    {"Rust, Go & others", Glyph::Gear, "#FF9C6B"},
+    {"Your projects", Glyph::Folder, kAccentFromHex},
+    {"Logs", Glyph::Doc, "#FFD93D"},
 };
 
 struct SafetyRow {
@@ -26,7 +32,7 @@ struct SafetyRow {
 constexpr SafetyRow kSafety[] = {
     {"Safe", "Recreated automatically on the next build or launch.", "#34A853"},
     {"Caution", "Recreated or downloaded again when needed — costs time, not data.", "#F5A623"},
-    {"Risky", "May hold data that cannot be recreated.", "#E5484D"},
+    {"Risky", "May hold data that cannot be recreated.", kManualRedHex},
 };
 
 const GroupRow* group_row(GroupKind g) {
@@ -53,7 +59,7 @@ Glyph group_glyph(GroupKind g) {
 
 const char* group_color(GroupKind g) {
     const GroupRow* r = group_row(g);
-    return r ? r->color : "#FF599E";
+    return r ? r->color : kAccentFromHex;
 }
 
 const char* safety_title(SafetyLevel s) {

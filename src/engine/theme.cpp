@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <tuple>
-#include <utility>
 
 namespace {
 
@@ -34,45 +31,65 @@ double ratio_of(double la, double lb) {
 
 }  // namespace
 
-Palette Palette::light() {
+namespace {
+
+Palette with_group_text(Palette p) {
+    for (size_t g = 0; g < p.group_text.size(); ++g) {
+        p.group_text[g] =
+            text_shade(parse_rgb(catalog::group_color(static_cast<GroupKind>(g))), p.bar);
+    }
+    return p;
+}
+
+Palette make_light() {
     Palette p;
     p.dark = false;
-    p.window = "#F2F1F4";
-    p.bar = "#FFFFFF";
-    p.divider = "#E6E6E6";
-    p.text = "#1E1E1E";
-    p.secondary = "#808080";
-    p.accent = "#FF599E";
-    p.control = "#FFFFFF";
-    p.control_edge = "#C8C8C8";
-    p.track = "#ECECEC";
-    p.warn_bg = "#FDF0DF";
-    p.warn_fg = "#B26A00";
-    p.danger_bg = "#FDECEB";
-    p.danger_fg = "#C4342A";
-    p.ok_bg = "#E4F6E8";
-    p.ok_fg = "#1E8E3E";
+    p.window = rgb_hex("#F2F1F4");
+    p.bar = kWhite;
+    p.divider = rgb_hex("#E6E6E6");
+    p.text = rgb_hex("#1E1E1E");
+    p.secondary = rgb_hex("#808080");
+    p.accent = kAccentFrom;
+    p.control = kWhite;
+    p.control_edge = rgb_hex("#C8C8C8");
+    p.warn_fg = rgb_hex("#B26A00");
+    p.danger_fg = rgb_hex("#C4342A");
+    p.ok_fg = rgb_hex("#1E8E3E");
+    return with_group_text(p);
+}
+
+Palette make_dark() {
+    Palette p;
+    p.dark = true;
+    p.window = rgb_hex("#1C1C1E");
+    p.bar = rgb_hex("#2C2C2E");
+    p.divider = rgb_hex("#3A3A3C");
+    p.text = rgb_hex("#E5E5E7");
+    p.secondary = rgb_hex("#98989D");
+    p.accent = rgb_hex("#FF6FAC");
+    p.control = rgb_hex("#3A3A3C");
+    p.control_edge = rgb_hex("#4E4E50");
+    p.warn_fg = rgb_hex("#F0A030");
+    p.danger_fg = rgb_hex("#FF6B60");
+    p.ok_fg = rgb_hex("#4CD964");
+    return with_group_text(p);
+}
+
+}  // namespace
+
+const Rgb& Palette::group_text_of(GroupKind g) const {
+    const auto i = static_cast<size_t>(g);
+    return i < group_text.size() ? group_text[i] : accent;
+}
+
+Palette Palette::light() {
+    // The shades take a search each; they are worked out once, on first use.
+    static const Palette p = make_light();
     return p;
 }
 
 Palette Palette::dark_() {
-    Palette p;
-    p.dark = true;
-    p.window = "#1C1C1E";
-    p.bar = "#2C2C2E";
-    p.divider = "#3A3A3C";
-    p.text = "#E5E5E7";
-    p.secondary = "#98989D";
-    p.accent = "#FF6FAC";
-    p.control = "#3A3A3C";
-    p.control_edge = "#4E4E50";
-    p.track = "#3A3A3C";
-    p.warn_bg = "#3A3324";
-    p.warn_fg = "#F0A030";
-    p.danger_bg = "#3A2725";
-    p.danger_fg = "#FF6B60";
-    p.ok_bg = "#233529";
-    p.ok_fg = "#4CD964";
+    static const Palette p = make_dark();
     return p;
 }
 
@@ -96,43 +113,47 @@ bool hex_to_rgb(const std::string& hex, Rgb& out) {
     return true;
 }
 
+Rgb parse_rgb(const std::string& hex) {
+    Rgb c;
+    hex_to_rgb(hex, c);
+    return c;
+}
+
 std::string rgb_to_hex(const Rgb& c) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02X%02X%02X", to_byte(c.r), to_byte(c.g), to_byte(c.b));
     return buf;
 }
 
+Rgb mix(const Rgb& fg, const Rgb& bg, double alpha) {
+    const auto channel = [alpha](double f, double b) {
+        return to_byte(f * alpha + b * (1 - alpha)) / 255.0;
+    };
+    return Rgb{channel(fg.r, bg.r), channel(fg.g, bg.g), channel(fg.b, bg.b)};
+}
+
 std::string mix_hex(const std::string& fg, const std::string& bg, double alpha) {
     Rgb f, b;
     if (!hex_to_rgb(fg, f) || !hex_to_rgb(bg, b)) return fg;
-    const Rgb mixed{f.r * alpha + b.r * (1 - alpha), f.g * alpha + b.g * (1 - alpha),
-                    f.b * alpha + b.b * (1 - alpha)};
-    return rgb_to_hex(mixed);
+    return rgb_to_hex(mix(f, b, alpha));
 }
 
 double relative_luminance(const Rgb& c) {
     return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
 }
 
-double contrast_ratio(const std::string& a, const std::string& b) {
-    Rgb ca, cb;
-    if (!hex_to_rgb(a, ca) || !hex_to_rgb(b, cb)) return 1.0;
-    return ratio_of(relative_luminance(ca), relative_luminance(cb));
+double contrast_ratio(const Rgb& a, const Rgb& b) {
+    return ratio_of(relative_luminance(a), relative_luminance(b));
 }
 
-namespace {
-
-std::string find_text_shade(const std::string& colour, const std::string& background,
-                            double min_ratio) {
-    Rgb c, bg;
-    if (!hex_to_rgb(colour, c) || !hex_to_rgb(background, bg)) return colour;
-    const double lb = relative_luminance(bg);
-    if (ratio_of(relative_luminance(c), lb) >= min_ratio) return colour;
+Rgb text_shade(const Rgb& colour, const Rgb& background, double min_ratio) {
+    const double lb = relative_luminance(background);
+    if (ratio_of(relative_luminance(colour), lb) >= min_ratio) return colour;
     // Towards whichever end lies farther from the background in contrast; the ratio then only
     // grows with the share of that end, so a bisection finds the least change that reaches it.
     const bool darken = ratio_of(0.0, lb) >= ratio_of(1.0, lb);
-    const std::string end = darken ? "#000000" : "#FFFFFF";
-    const auto shade = [&](double t) { return mix_hex(end, colour, t); };
+    const Rgb end = darken ? kBlack : kWhite;
+    const auto shade = [&](double t) { return mix(end, colour, t); };
     double lo = 0, hi = 1;
     for (int i = 0; i < 24; ++i) {
         const double mid = (lo + hi) / 2;
@@ -144,24 +165,10 @@ std::string find_text_shade(const std::string& colour, const std::string& backgr
     }
     // Rounding to whole channel steps can land just short; the next steps make up for it.
     double t = hi;
-    std::string out = shade(t);
+    Rgb out = shade(t);
     while (t < 1 && contrast_ratio(out, background) < min_ratio) {
         t = std::min(1.0, t + 1.0 / 255);
         out = shade(t);
     }
     return out;
-}
-
-}  // namespace
-
-std::string text_shade(const std::string& colour, const std::string& background, double min_ratio) {
-    // Every paint asks again for the same few colours; the search is worth doing once.
-    thread_local std::map<std::tuple<std::string, std::string, double>, std::string> known;
-    auto key = std::make_tuple(colour, background, min_ratio);
-    if (const auto it = known.find(key); it != known.end()) return it->second;
-    std::string shade = find_text_shade(colour, background, min_ratio);
-    // Bounded, should a caller ever pass colours of its own making.
-    if (known.size() >= 256) known.clear();
-    known.emplace(std::move(key), shade);
-    return shade;
 }

@@ -140,16 +140,19 @@ void settings_and_about(Port& port, Act act, int32_t index) {
             }
             break;
         case Act::SettingsTheme:
-            settings.theme = index == 101 ? "light" : index == 102 ? "dark" : "auto";
+            settings.theme = index == kSettingsThemeLight  ? "light"
+                             : index == kSettingsThemeDark ? "dark"
+                                                           : "auto";
             SettingsStore::instance().save();
             port.apply_theme();
             break;
         case Act::SettingsLang: {
             const std::vector<LanguageInfo> langs = I18n::available();
-            if (index == 200) {
+            if (index == kSettingsLanguageAuto) {
                 settings.language = "auto";
-            } else if (index >= 201 && index - 201 < static_cast<int32_t>(langs.size())) {
-                settings.language = langs[static_cast<size_t>(index - 201)].code;
+            } else if (index >= kSettingsLanguage &&
+                       index - kSettingsLanguage < static_cast<int32_t>(langs.size())) {
+                settings.language = langs[static_cast<size_t>(index - kSettingsLanguage)].code;
             }
             I18n::instance().set_language(settings.language);
             SettingsStore::instance().save();

@@ -16,7 +16,6 @@ namespace pages {
 
 namespace {
 
-constexpr const char kManualRed[] = "#E5484D";
 constexpr double kCardHeight = 96;
 constexpr double kCardPitch = 104;  // a card and the gap below it
 constexpr double kManualCardHeight = 66;
@@ -114,7 +113,7 @@ void draw_category_detail(Frame& f) {
     const CategorySummary& def = s.shown_category();
     const int32_t position = s.shown;
 
-    const std::string colour = catalog::group_color(def.group);
+    const Rgb colour = parse_rgb(catalog::group_color(def.group));
     const bool waiting = def.scanning || !def.did_scan;
     const int64_t count = def.item_count;
     const int64_t sum = def.total_size;
@@ -223,10 +222,10 @@ void draw_category_detail(Frame& f) {
 // [SECTION] item card
 
 void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, int64_t max_size,
-                   const std::string& accent) {
+                   const Rgb& accent) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
-    const std::string safety = catalog::safety_color(item.safety);
+    const Rgb safety = parse_rgb(catalog::safety_color(item.safety));
 
     p.fill_round_rect(r, 12, pal.bar, 1);
     if (item.selected) {
@@ -282,9 +281,7 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
         name += ", " + (item.size_known ? size : std::string(tr("size not known yet")));
     }
     if (item.modified > 0) {
-        Rgb secondary;
-        if (hex_to_rgb(pal.secondary, secondary))
-            p.draw_glyph(Glyph::Clock, rect_of(x0, r.y + 70, 11, 11), secondary);
+        p.draw_glyph(Glyph::Clock, rect_of(x0, r.y + 70, 11, 11), pal.secondary);
         // %s: an age such as "3 d ago".
         const std::string age = I18n::instance().trf(
             "last changed %s", fmt::relative(item.modified, f.snap.now).c_str());
@@ -493,8 +490,7 @@ void draw_footer(Frame& f) {
     const Element element{
         .role = Role::PushButton, .part = Part::Footer, .name = label, .description = note};
     if (n >= 1 && !s.deletion_busy()) {
-        p.fill_round_rect_gradient(button, 9, kAccentFrom, kAccentTo, 1);
-        p.draw_label_center(label, Font::Body, button, "#FFFFFF", 1);
+        p.draw_prominent_button(button, 9, label);
         p.add_target(button, Act::Clean, 0, element);
     } else {
         p.fill_round_rect(button, 9, pal.control, 0.55);

@@ -26,10 +26,10 @@ void draw_category_detail(Frame& f);
 // height.
 void draw_manual_list(Frame& f);
 // One item card in `r` (96 high), registered as a whole as ToggleItem with `index`; `max_size`
-// scales the size bar, `accent` (the group colour, "#RRGGBB") marks a ticked card; its age is
-// told by the snapshot's clock.
+// scales the size bar, `accent` (the group colour) marks a ticked card; its age is told by the
+// snapshot's clock.
 void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, int64_t max_size,
-                   const std::string& accent);
+                   const Rgb& accent);
 // The footer band: what the ticked items free, how many there are, the last deletion's outcome
 // or the total found, and the deletion button, which registers Clean only while something is
 // ticked.

@@ -10,19 +10,16 @@
 
 #include "format.h"
 #include "i18n.h"
+#include "metrics.h"
 #include "page_category.h"
 #include "page_overlays.h"
 #include "page_overview.h"
 
 namespace pages {
 
-namespace {
+using namespace metrics;
 
-constexpr double kToolbarHeight = 46;
-constexpr double kFooterHeight = 74;
-constexpr double kSidebarMax = 268;
-constexpr const char kProductChip[] = "#FF599E";
-constexpr const char kManualRed[] = "#E5484D";
+namespace {
 
 const char* tr(const char* key) {
     return I18n::instance().tr(key);
@@ -76,11 +73,12 @@ void add_row(Painter& p, const RectF& side, const RectF& row, Act act, int32_t i
 
 // The count badge at the end of a sidebar row: `text` in white on `colour`.
 void draw_badge(Painter& p, const RectF& row, double iw, const std::string& text,
-                const std::string& colour) {
+                const Rgb& colour) {
     const double cw = p.measure_text(text, Font::CaptionBold);
-    const RectF badge = rect_of(row.x + iw - (cw + 12) - 8, row.y + 15, cw + 12, 17);
-    p.fill_round_rect(badge, 8.5, colour, 1);
-    p.draw_label_center(text, Font::CaptionBold, badge, "#FFFFFF", 1);
+    const RectF badge = rect_of(row.x + iw - (cw + kBadgePaddingX) - kBadgeEndInset,
+                                row.y + kBadgeTop, cw + kBadgePaddingX, kBadgeHeight);
+    p.fill_round_rect(badge, kBadgeRadius, colour, 1);
+    p.draw_label_center(text, Font::CaptionBold, badge, kWhite, 1);
 }
 
 // The thumb at the end edge of `band` that shows where a list `full` pixels high, scrolled by
@@ -89,10 +87,13 @@ void draw_badge(Painter& p, const RectF& row, double iw, const std::string& text
 void draw_scroll_indicator(Painter& p, const RectF& band, double full, double scroll) {
     const double h = band.h;
     if (full <= h) return;
-    const double track = h - 12;
-    const double thumb = std::max(28.0, h / full * track);
-    const double top = band.y + 6 + (scroll / std::max(full - h, 1.0)) * (track - thumb);
-    p.fill_round_rect(rect_of(band.x + band.w - 8, top, 4, thumb), 2, p.palette().text, 0.22);
+    const double track = h - 2 * kScrollTrackInset;
+    const double thumb = std::max(kScrollThumbMinHeight, h / full * track);
+    const double top =
+        band.y + kScrollTrackInset + (scroll / std::max(full - h, 1.0)) * (track - thumb);
+    p.fill_round_rect(
+        rect_of(band.x + band.w - kScrollThumbEndInset, top, kScrollThumbWidth, thumb),
+        kScrollThumbRadius, p.palette().text, 0.22);
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ void compute_layout(Frame& f) {
     const double w = f.p.width();
     const double h = f.p.height();
     const double band = std::max(0.0, h - kToolbarHeight - kFooterHeight);
-    const double side = 0.34 * w > 0 ? std::min(0.34 * w, kSidebarMax) : 0;
+    const double side = kSidebarShare * w > 0 ? std::min(kSidebarShare * w, kSidebarMaxWidth) : 0;
     f.p.r_toolbar = rect_of(0, 0, w, kToolbarHeight);
     f.p.r_footer = rect_of(0, h - kFooterHeight, w, kFooterHeight);
     f.p.r_sidebar = rect_of(0, kToolbarHeight, side, band);
@@ -153,16 +154,20 @@ void draw_toolbar(Frame& f) {
     const RectF bar = p.r_toolbar;
     p.fill_rect(bar, pal.bar, 1);
     p.draw_hairline(kToolbarHeight, 0, p.width());
-    p.draw_icon_chip(Glyph::Gear, rect_of(13.2, bar.y + 10, 26, 26), kProductChip);
+    p.draw_icon_chip(
+        Glyph::Gear,
+        rect_of(kToolbarMargin, bar.y + kToolbarChipTop, kToolbarChipSize, kToolbarChipSize),
+        kAccentFrom);
     const std::string product = "Dustwren";
     const double product_w = p.measure_text(product, Font::Title);
-    p.draw_label(product, Font::Title, rect_of(47.2, bar.y, product_w, kToolbarHeight), pal.text,
-                 1);
+    p.draw_label(product, Font::Title, rect_of(kProductNameX, bar.y, product_w, kToolbarHeight),
+                 pal.text, 1);
     if (f.snap.scanning) {
         // A thin bar under the name: the categories done out of those present.
         const ScanProgress& progress = f.snap.progress;
-        const RectF track = rect_of(47.2, bar.y + 37, product_w, 3);
-        p.draw_bar(track, progress.fraction(), kProductChip);
+        const RectF track =
+            rect_of(kProductNameX, bar.y + kToolbarProgressTop, product_w, kToolbarProgressHeight);
+        p.draw_bar(track, progress.fraction(), kAccentFrom);
         p.add_element(track, Element{.role = Role::ProgressBar,
                                      .part = Part::Toolbar,
                                      .name = scanning_status(p, progress),
@@ -170,25 +175,27 @@ void draw_toolbar(Frame& f) {
     }
 
     // From the end edge towards the start: About, Settings, then Rescan or Cancel.
-    const double y = bar.y + 8;
-    const auto width_of = [&](const char* label) { return p.measure_text(label, Font::Body) + 26; };
+    const double y = bar.y + kToolbarButtonTop;
+    const auto width_of = [&](const char* label) {
+        return p.measure_text(label, Font::Body) + kButtonPadding;
+    };
     const auto button = [](const char* label, bool enabled) {
         return Element{
             .role = Role::PushButton, .part = Part::Toolbar, .name = label, .enabled = enabled};
     };
     const char* about = tr("About");
-    double x = p.width() - 13.2 - width_of(about);
+    double x = p.width() - kToolbarMargin - width_of(about);
     p.add_target(p.draw_button(x, y, about, false, true), Act::About, 0, button(about, true));
 
     const char* settings = tr("Settings");
-    x -= 8 + width_of(settings);
+    x -= kButtonGap + width_of(settings);
     p.add_target(p.draw_button(x, y, settings, f.view.m_overlay == Overlay::Settings, true),
                  Act::AppMenu, 0, button(settings, true));
 
     // The target exists in every state; whether a click acts is the input's decision.
     const bool busy = f.snap.scanning || f.snap.cleaning;
     const char* third = busy ? tr("Cancel") : tr("Rescan");
-    x -= 8 + width_of(third);
+    x -= kButtonGap + width_of(third);
     p.add_target(p.draw_button(x, y, third, false, !f.snap.cleaning),
                  busy ? Act::CancelScan : Act::Rescan, 0, button(third, !f.snap.cleaning));
 }
@@ -212,99 +219,117 @@ void draw_sidebar(Frame& f) {
     cairo_rectangle(p.cr(), clip.x, clip.y, clip.w, clip.h);
     cairo_clip(p.cr());
 
-    const double iw = side.w - 20;
-    double y = side.y + 8 - v.m_sidebar_scroll;
+    const double iw = side.w - kSidebarRowInset;
+    double y = side.y + kSidebarPadding - v.m_sidebar_scroll;
+    const auto row_at = [&](double top) {
+        return rect_of(side.x + kSidebarPadding, top, iw, kSidebarRowHeight);
+    };
+    const auto chip_of = [](const RectF& row) {
+        return rect_of(row.x + kRowChipInset, row.y + kRowChipInset, kRowChipSize, kRowChipSize);
+    };
+    const auto title_of = [](const RectF& row, double w) {
+        return rect_of(row.x + kSidebarTextX, row.y + kSidebarTitleTop, w, kBodyLineHeight);
+    };
+    const auto status_of = [](const RectF& row, double w) {
+        return rect_of(row.x + kSidebarTextX, row.y + kSidebarStatusTop, w, kCaptionLineHeight);
+    };
 
     // Overview.
     {
-        const RectF row = rect_of(side.x + 8, y, iw, 46);
+        const RectF row = row_at(y);
         if (v.m_selection.empty()) {
-            p.fill_round_rect(row, 9, pal.accent, 0.14);
+            p.fill_round_rect(row, kRowRadius, pal.accent, 0.14);
         } else if (v.m_hover_act == Act::SelectOverview) {
-            p.fill_round_rect(row, 9, pal.text, 0.05);
+            p.fill_round_rect(row, kRowRadius, pal.text, 0.05);
         }
-        p.draw_icon_chip(Glyph::Gear, rect_of(row.x + 9, row.y + 9, 28, 28), kProductChip);
-        p.draw_label(tr("Overview"), Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 55, 20),
-                     pal.text, 1);
+        p.draw_icon_chip(Glyph::Gear, chip_of(row), kAccentFrom);
+        p.draw_label(tr("Overview"), Font::BodyBold, title_of(row, iw - kSidebarTextRoom), pal.text,
+                     1);
         const std::string status =
             s.scanning ? scanning_status(p, s.progress) : p.ltr(fmt::bytes(s.totals.reclaimable));
-        p.draw_label(p.truncate_to_width(status, Font::Caption, iw - 55), Font::Caption,
-                     rect_of(row.x + 47, row.y + 23, iw - 55, 16), pal.secondary, 1);
+        p.draw_label(p.truncate_to_width(status, Font::Caption, iw - kSidebarTextRoom),
+                     Font::Caption, status_of(row, iw - kSidebarTextRoom), pal.secondary, 1);
         add_row(
             p, side, row, Act::SelectOverview, 0,
             sidebar_row(side, std::string(tr("Overview")) + ", " + status, v.m_selection.empty()));
-        y += 50;
+        y += kSidebarFixedRowPitch;
     }
 
     // Remove by hand, only once something is on that list.
     if (!s.manual.empty()) {
-        const RectF row = rect_of(side.x + 8, y, iw, 46);
+        const RectF row = row_at(y);
         if (v.m_selection == kManualPage) {
-            p.fill_round_rect(row, 9, kManualRed, 0.14);
+            p.fill_round_rect(row, kRowRadius, kManualRed, 0.14);
         } else if (v.m_hover_act == Act::SelectManual) {
-            p.fill_round_rect(row, 9, pal.text, 0.05);
+            p.fill_round_rect(row, kRowRadius, pal.text, 0.05);
         }
-        p.draw_icon_chip(Glyph::Folder, rect_of(row.x + 9, row.y + 9, 28, 28), kManualRed);
-        p.draw_label(p.truncate_to_width(tr("Remove manually"), Font::BodyBold, iw - 90),
-                     Font::BodyBold, rect_of(row.x + 47, row.y + 6, iw - 90, 20), pal.text, 1);
+        p.draw_icon_chip(Glyph::Folder, chip_of(row), kManualRed);
+        p.draw_label(
+            p.truncate_to_width(tr("Remove manually"), Font::BodyBold, iw - kSidebarManualTextRoom),
+            Font::BodyBold, title_of(row, iw - kSidebarManualTextRoom), pal.text, 1);
         p.draw_label(tr("your file manager can do it"), Font::Caption,
-                     rect_of(row.x + 47, row.y + 23, iw - 90, 16), pal.secondary, 1);
+                     status_of(row, iw - kSidebarManualTextRoom), pal.secondary, 1);
         const std::string count = p.ltr(fmt::count(static_cast<int64_t>(s.manual.size())));
         draw_badge(p, row, iw, count, kManualRed);
         add_row(p, side, row, Act::SelectManual, 0,
                 sidebar_row(side, std::string(tr("Remove manually")) + ", " + count,
                             v.m_selection == kManualPage));
-        y += 50;
+        y += kSidebarFixedRowPitch;
     }
 
     for (const VisibleGroup& g : s.groups) {
         // Rows and headings wholly outside the sidebar take their place in the list but are not
         // built: the clip would hide them anyway.
-        if (!visible_in(side, rect_of(side.x, y, side.w, 26 + 46.0 * g.categories.size()))) {
+        if (!visible_in(side,
+                        rect_of(side.x, y, side.w,
+                                kGroupHeadingHeight + kSidebarRowHeight * g.categories.size()))) {
             // Still a place for the focus, which scrolls it into view; named when it shows.
-            double ry = y + 26;
+            double ry = y + kGroupHeadingHeight;
             for (const int32_t index : g.categories) {
-                add_row(p, side, rect_of(side.x + 8, ry, iw, 46), Act::SelectCategory, index,
+                add_row(p, side, row_at(ry), Act::SelectCategory, index,
                         sidebar_row(side, {}, false));
-                ry += 46;
+                ry += kSidebarRowHeight;
             }
-            y += 26 + 46.0 * g.categories.size() + 6;
+            y += kGroupHeadingHeight + kSidebarRowHeight * g.categories.size() + kGroupGap;
             continue;
         }
-        const std::string colour = catalog::group_color(g.group);
-        Rgb group_rgb;
-        hex_to_rgb(colour, group_rgb);
-        const double hy = y + 6;
-        p.draw_glyph(catalog::group_glyph(g.group), rect_of(side.x + 16, hy + 3, 13, 13),
-                     group_rgb);
+        const Rgb colour = parse_rgb(catalog::group_color(g.group));
+        const double hy = y + kGroupHeadingTop;
+        p.draw_glyph(
+            catalog::group_glyph(g.group),
+            rect_of(side.x + kGroupGlyphX, hy + kGroupGlyphTop, kGroupGlyphSize, kGroupGlyphSize),
+            colour);
         p.draw_label(p.truncate_to_width(upper(tr(catalog::group_title(g.group))),
-                                         Font::CaptionBold, iw - 88),
-                     Font::CaptionBold, rect_of(side.x + 35, hy, iw - 88, 20),
-                     text_shade(colour, pal.bar), 1);
+                                         Font::CaptionBold, iw - kGroupTitleRoom),
+                     Font::CaptionBold,
+                     rect_of(side.x + kGroupTitleX, hy, iw - kGroupTitleRoom, kBodyLineHeight),
+                     pal.group_text_of(g.group), 1);
         if (g.size > 0) {
-            p.draw_label_right(p.ltr(fmt::bytes(g.size)), Font::Caption,
-                               rect_of(side.x + 16, hy, iw - 16, 20), pal.secondary, 1);
+            p.draw_label_right(
+                p.ltr(fmt::bytes(g.size)), Font::Caption,
+                rect_of(side.x + kGroupGlyphX, hy, iw - kGroupGlyphX, kBodyLineHeight),
+                pal.secondary, 1);
         }
 
-        double ry = y + 26;
+        double ry = y + kGroupHeadingHeight;
         for (const int32_t index : g.categories) {
             const CategorySummary& c = s.cats[static_cast<size_t>(index)];
-            const RectF row = rect_of(side.x + 8, ry, iw, 46);
+            const RectF row = row_at(ry);
             if (!visible_in(side, row)) {
                 add_row(p, side, row, Act::SelectCategory, index, sidebar_row(side, {}, false));
-                ry += 46;
+                ry += kSidebarRowHeight;
                 continue;
             }
             if (v.m_selection == c.id) {
-                p.fill_round_rect(row, 9, colour, 0.16);
+                p.fill_round_rect(row, kRowRadius, colour, 0.16);
             } else if (v.m_hover_act == Act::SelectCategory && v.m_hover_index == index) {
-                p.fill_round_rect(row, 9, pal.text, 0.05);
+                p.fill_round_rect(row, kRowRadius, pal.text, 0.05);
             }
-            p.draw_icon_chip(c.glyph, rect_of(row.x + 9, row.y + 9, 28, 28), colour);
+            p.draw_icon_chip(c.glyph, chip_of(row), colour);
             const int32_t ticked = c.selected_count;
-            const double tw = ticked > 0 ? iw - 85 : iw - 55;
+            const double tw = ticked > 0 ? iw - kSidebarBadgedTextRoom : iw - kSidebarTextRoom;
             p.draw_label(p.truncate_to_width(tr(c.title.c_str()), Font::Body, tw), Font::Body,
-                         rect_of(row.x + 47, row.y + 6, tw, 20), pal.text, 1);
+                         title_of(row, tw), pal.text, 1);
             std::string status;
             if (c.scanning || (!c.did_scan && s.scanning)) {
                 status = tr("scanning …");
@@ -316,18 +341,17 @@ void draw_sidebar(Frame& f) {
             } else {
                 status = tr("empty");
             }
-            p.draw_label(status, Font::Caption, rect_of(row.x + 47, row.y + 23, tw, 16),
-                         pal.secondary, 1);
+            p.draw_label(status, Font::Caption, status_of(row, tw), pal.secondary, 1);
             if (ticked > 0) draw_badge(p, row, iw, fmt::count(ticked), colour);
             add_row(p, side, row, Act::SelectCategory, index,
                     sidebar_row(side, std::string(tr(c.title.c_str())) + ", " + status,
                                 v.m_selection == c.id));
-            ry += 46;
+            ry += kSidebarRowHeight;
         }
-        y = ry + 6;
+        y = ry + kGroupGap;
     }
 
-    p.sidebar_height = y + v.m_sidebar_scroll - side.y + 10;
+    p.sidebar_height = y + v.m_sidebar_scroll - side.y + kSidebarBottomPadding;
     cairo_restore(p.cr());
     draw_scroll_indicator(p, side, p.sidebar_height, v.m_sidebar_scroll);
 }

@@ -15,13 +15,14 @@
 #include "build_info.h"
 #include "i18n.h"
 #include "icon_data.h"
+#include "metrics.h"
 #include "page_settings.h"
 
 namespace pages {
 
-namespace {
+using namespace metrics;
 
-constexpr double kIconSize = 72;
+namespace {
 
 // Ours, the same in every language.
 constexpr const char kAuthor[] = "The Dustwren team";
@@ -34,8 +35,8 @@ const char* tr(const char* key) {
 
 // The card every overlay sits on: the bar colour, rounded, outlined with the divider.
 void draw_card(Painter& p, const RectF& card) {
-    p.fill_round_rect(card, 16, p.palette().bar, 1);
-    p.stroke_round_rect(card, 16, p.palette().divider, 1, 1);
+    p.fill_round_rect(card, kCardRadius, p.palette().bar, 1);
+    p.stroke_round_rect(card, kCardRadius, p.palette().divider, 1, 1);
 }
 
 // The pixbuf's pixels as a cairo image surface: straight RGB(A) bytes become premultiplied
@@ -103,7 +104,7 @@ void draw_icon(Painter& p, const RectF& r) {
     cairo_t* cr = p.cr();
     cairo_save(cr);
     cairo_new_path(cr);
-    p.round_rect_path(m, 16);
+    p.round_rect_path(m, kCardRadius);
     cairo_clip(cr);
     cairo_translate(cr, m.x, m.y);
     cairo_scale(cr, m.w / iw, m.h / ih);
@@ -112,14 +113,14 @@ void draw_icon(Painter& p, const RectF& r) {
     cairo_restore(cr);
 }
 
-// A button of the label's Body width + 34 by `h`, centred across the card, its top `top`: the
-// accent gradient with a white label. Returns its rectangle.
-RectF draw_close_button(Painter& p, const RectF& card, double top, double h) {
+// The prominent Close of the label's Body width + kWideButtonPadding by kCloseButtonHeight,
+// centred across the card, kCloseButtonBottom above its bottom. Returns its rectangle.
+RectF draw_close_button(Painter& p, const RectF& card) {
     const char* label = tr("Close");
-    const double w = p.measure_text(label, Font::Body) + 34;
-    const RectF r = rect_of(card.x + (card.w - w) / 2, top, w, h);
-    p.fill_round_rect_gradient(r, 9, kAccentFrom, kAccentTo, 1);
-    p.draw_label_center(label, Font::Body, r, "#FFFFFF", 1);
+    const double w = p.measure_text(label, Font::Body) + kWideButtonPadding;
+    const RectF r = rect_of(card.x + (card.w - w) / 2, card.y + card.h - kCloseButtonBottom, w,
+                            kCloseButtonHeight);
+    p.draw_prominent_button(r, kWideButtonRadius, label);
     return r;
 }
 
@@ -132,7 +133,7 @@ void draw_overlay(Frame& f) {
     // Modal: nothing under the overlay may be clicked.
     p.clear_targets();
     const RectF window = rect_of(0, 0, p.width(), p.height());
-    p.fill_rect(window, "#000000", 0.35);
+    p.fill_rect(window, kBlack, 0.35);
     // Under the whole card as well, so a click on its empty parts closes it too.
     p.add_target(window, Act::CloseOverlay, 0);
 
@@ -156,10 +157,10 @@ void draw_overlay(Frame& f) {
 
     const ViewState& v = f.view;
     const Palette& pal = p.palette();
-    const double cw = std::min(p.width() - 60, 460.0);
-    const double tw = cw - 48;
+    const double cw = std::min(p.width() - kOverlayMargin, kDialogWidth);
+    const double tw = cw - 2 * kDialogInset;
     const std::vector<std::string> lines = p.wrap_text(v.m_dialog_message, Font::Body, tw);
-    const double ch = 20.0 * static_cast<double>(lines.size()) + 150;
+    const double ch = kBodyLineHeight * static_cast<double>(lines.size()) + kDialogChrome;
     const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
     draw_card(p, card);
     p.add_element(card, Element{.role = Role::Alert,
@@ -167,26 +168,28 @@ void draw_overlay(Frame& f) {
                                 .name = v.m_dialog_title,
                                 .description = v.m_dialog_message});
 
-    p.draw_label(v.m_dialog_title, Font::Title, rect_of(card.x + 24, card.y + 22, tw, 26), pal.text,
-                 1);
+    p.draw_label(v.m_dialog_title, Font::Title,
+                 rect_of(card.x + kDialogInset, card.y + kCardTitleTop, tw, kTitleLineHeight),
+                 pal.text, 1);
     for (size_t i = 0; i < lines.size(); ++i) {
         p.draw_label(lines[i], Font::Body,
-                     rect_of(card.x + 24, card.y + 58 + 20.0 * static_cast<double>(i), tw, 20),
+                     rect_of(card.x + kDialogInset,
+                             card.y + kDialogMessageTop + kBodyLineHeight * static_cast<double>(i),
+                             tw, kBodyLineHeight),
                      pal.secondary, 1);
     }
 
-    // From the last button to the first, each ending 10 pixels before the one placed before it:
+    // From the last button to the first, each ending a gap before the one placed before it:
     // the list reads from the start side to the end side.
-    double end = card.x + cw - 24;
+    double end = card.x + cw - kDialogInset;
     for (auto it = v.m_dialog_buttons.rbegin(); it != v.m_dialog_buttons.rend(); ++it) {
-        const double w = p.measure_text(it->label, Font::Body) + 34;
-        const RectF b = rect_of(end - w, card.y + ch - 48, w, 34);
+        const double w = p.measure_text(it->label, Font::Body) + kWideButtonPadding;
+        const RectF b = rect_of(end - w, card.y + ch - kDialogButtonBottom, w, kDialogButtonHeight);
         if (it->destructive) {
-            p.fill_round_rect_gradient(b, 9, kAccentFrom, kAccentTo, 1);
-            p.draw_label_center(it->label, Font::Body, b, "#FFFFFF", 1);
+            p.draw_prominent_button(b, kWideButtonRadius, it->label);
         } else {
-            p.fill_round_rect(b, 9, pal.control, 1);
-            p.stroke_round_rect(b, 9, pal.control_edge, 1, 1);
+            p.fill_round_rect(b, kWideButtonRadius, pal.control, 1);
+            p.stroke_round_rect(b, kWideButtonRadius, pal.control_edge, 1, 1);
             p.draw_label_center(it->label, Font::Body, b, pal.text, 1);
         }
         // The button that only dismisses takes the focus first, so that Enter on a dialog just
@@ -196,7 +199,7 @@ void draw_overlay(Frame& f) {
                              .part = Part::Overlay,
                              .name = it->label,
                              .initial = it->cancel});
-        end -= w + 10;
+        end -= w + kDialogButtonGap;
     }
 }
 
@@ -220,8 +223,8 @@ void draw_about(Frame& f) {
     }
     const bool snap = !snap_line.empty();
 
-    const double cw = std::min(p.width() - 60, 440.0);
-    const double ch = snap ? 360 : 340;
+    const double cw = std::min(p.width() - kOverlayMargin, kAboutWidth);
+    const double ch = kAboutHeight + (snap ? kAboutSnapLine : 0);
     const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
     draw_card(p, card);
     const std::string version =
@@ -231,37 +234,41 @@ void draw_about(Frame& f) {
                                 .part = Part::Overlay,
                                 .name = tr("About"),
                                 .description = std::string(build_info::kProduct) + ", " + version});
-    draw_icon(p, rect_of(card.x + (cw - kIconSize) / 2, card.y + 26, kIconSize, kIconSize));
+    draw_icon(p,
+              rect_of(card.x + (cw - kIconSize) / 2, card.y + kAboutIconTop, kIconSize, kIconSize));
 
     const auto line = [&](double top, double h) { return rect_of(card.x, top, cw, h); };
-    p.draw_label_center(build_info::kProduct, Font::Title, line(card.y + 114, 26), pal.text, 1);
+    p.draw_label_center(build_info::kProduct, Font::Title,
+                        line(card.y + kAboutNameTop, kTitleLineHeight), pal.text, 1);
     // first %s: the version number, second %s: the build number
-    p.draw_label_center(version, Font::Caption, line(card.y + 144, 18), pal.secondary, 1);
-    double y = card.y + 170;
+    p.draw_label_center(version, Font::Caption, line(card.y + kAboutVersionTop, kSmallLineHeight),
+                        pal.secondary, 1);
+    double y = card.y + kAboutCreditsTop;
     if (snap) {
-        p.draw_label_center(snap_line, Font::Caption, line(card.y + 164, 18), pal.secondary, 1);
-        y += 20;
+        p.draw_label_center(snap_line, Font::Caption,
+                            line(card.y + kAboutSnapTop, kSmallLineHeight), pal.secondary, 1);
+        y += kAboutSnapLine;
     }
-    p.draw_label_center(kAuthor, Font::Body, line(y, 20), pal.text, 1);
-    y += 22;
-    p.draw_label_center(kCompany, Font::Body, line(y, 20), pal.secondary, 1);
-    y += 22;
+    p.draw_label_center(kAuthor, Font::Body, line(y, kBodyLineHeight), pal.text, 1);
+    y += kAboutLinePitch;
+    p.draw_label_center(kCompany, Font::Body, line(y, kBodyLineHeight), pal.secondary, 1);
+    y += kAboutLinePitch;
     // Isolated, or right to left the leading sign would move to the end.
-    p.draw_label_center(p.ltr(kRights), Font::Caption, line(y, 18), pal.secondary, 1);
-    y += 24;
+    p.draw_label_center(p.ltr(kRights), Font::Caption, line(y, kSmallLineHeight), pal.secondary, 1);
+    y += kAboutLinkPitch;
     // The link is exactly as wide as its text, so only the address itself can be clicked.
     const std::string website = p.ltr(build_info::kWebsite);
     const double ww = p.measure_text(website, Font::Body);
-    const RectF link = rect_of(card.x + (cw - ww) / 2, y, ww, 20);
+    const RectF link = rect_of(card.x + (cw - ww) / 2, y, ww, kBodyLineHeight);
     p.draw_label(website, Font::Body, link, pal.accent, 1);
     p.add_target(link, Act::LinkWebsite, 0,
                  Element{.role = Role::Link, .part = Part::Overlay, .name = website});
-    y += 24;
-    p.draw_label_center(p.ltr(build_info::kSupportEmail), Font::Caption, line(y, 18), pal.secondary,
-                        1);
+    y += kAboutLinkPitch;
+    p.draw_label_center(p.ltr(build_info::kSupportEmail), Font::Caption, line(y, kSmallLineHeight),
+                        pal.secondary, 1);
 
     p.add_target(
-        draw_close_button(p, card, card.y + ch - 46, 32), Act::CloseOverlay, 0,
+        draw_close_button(p, card), Act::CloseOverlay, 0,
         Element{
             .role = Role::PushButton, .part = Part::Overlay, .name = tr("Close"), .initial = true});
 }
@@ -291,40 +298,40 @@ void draw_shortcuts(Frame& f) {
         {{"Esc"}, "Close"},
         {{ctrl + "Q"}, "Quit"},
     };
-    constexpr double kRowPitch = 28;
-    constexpr double kKeysWidth = 170;
     const double n = static_cast<double>(std::size(rows));
-    const double cw = std::min(p.width() - 60, 500.0);
-    const double ch = 64 + kRowPitch * n + 66;
+    const double cw = std::min(p.width() - kOverlayMargin, kShortcutsWidth);
+    const double ch = kShortcutsHead + kShortcutRowPitch * n + kShortcutsFoot;
     const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
     draw_card(p, card);
     const char* title = tr("Keyboard shortcuts");
     p.add_element(card, Element{.role = Role::Dialog, .part = Part::Overlay, .name = title});
-    p.draw_label_center(title, Font::Title, rect_of(card.x, card.y + 22, cw, 26), pal.text, 1);
+    p.draw_label_center(title, Font::Title,
+                        rect_of(card.x, card.y + kCardTitleTop, cw, kTitleLineHeight), pal.text, 1);
 
-    const double x = card.x + 24;
-    const double dw = cw - 48 - kKeysWidth;
-    double y = card.y + 64;
+    const double x = card.x + kDialogInset;
+    const double dw = cw - 2 * kDialogInset - kShortcutKeysWidth;
+    double y = card.y + kShortcutsHead;
     for (const auto& row : rows) {
         double kx = x;
         std::string keys;
         for (const std::string& k : row.keys) {
             // Kept left to right, or right to left "Ctrl+A" would read "A+Ctrl".
-            const RectF pill = p.draw_pill(kx, y + 2, p.ltr(k), Font::CaptionBold, pal.text, 0.08);
-            kx += pill.w + 6;
+            const RectF pill =
+                p.draw_pill(kx, y + kShortcutPillTop, p.ltr(k), Font::CaptionBold, pal.text, 0.08);
+            kx += pill.w + kShortcutPillGap;
             keys += (keys.empty() ? "" : ", ") + k;
         }
         const char* does = tr(row.does);
         p.draw_label(p.truncate_to_width(does, Font::Body, dw), Font::Body,
-                     rect_of(x + kKeysWidth, y, dw, 22), pal.text, 1);
+                     rect_of(x + kShortcutKeysWidth, y, dw, kShortcutRowHeight), pal.text, 1);
         p.add_element(
-            rect_of(x, y, cw - 48, 22),
+            rect_of(x, y, cw - 2 * kDialogInset, kShortcutRowHeight),
             Element{.role = Role::Label, .part = Part::Overlay, .name = does, .description = keys});
-        y += kRowPitch;
+        y += kShortcutRowPitch;
     }
 
     p.add_target(
-        draw_close_button(p, card, card.y + ch - 46, 32), Act::CloseOverlay, 0,
+        draw_close_button(p, card), Act::CloseOverlay, 0,
         Element{
             .role = Role::PushButton, .part = Part::Overlay, .name = tr("Close"), .initial = true});
 }

@@ -19,7 +19,6 @@ namespace pages {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr const char kWhite[] = "#FFFFFF";
 constexpr double kLabelStep = 0.05;  // radians between the places tried for a size on the ring
 
 const char* tr(const char* key) {
@@ -246,9 +245,9 @@ void draw_donut(Frame& f, const RectF& card) {
                     if (inside || k == 0) break;
                 }
             }
-            const char* colour = nullptr;
+            const Rgb* colour = nullptr;
             if (inside) {
-                colour = kWhite;
+                colour = &kWhite;
             } else {
                 // Just clear of the ring along the slice's middle, where it is easiest to tell
                 // whose size it is.
@@ -261,13 +260,13 @@ void draw_donut(Frame& f, const RectF& card) {
                 const bool clear = std::none_of(placed.begin(), placed.end(), [&](const RectF& o) {
                     return overlaps(o, box, 2);
                 });
-                if (contains(beside, box) && clear) colour = pal.text.c_str();
+                if (contains(beside, box) && clear) colour = &pal.text;
             }
             if (colour != nullptr) {
                 placed.push_back(box);
                 // The box lies in window coordinates; the label wants it back in unmirrored
                 // terms.
-                p.draw_label_center(label, Font::CaptionBold, p.mirror(box), colour, 1);
+                p.draw_label_center(label, Font::CaptionBold, p.mirror(box), *colour, 1);
             }
         }
         start += a;
@@ -283,16 +282,15 @@ void draw_donut(Frame& f, const RectF& card) {
     p.draw_label_center(p.truncate_to_width(tr(catalog::group_title(largest.group)),
                                             Font::CaptionBold, 1.9 * inner),
                         Font::CaptionBold, rect_of(hole_x, cy + 14, hole_w, 16),
-                        text_shade(catalog::group_color(largest.group), pal.bar), 1);
+                        pal.group_text_of(largest.group), 1);
 
     const double ly = cy - static_cast<double>(slices.size()) * 13 - 12;
     p.draw_label(tr("Usage by area"), Font::BodyBold, rect_of(lx, ly, lw, 20), pal.text, 1);
     double ry = ly + 26;
     for (const DonutSlice& s : slices) {
         const RectF row = rect_of(lx - 6, ry, lw + 6, 24);
-        const char* colour = catalog::group_color(s.group);
-        if (highlight == static_cast<int32_t>(s.group)) p.fill_round_rect(row, 7, colour, 0.16);
-        const Rgb c = rgb(colour);
+        const Rgb c = rgb(catalog::group_color(s.group));
+        if (highlight == static_cast<int32_t>(s.group)) p.fill_round_rect(row, 7, c, 0.16);
         cairo_new_path(cr);
         cairo_arc(cr, p.mirror_x(row.x + 12), ry + 12, 5, 0, 2 * kPi);
         cairo_set_source_rgba(cr, c.r, c.g, c.b, 1);
@@ -335,7 +333,7 @@ void draw_top_consumers(Frame& f, const RectF& r, double& y) {
         const CategorySummary& c = f.snap.cats[static_cast<size_t>(entry.index)];
         const int32_t index = entry.index;
         const int64_t sum = entry.size;
-        const std::string colour = catalog::group_color(c.group);
+        const Rgb colour = rgb(catalog::group_color(c.group));
         const RectF row = rect_of(r.x + 12, ry, r.w - 24, 48);
         if (f.view.m_hover_act == Act::TopConsumer && f.view.m_hover_index == index) {
             p.fill_round_rect(row, 9, pal.text, 0.05);
@@ -370,7 +368,7 @@ void draw_scanning_state(Frame& f, const RectF& r) {
     const double cx = r.x + r.w / 2;
     const double cy = r.y + 0.42 * r.h;
     p.fill_round_rect_gradient(rect_of(cx - 44, cy - 44, 88, 88), 44, kAccentFrom, kAccentTo, 0.2);
-    p.draw_glyph(Glyph::Gear, rect_of(cx - 22, cy - 22, 44, 44), rgb(kAccentFrom));
+    p.draw_glyph(Glyph::Gear, rect_of(cx - 22, cy - 22, 44, 44), kAccentFrom);
     p.draw_label_center(tr("Scanning your system …"), Font::Title, rect_of(r.x, cy + 54, r.w, 26),
                         pal.text, 1);
     p.add_element(rect_of(r.x, cy + 54, r.w, 50),
@@ -387,7 +385,7 @@ void draw_empty_state(Frame& f, const RectF& r) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
     const double cy = r.y + 0.4 * r.h;
-    p.draw_glyph(Glyph::Box, rect_of(r.x + r.w / 2 - 26, cy - 26, 52, 52), rgb(pal.secondary));
+    p.draw_glyph(Glyph::Box, rect_of(r.x + r.w / 2 - 26, cy - 26, 52, 52), pal.secondary);
     p.draw_label_center(tr("Nothing found"), Font::Title, rect_of(r.x, cy + 40, r.w, 26), pal.text,
                         1);
     p.add_element(rect_of(r.x, cy + 40, r.w, 50),
@@ -405,7 +403,7 @@ void draw_not_scanned_state(Frame& f, const RectF& r, const std::string& message
     Painter& p = f.p;
     const Palette& pal = p.palette();
     const double cy = r.y + 0.4 * r.h;
-    p.draw_glyph(Glyph::Clock, rect_of(r.x + r.w / 2 - 26, cy - 26, 52, 52), rgb(pal.secondary));
+    p.draw_glyph(Glyph::Clock, rect_of(r.x + r.w / 2 - 26, cy - 26, 52, 52), pal.secondary);
     p.draw_label_center(tr("Not scanned"), Font::Title, rect_of(r.x, cy + 40, r.w, 26), pal.text,
                         1);
     p.add_element(rect_of(r.x, cy + 40, r.w, 50), Element{.role = Role::Label,

@@ -10,9 +10,12 @@
 
 #include "catalog.h"
 #include "i18n.h"
+#include "metrics.h"
 #include "text_field.h"
 
 namespace pages {
+
+using namespace metrics;
 
 namespace {
 
@@ -29,12 +32,10 @@ struct Opt {
 };
 
 constexpr Opt kThemes[] = {
-    {"Automatic", 100, "auto"},
-    {"Light", 101, "light"},
-    {"Dark", 102, "dark"},
+    {"Automatic", kSettingsThemeAuto, "auto"},
+    {"Light", kSettingsThemeLight, "light"},
+    {"Dark", kSettingsThemeDark, "dark"},
 };
-
-constexpr int32_t kLangAutomatic = 200;  // language i of I18n::available() reports 201 + i
 
 // Where the field's visible text starts: the first character boundary from which the text up to
 // the caret fits in `room`, so the caret always stays in view. Dropping characters from the
@@ -60,9 +61,10 @@ size_t scroll_start(const Painter& p, const std::string& text, size_t caret, dou
     return lo < starts.size() ? starts[lo] : caret;
 }
 
-// A heading of a section: CaptionBold in the secondary colour, 16 high.
+// A heading of a section: CaptionBold in the secondary colour, one caption line high.
 void draw_heading(Painter& p, const char* key, double x, double y, double iw) {
-    p.draw_label(tr(key), Font::CaptionBold, rect_of(x, y, iw, 16), p.palette().secondary, 1);
+    p.draw_label(tr(key), Font::CaptionBold, rect_of(x, y, iw, kCaptionLineHeight),
+                 p.palette().secondary, 1);
 }
 
 }  // namespace
@@ -77,21 +79,23 @@ void draw_settings(Frame& f) {
     // The Snap note and its line appear whenever the variable exists, whatever its value.
     const bool snap = f.snap.in_snap;
     const std::vector<LanguageInfo>& langs = f.snap.languages;
-    // "Automatic" and the languages, three to a row.
-    const int rows = (static_cast<int>(langs.size()) + 3) / 3;
-    const double cw = std::min(p.width() - 60, 470.0);
-    const double ch = 26.0 * rows + (snap ? 350 : 332) + 76;
+    // "Automatic" and the languages, kLanguageColumns to a row.
+    const int rows = (static_cast<int>(langs.size()) + kLanguageColumns) / kLanguageColumns;
+    const double cw = std::min(p.width() - kOverlayMargin, kSettingsWidth);
+    const double ch =
+        kLanguageRowPitch * rows + (snap ? kSettingsSnapChrome : kSettingsChrome) + kSettingsFoot;
     const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
-    p.fill_round_rect(card, 16, pal.bar, 1);
-    p.stroke_round_rect(card, 16, pal.divider, 1, 1);
-    const double x = card.x + 22;
-    const double iw = cw - 44;
-    const double end = card.x + cw - 22;  // where the end-side buttons end
+    p.fill_round_rect(card, kCardRadius, pal.bar, 1);
+    p.stroke_round_rect(card, kCardRadius, pal.divider, 1, 1);
+    const double x = card.x + kSettingsInset;
+    const double iw = cw - 2 * kSettingsInset;
+    const double end = card.x + cw - kSettingsInset;  // where the end-side buttons end
     const auto button_width = [&](const char* label) {
-        return p.measure_text(label, Font::Body) + 26;
+        return p.measure_text(label, Font::Body) + kButtonPadding;
     };
 
-    p.draw_label(tr("Settings"), Font::Title, rect_of(x, card.y + 20, iw, 26), pal.text, 1);
+    p.draw_label(tr("Settings"), Font::Title,
+                 rect_of(x, card.y + kSettingsTitleTop, iw, kTitleLineHeight), pal.text, 1);
     p.add_element(card,
                   Element{.role = Role::Dialog, .part = Part::Overlay, .name = tr("Settings")});
     const auto button = [](const char* label) {
@@ -108,51 +112,55 @@ void draw_settings(Frame& f) {
 
     // [SECTION] theme
 
-    draw_heading(p, "Appearance", x, card.y + 58, iw);
-    const double y1 = card.y + 80;
+    draw_heading(p, "Appearance", x, card.y + kSettingsThemeHeadingTop, iw);
+    const double y1 = card.y + kSettingsThemeTop;
     const std::string& theme = f.snap.theme;
     double tx = x;
     for (const Opt& o : kThemes) {
         const char* label = tr(o.label);
-        const RectF b = rect_of(tx, y1, p.measure_text(label, Font::Body) + 28, 30);
+        const RectF b =
+            rect_of(tx, y1, p.measure_text(label, Font::Body) + kThemeButtonPadding, kButtonHeight);
         if (theme == o.value) {
-            p.fill_round_rect(b, 8, pal.accent, 0.18);
-            p.stroke_round_rect(b, 8, pal.accent, 1, 1);
+            p.fill_round_rect(b, kButtonRadius, pal.accent, 0.18);
+            p.stroke_round_rect(b, kButtonRadius, pal.accent, 1, 1);
         } else {
-            p.fill_round_rect(b, 8, pal.control, 1);
-            p.stroke_round_rect(b, 8, pal.control_edge, 1, 1);
+            p.fill_round_rect(b, kButtonRadius, pal.control, 1);
+            p.stroke_round_rect(b, kButtonRadius, pal.control_edge, 1, 1);
         }
         p.draw_label_center(label, Font::Body, b, pal.text, 1);
         p.add_target(b, Act::SettingsTheme, o.cmd, choice(label, theme == o.value, kListThemes, 1));
-        tx += b.w + 8;
+        tx += b.w + kButtonGap;
     }
 
     // [SECTION] projects folder
 
-    draw_heading(p, "Projects folder", x, y1 + 44, iw);
-    p.draw_label(p.ltr(p.truncate_path_middle(f.snap.projects_root, Font::Mono, cw - 150)),
-                 Font::Mono, rect_of(x, y1 + 64, cw - 150, 20), pal.text, 1);
+    draw_heading(p, "Projects folder", x, y1 + kProjectsHeadingTop, iw);
+    p.draw_label(
+        p.ltr(p.truncate_path_middle(f.snap.projects_root, Font::Mono, cw - kProjectsPathRoom)),
+        Font::Mono, rect_of(x, y1 + kProjectsPathTop, cw - kProjectsPathRoom, kBodyLineHeight),
+        pal.text, 1);
     const char* choose = tr("Choose …");
     Element choose_e = button(choose);
     choose_e.description = std::string(tr("Projects folder")) + ": " + f.snap.projects_root;
     // Held back while a deletion runs or waits, as Rescan is: the chosen folder would rescan.
     const bool can_choose = !f.snap.deletion_busy();
     choose_e.enabled = can_choose;
-    p.add_target(p.draw_button(end - button_width(choose), y1 + 60, choose, false, can_choose),
+    p.add_target(p.draw_button(end - button_width(choose), y1 + kProjectsButtonTop, choose, false,
+                               can_choose),
                  Act::ChooseProjects, 0, std::move(choose_e));
     p.draw_label(
         p.truncate_to_width(tr("Where node_modules, venv and build folders are looked for."),
                             Font::Caption, iw),
-        Font::Caption, rect_of(x, y1 + 88, iw, 16), pal.secondary, 1);
+        Font::Caption, rect_of(x, y1 + kProjectsHelpTop, iw, kCaptionLineHeight), pal.secondary, 1);
 
     // [SECTION] file manager
 
-    const double y2 = y1 + 118;
+    const double y2 = y1 + kFileManagerTop;
     draw_heading(p, "File manager", x, y2, iw);
     const char* test = tr("Test");
     const double test_w = button_width(test);
-    p.add_target(p.draw_button(end - test_w, y2 + 16, test, false, true), Act::TestFileManager, 0,
-                 button(test));
+    p.add_target(p.draw_button(end - test_w, y2 + kFileManagerButtonTop, test, false, true),
+                 Act::TestFileManager, 0, button(test));
     // Only what the last detection found: detecting may take two seconds and the card never
     // waits. While it is still out the line shows the last known name, or nothing rather than
     // a "None found" that may be wrong a moment later.
@@ -163,33 +171,35 @@ void draw_settings(Frame& f) {
     } else if (v.m_fm_detected_valid) {
         detected = tr("None found");
     }
-    const double dw = cw - 66 - test_w;
+    const double dw = cw - kFileManagerDetectedRoom - test_w;
     p.draw_label(p.truncate_to_width(detected, Font::Body, dw), Font::Body,
-                 rect_of(x, y2 + 20, dw, 20), pal.text, 1);
+                 rect_of(x, y2 + kFileManagerDetectedTop, dw, kBodyLineHeight), pal.text, 1);
 
     const std::string& text = v.m_fm_text;
-    const double fy = y2 + 46;
-    const double fw = text.empty() ? iw : iw - 30;
-    const RectF field = rect_of(x, fy, fw, 30);
-    p.fill_round_rect(field, 8, pal.control, 1);
+    const double fy = y2 + kFieldTop;
+    const double fw = text.empty() ? iw : iw - (kFieldClearWidth + kFieldClearGap);
+    const RectF field = rect_of(x, fy, fw, kFieldHeight);
+    p.fill_round_rect(field, kButtonRadius, pal.control, 1);
     if (v.m_fm_editing) {
-        p.stroke_round_rect(field, 8, pal.accent, 1.6, 1);
+        p.stroke_round_rect(field, kButtonRadius, pal.accent, kFieldFocusLine, 1);
     } else {
-        p.stroke_round_rect(field, 8, pal.control_edge, 1, 1);
+        p.stroke_round_rect(field, kButtonRadius, pal.control_edge, 1, 1);
     }
-    const double inner = fw - 18;
-    const RectF text_rect = rect_of(x + 9, fy + 5, inner, 20);
+    const double inner = fw - 2 * kFieldPaddingX;
+    const RectF text_rect =
+        rect_of(x + kFieldPaddingX, fy + kFieldPaddingY, inner, kBodyLineHeight);
     if (text.empty() && !v.m_fm_editing) {
         p.draw_label("nemo %s", Font::Mono, text_rect, pal.secondary, 0.6);
     } else {
         // The caret stays on a character boundary (the input keeps it there); a stale offset
         // past the text counts as its end.
         const size_t caret = std::min(v.m_fm_caret, text.size());
-        size_t start = scroll_start(p, text, caret, inner - 2);
+        size_t start = scroll_start(p, text, caret, inner - kCaretRoom);
         // When the rest is cut, "…" takes the end of the field: the text before the caret leaves
         // room for it, or the ellipsis would hide the characters just typed.
         if (caret < text.size() && p.measure_text(text.substr(start), Font::Mono) > inner) {
-            start = scroll_start(p, text, caret, inner - 2 - p.measure_text("…", Font::Mono));
+            start =
+                scroll_start(p, text, caret, inner - kCaretRoom - p.measure_text("…", Font::Mono));
         }
         const std::string tail = p.truncate_to_width(text.substr(start), Font::Mono, inner);
         const std::string shown = tail.empty() ? tail : p.ltr(tail);
@@ -200,8 +210,10 @@ void draw_settings(Frame& f) {
             // text's width: after mirroring it lands c pixels after the text's start. The width
             // is the drawn one, which a long tail cut off with "…" makes narrower than the rest
             // of the command.
-            const double cx = p.rtl() ? x + 9 + shown_w - c - 1.5 : x + 9 + c;
-            p.fill_round_rect(rect_of(cx, fy + 6, 1.5, 18), 0.75, pal.accent, 1);
+            const double cx =
+                p.rtl() ? x + kFieldPaddingX + shown_w - c - kCaretWidth : x + kFieldPaddingX + c;
+            p.fill_round_rect(rect_of(cx, fy + kCaretTop, kCaretWidth, kCaretHeight),
+                              kCaretWidth / 2, pal.accent, 1);
         }
     }
     p.add_target(field, Act::EditFileManager, 0,
@@ -211,9 +223,9 @@ void draw_settings(Frame& f) {
                          .description = detected,
                          .text = text});
     if (!text.empty()) {
-        const RectF clear = rect_of(x + fw + 6, fy, 24, 30);
-        p.fill_round_rect(clear, 8, pal.control, 1);
-        p.stroke_round_rect(clear, 8, pal.control_edge, 1, 1);
+        const RectF clear = rect_of(x + fw + kFieldClearGap, fy, kFieldClearWidth, kFieldHeight);
+        p.fill_round_rect(clear, kButtonRadius, pal.control, 1);
+        p.stroke_round_rect(clear, kButtonRadius, pal.control_edge, 1, 1);
         p.draw_label_center("×", Font::Body, clear, pal.secondary, 1);
         p.add_target(clear, Act::ClearFileManager, 0, button(tr("Clear")));
     }
@@ -224,42 +236,46 @@ void draw_settings(Frame& f) {
         help.replace(at, 2, p.ltr("%s"));
     }
     p.draw_label(p.truncate_to_width(help, Font::Caption, iw), Font::Caption,
-                 rect_of(x, fy + 36, iw, 16), pal.secondary, 1);
+                 rect_of(x, fy + kFieldHelpTop, iw, kCaptionLineHeight), pal.secondary, 1);
 
-    double y3 = fy + 54;
+    double y3 = fy + kFieldNoteTop;
     if (snap) {
         p.draw_label(p.truncate_to_width(
                          tr("Has no effect in the Snap — the sandbox cannot start other programs."),
                          Font::Caption, iw),
-                     Font::Caption, rect_of(x, y3, iw, 16), pal.warn_fg, 1);
-        y3 += 18;
+                     Font::Caption, rect_of(x, y3, iw, kCaptionLineHeight), pal.warn_fg, 1);
+        y3 += kSnapNotePitch;
     }
 
     // [SECTION] language
 
-    draw_heading(p, "Language", x, y3 + 12, iw);
-    const double g = y3 + 34;
-    const double colw = iw / 3;
+    draw_heading(p, "Language", x, y3 + kLanguageHeadingTop, iw);
+    const double g = y3 + kLanguageGridTop;
+    const double colw = iw / kLanguageColumns;
     const std::string& setting = f.snap.language;
     for (size_t k = 0; k <= langs.size(); ++k) {
-        const RectF cell = rect_of(x + static_cast<double>(k % 3) * colw,
-                                   g + static_cast<double>(k / 3) * 26, colw - 6, 24);
+        const auto columns = static_cast<size_t>(kLanguageColumns);
+        const RectF cell = rect_of(x + static_cast<double>(k % columns) * colw,
+                                   g + static_cast<double>(k / columns) * kLanguageRowPitch,
+                                   colw - kLanguageCellGap, kLanguageCellHeight);
         const bool current = k == 0 ? setting == "auto" : setting == langs[k - 1].code;
-        if (current) p.fill_round_rect(cell, 7, pal.accent, 0.18);
+        if (current) p.fill_round_rect(cell, kLanguageCellRadius, pal.accent, 0.18);
         // Each language under its own name, so that a user who cannot read the current one
         // still finds theirs.
         const std::string name = k == 0 ? std::string(tr("Automatic")) : langs[k - 1].native_name;
-        p.draw_label(p.truncate_to_width(name, Font::Body, colw - 18), Font::Body,
-                     rect_of(cell.x + 6, cell.y, colw - 18, 24), pal.text, 1);
-        p.add_target(cell, Act::SettingsLang, kLangAutomatic + static_cast<int32_t>(k),
-                     choice(name, current, kListLanguages, 3));
+        p.draw_label(p.truncate_to_width(name, Font::Body, colw - kLanguageTextRoom), Font::Body,
+                     rect_of(cell.x + kLanguageTextInset, cell.y, colw - kLanguageTextRoom,
+                             kLanguageCellHeight),
+                     pal.text, 1);
+        p.add_target(cell, Act::SettingsLang, kSettingsLanguageAuto + static_cast<int32_t>(k),
+                     choice(name, current, kListLanguages, kLanguageColumns));
     }
 
     const char* close = tr("Close");
-    const double close_w = p.measure_text(close, Font::Body) + 34;
-    const RectF close_r = rect_of(card.x + (cw - close_w) / 2, card.y + ch - 44, close_w, 32);
-    p.fill_round_rect_gradient(close_r, 9, kAccentFrom, kAccentTo, 1);
-    p.draw_label_center(close, Font::Body, close_r, "#FFFFFF", 1);
+    const double close_w = p.measure_text(close, Font::Body) + kWideButtonPadding;
+    const RectF close_r = rect_of(card.x + (cw - close_w) / 2, card.y + ch - kSettingsCloseBottom,
+                                  close_w, kCloseButtonHeight);
+    p.draw_prominent_button(close_r, kWideButtonRadius, close);
     p.add_target(close_r, Act::CloseOverlay, 0, button(close));
 }
 

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "i18n.h"
+#include "metrics.h"
 #include "strutil.h"
 
 namespace {
@@ -24,18 +25,18 @@ double size_for(Font f) {
         case Font::Body:
         case Font::BodyBold:
         case Font::MonoBold:
-            return 13;
+            return metrics::kBodySize;
         case Font::Caption:
         case Font::CaptionBold:
-            return 11;
+            return metrics::kCaptionSize;
         case Font::Title:
-            return 19;
+            return metrics::kTitleSize;
         case Font::Hero:
-            return 34;
+            return metrics::kHeroSize;
         case Font::Mono:
-            return 11.5;
+            return metrics::kMonoSize;
     }
-    return 13;
+    return metrics::kBodySize;
 }
 
 bool is_bold(Font f) {
@@ -93,8 +94,9 @@ void rounded_path(cairo_t* cr, const RectF& r, double radius) {
 // [SECTION] frame
 
 bool PaintCache::GradientKey::operator<(const GradientKey& o) const {
-    return std::tie(from, to, alpha, w, h, radius, fx, fy) <
-           std::tie(o.from, o.to, o.alpha, o.w, o.h, o.radius, o.fx, o.fy);
+    return std::tie(from.r, from.g, from.b, to.r, to.g, to.b, alpha, w, h, radius, fx, fy) <
+           std::tie(o.from.r, o.from.g, o.from.b, o.to.r, o.to.g, o.to.b, o.alpha, o.w, o.h,
+                    o.radius, o.fx, o.fy);
 }
 
 void PaintCache::clear() {
@@ -140,10 +142,8 @@ void Painter::set_source(const Rgb& c, double alpha) {
     cairo_set_source_rgba(m_cr, c.r, c.g, c.b, alpha);
 }
 
-void Painter::fill_window(const std::string& colour) {
-    Rgb c;
-    if (!hex_to_rgb(colour, c)) return;
-    cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
+void Painter::fill_window(const Rgb& colour) {
+    cairo_set_source_rgb(m_cr, colour.r, colour.g, colour.b);
     cairo_paint(m_cr);
 }
 
@@ -153,32 +153,24 @@ void Painter::round_rect_path(const RectF& r, double radius) {
     rounded_path(m_cr, r, radius);
 }
 
-void Painter::fill_rgb(const RectF& r, const Rgb& colour, double alpha) {
+void Painter::fill_rect(const RectF& r, const Rgb& colour, double alpha) {
     const RectF m = mirror(r);
     set_source(colour, alpha);
     cairo_rectangle(m_cr, m.x, m.y, m.w, m.h);
     cairo_fill(m_cr);
 }
 
-void Painter::fill_rect(const RectF& r, const std::string& colour, double alpha) {
-    Rgb c;
-    if (hex_to_rgb(colour, c)) fill_rgb(r, c, alpha);
-}
-
-void Painter::fill_round_rect(const RectF& r, double radius, const std::string& colour,
-                              double alpha) {
-    Rgb c;
-    if (!hex_to_rgb(colour, c)) return;
-    set_source(c, alpha);
+void Painter::fill_round_rect(const RectF& r, double radius, const Rgb& colour, double alpha) {
+    set_source(colour, alpha);
     round_rect_path(mirror(r), radius);
     cairo_fill(m_cr);
 }
 
-void Painter::fill_round_rect_gradient(const RectF& r, double radius, const std::string& from,
-                                       const std::string& to, double alpha) {
+void Painter::fill_round_rect_gradient(const RectF& r, double radius, const Rgb& from,
+                                       const Rgb& to, double alpha) {
     const RectF m = mirror(r);
-    Rgb a, b;
-    if (!hex_to_rgb(from, a) || !hex_to_rgb(to, b)) return;
+    const Rgb& a = from;
+    const Rgb& b = to;
     // Drawn onto `cr` with the rectangle's top-left corner at (x, y).
     const auto fill = [&](cairo_t* cr, double x, double y) {
         CairoPatternPtr g(cairo_pattern_create_linear(x, y, x + m.w, y + m.h));
@@ -222,12 +214,10 @@ void Painter::fill_round_rect_gradient(const RectF& r, double radius, const std:
     cairo_paint(m_cr);
 }
 
-void Painter::stroke_round_rect(const RectF& r, double radius, const std::string& colour,
-                                double width, double alpha) {
+void Painter::stroke_round_rect(const RectF& r, double radius, const Rgb& colour, double width,
+                                double alpha) {
     RectF m = mirror(r);
-    Rgb c;
-    if (!hex_to_rgb(colour, c)) return;
-    set_source(c, alpha);
+    set_source(colour, alpha);
     cairo_set_line_width(m_cr, width);
     if (width <= 1.5) m = rect_of(m.x + 0.5, m.y + 0.5, m.w - 1.0, m.h - 1.0);
     round_rect_path(m, radius);
@@ -235,9 +225,7 @@ void Painter::stroke_round_rect(const RectF& r, double radius, const std::string
 }
 
 void Painter::draw_hairline(double y, double x0, double x1) {
-    Rgb c;
-    if (!hex_to_rgb(m_palette.divider, c)) return;
-    set_source(c, 1);
+    set_source(m_palette.divider, 1);
     cairo_set_line_width(m_cr, 1);
     const double yy = std::floor(y) + 0.5;
     cairo_move_to(m_cr, mirror_x(x0), yy);
@@ -245,11 +233,12 @@ void Painter::draw_hairline(double y, double x0, double x1) {
     cairo_stroke(m_cr);
 }
 
-void Painter::draw_bar(const RectF& r, double fraction, const std::string& colour) {
+void Painter::draw_bar(const RectF& r, double fraction, const Rgb& colour) {
     fill_round_rect(r, r.h / 2.0, m_palette.text, 0.09);
     const double filled = std::clamp(fraction, 0.0, 1.0) * r.w;
     if (!(filled > 0)) return;
-    fill_round_rect(rect_of(r.x, r.y, std::max(filled, 5.0), r.h), r.h / 2.0, colour, 1);
+    fill_round_rect(rect_of(r.x, r.y, std::max(filled, metrics::kBarMinFill), r.h), r.h / 2.0,
+                    colour, 1);
 }
 
 // [SECTION] text
@@ -306,8 +295,8 @@ double Painter::font_height(Font font) const {
     return h;
 }
 
-double Painter::draw_label_rgb(const std::string& text, Font font, const RectF& r,
-                               const Rgb& colour, double alpha) {
+double Painter::draw_label(const std::string& text, Font font, const RectF& r, const Rgb& colour,
+                           double alpha) {
     if (text.empty()) return 0;
     const RectF m = mirror(r);
     int tw = 0, th = 0;
@@ -323,22 +312,15 @@ double Painter::draw_label_rgb(const std::string& text, Font font, const RectF& 
     return tw;
 }
 
-double Painter::draw_label(const std::string& text, Font font, const RectF& r,
-                           const std::string& colour, double alpha) {
-    Rgb c;
-    if (text.empty() || !hex_to_rgb(colour, c)) return 0;
-    return draw_label_rgb(text, font, r, c, alpha);
-}
-
 double Painter::draw_label_right(const std::string& text, Font font, const RectF& r,
-                                 const std::string& colour, double alpha) {
+                                 const Rgb& colour, double alpha) {
     if (text.empty()) return 0;
     const double tw = measure_text(text, font);
     return draw_label(text, font, rect_of(r.x + r.w - tw, r.y, tw, r.h), colour, alpha);
 }
 
 double Painter::draw_label_center(const std::string& text, Font font, const RectF& r,
-                                  const std::string& colour, double alpha) {
+                                  const Rgb& colour, double alpha) {
     if (text.empty()) return 0;
     const double tw = measure_text(text, font);
     return draw_label(text, font, rect_of(r.x + (r.w - tw) * 0.5, r.y, tw, r.h), colour, alpha);
@@ -512,24 +494,29 @@ std::vector<std::string> Painter::wrap_text(const std::string& text, Font font,
 RectF Painter::draw_button(double x, double y, const std::string& label, bool prominent,
                            bool enabled) {
     const double tw = measure_text(label, Font::Body);
-    const RectF r = rect_of(x, y, tw + 26, 30);
+    const RectF r = rect_of(x, y, tw + metrics::kButtonPadding, metrics::kButtonHeight);
     if (prominent) {
-        fill_round_rect_gradient(r, 8, kAccentFrom, kAccentTo, enabled ? 1.0 : 0.4);
-        draw_label_center(label, Font::Body, r, "#FFFFFF", enabled ? 1.0 : 0.45);
+        draw_prominent_button(r, metrics::kButtonRadius, label, enabled);
     } else {
         const double alpha = enabled ? 1.0 : 0.45;
-        fill_round_rect(r, 8, m_palette.control, alpha);
-        stroke_round_rect(r, 8, m_palette.control_edge, 1, alpha);
+        fill_round_rect(r, metrics::kButtonRadius, m_palette.control, alpha);
+        stroke_round_rect(r, metrics::kButtonRadius, m_palette.control_edge, 1, alpha);
         draw_label_center(label, Font::Body, r, m_palette.text, alpha);
     }
     return r;
 }
 
-RectF Painter::draw_pill(double x, double y, const std::string& text, Font font,
-                         const std::string& colour, double bg_alpha) {
+void Painter::draw_prominent_button(const RectF& r, double radius, const std::string& label,
+                                    bool enabled) {
+    fill_round_rect_gradient(r, radius, kAccentFrom, kAccentTo, enabled ? 1.0 : 0.4);
+    draw_label_center(label, Font::Body, r, kWhite, enabled ? 1.0 : 0.45);
+}
+
+RectF Painter::draw_pill(double x, double y, const std::string& text, Font font, const Rgb& colour,
+                         double bg_alpha) {
     const double tw = measure_text(text, font);
-    const double h = font_height(font) + 5;
-    const RectF r = rect_of(x, y, tw + 14, h);
+    const double h = font_height(font) + metrics::kPillPaddingY;
+    const RectF r = rect_of(x, y, tw + metrics::kPillPaddingX, h);
     fill_round_rect(r, h / 2.0, colour, bg_alpha);
     draw_label_center(text, font, r, colour, 1);
     return r;
@@ -648,11 +635,10 @@ void Painter::draw_glyph(Glyph g, const RectF& r, const Rgb& colour) {
     cairo_restore(m_cr);
 }
 
-void Painter::draw_icon_chip(Glyph g, const RectF& r, const std::string& colour) {
-    const std::string light = mix_hex(colour, "#FFFFFF", 0.72);
+void Painter::draw_icon_chip(Glyph g, const RectF& r, const Rgb& colour) {
+    const Rgb light = mix(colour, kWhite, 0.72);
     fill_round_rect_gradient(r, 0.26 * r.w, colour, light, 1);
-    draw_glyph(g, rect_of(r.x + 0.16 * r.w, r.y + 0.16 * r.h, 0.68 * r.w, 0.68 * r.h),
-               Rgb{1, 1, 1});
+    draw_glyph(g, rect_of(r.x + 0.16 * r.w, r.y + 0.16 * r.h, 0.68 * r.w, 0.68 * r.h), kWhite);
 }
 
 // [SECTION] targets
@@ -695,15 +681,14 @@ void Painter::limit_reach(size_t from, const RectF& band) {
 }
 
 void Painter::draw_focus_ring(const RectF& r) {
-    const RectF ring{r.x - 3, r.y - 3, r.w + 6, r.h + 6};
-    const double radius = std::min(13.0, ring.h / 2.0);
-    Rgb c;
-    if (!hex_to_rgb(m_palette.accent, c)) return;
+    constexpr auto gap = static_cast<float>(metrics::kFocusRingGap);
+    const RectF ring{r.x - gap, r.y - gap, r.w + 2 * gap, r.h + 2 * gap};
+    const double radius = std::min(metrics::kFocusRingMaxRadius, ring.h / 2.0);
     cairo_save(m_cr);
     cairo_new_path(m_cr);
     round_rect_path(ring, radius);
-    set_source(c, 1);
-    cairo_set_line_width(m_cr, 2);
+    set_source(m_palette.accent, 1);
+    cairo_set_line_width(m_cr, metrics::kFocusRingWidth);
     cairo_stroke(m_cr);
     cairo_restore(m_cr);
 }

@@ -45,7 +45,7 @@ class PaintCache {
   private:
     friend class Painter;
     struct GradientKey {
-        std::string from, to;
+        Rgb from, to;
         double alpha, w, h, radius, fx, fy;
         bool operator<(const GradientKey& o) const;
     };
@@ -60,8 +60,8 @@ class PaintCache {
 // made from, the palette, the frame's direction, and what the paint collects (hit targets,
 // heights, layout bands). Pages lay out left to right; every primitive that takes a rectangle or
 // an x position mirrors it exactly once, at this level, when the language is written right to
-// left, and only the positions move: shapes and glyphs are never flipped. Colours are "#RRGGBB"
-// texts (the "#" optional); a primitive given an invalid colour draws nothing. Interface thread,
+// left, and only the positions move: shapes and glyphs are never flipped. Colours are values,
+// checked once where they are named, so every primitive draws what it is given. Interface thread,
 // one paint; the cairo context is only borrowed and never kept.
 class Painter {
   public:
@@ -92,32 +92,29 @@ class Painter {
     // an already mirrored rectangle (a plain one when the corner radius, at most half the smaller
     // side, is 0.5 or less) and paints nothing.
     void round_rect_path(const RectF& r, double radius);
-    void fill_rgb(const RectF& r, const Rgb& colour, double alpha);
-    void fill_rect(const RectF& r, const std::string& colour, double alpha);
-    void fill_round_rect(const RectF& r, double radius, const std::string& colour, double alpha);
+    void fill_rect(const RectF& r, const Rgb& colour, double alpha);
+    void fill_round_rect(const RectF& r, double radius, const Rgb& colour, double alpha);
     // A diagonal gradient from `from` at the top-left corner to `to` at the bottom-right.
-    void fill_round_rect_gradient(const RectF& r, double radius, const std::string& from,
-                                  const std::string& to, double alpha);
+    void fill_round_rect_gradient(const RectF& r, double radius, const Rgb& from, const Rgb& to,
+                                  double alpha);
     // Lines of 1.5 pixels or less are inset by half a pixel, so they land on whole pixels.
-    void stroke_round_rect(const RectF& r, double radius, const std::string& colour, double width,
+    void stroke_round_rect(const RectF& r, double radius, const Rgb& colour, double width,
                            double alpha);
     // A one-pixel line in the palette's divider colour at floor(y) + 0.5 from x0 to x1.
     void draw_hairline(double y, double x0, double x1);
     // A pill-shaped progress bar: the track in the text colour at 0.09, the filled part (the
     // fraction clamped to 0..1, never narrower than 5 pixels when above 0) in `colour`.
-    void draw_bar(const RectF& r, double fraction, const std::string& colour);
+    void draw_bar(const RectF& r, double fraction, const Rgb& colour);
 
     // Text. Labels draw one line at the start edge of `r` (the end edge for _right, the middle for
     // _center), vertically centred, never clipped or truncated; they return the text's width, or
-    // 0 when nothing was drawn (an empty text, an invalid colour).
-    double draw_label(const std::string& text, Font font, const RectF& r, const std::string& colour,
+    // 0 when nothing was drawn (an empty text).
+    double draw_label(const std::string& text, Font font, const RectF& r, const Rgb& colour,
                       double alpha);
-    double draw_label_rgb(const std::string& text, Font font, const RectF& r, const Rgb& colour,
-                          double alpha);
-    double draw_label_right(const std::string& text, Font font, const RectF& r,
-                            const std::string& colour, double alpha);
-    double draw_label_center(const std::string& text, Font font, const RectF& r,
-                             const std::string& colour, double alpha);
+    double draw_label_right(const std::string& text, Font font, const RectF& r, const Rgb& colour,
+                            double alpha);
+    double draw_label_center(const std::string& text, Font font, const RectF& r, const Rgb& colour,
+                             double alpha);
     // A new layout of `text` in `font`: family, absolute size and weight, nothing else set.
     GObjectPtr<PangoLayout> layout_for(const std::string& text, Font font) const;
     // The logical width of `text` in whole pixels.
@@ -140,17 +137,21 @@ class Painter {
     // accent gradient with a white label, others in the control colours; drawn faded when not
     // enabled. Returns its unmirrored rectangle, ready for add_target.
     RectF draw_button(double x, double y, const std::string& label, bool prominent, bool enabled);
+    // The prominent button filling `r` (unmirrored) with corners of `radius`: the accent gradient
+    // with the label centred in white, faded when not enabled. Every prominent button is this.
+    void draw_prominent_button(const RectF& r, double radius, const std::string& label,
+                               bool enabled = true);
     // A pill-shaped tag: the text's width + 14 by font_height + 5, the background in `colour` at
     // `bg_alpha`, the text centred in `colour`. Returns its unmirrored rectangle.
-    RectF draw_pill(double x, double y, const std::string& text, Font font,
-                    const std::string& colour, double bg_alpha);
+    RectF draw_pill(double x, double y, const std::string& text, Font font, const Rgb& colour,
+                    double bg_alpha);
 
     // Strokes `g` into `r`, placed at the mirrored rectangle but never flipped. Nothing for a
     // value outside the enumeration.
     void draw_glyph(Glyph g, const RectF& r, const Rgb& colour);
     // The coloured chip: a rounded square in the gradient from `colour` to 72 % of it over white,
     // with `g` in white inside it.
-    void draw_icon_chip(Glyph g, const RectF& r, const std::string& colour);
+    void draw_icon_chip(Glyph g, const RectF& r, const Rgb& colour);
 
     // Appends a hit target for the unmirrored rectangle `r`, stored mirrored.
     void add_target(const RectF& r, Act act, int32_t index);
@@ -184,7 +185,7 @@ class Painter {
     void draw_focus_ring(const RectF& r);
 
     // Fills the whole window with `colour`, opaque.
-    void fill_window(const std::string& colour);
+    void fill_window(const Rgb& colour);
 
     // One label as it reached the surface: for tests, which check what a user reads where.
     struct DrawnText {
@@ -220,7 +221,3 @@ class Painter {
     PaintCache* m_cache;
     mutable GObjectPtr<PangoLayout> m_layouts[8];
 };
-
-// The accent gradient's two ends, shared by prominent buttons, the hero card and the footer.
-inline constexpr const char kAccentFrom[] = "#FF599E";
-inline constexpr const char kAccentTo[] = "#FF9C6B";

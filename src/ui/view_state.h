@@ -136,6 +136,16 @@ enum DialogId : int32_t {
     kDialogCopyAddress = 4,     // put the website's address on the clipboard
 };
 
+// The index a settings choice's target reports: one theme each, and the automatic language
+// followed by language i of I18n::available() at kSettingsLanguage + i.
+enum SettingsId : int32_t {
+    kSettingsThemeAuto = 100,
+    kSettingsThemeLight = 101,
+    kSettingsThemeDark = 102,
+    kSettingsLanguageAuto = 200,
+    kSettingsLanguage = 201,
+};
+
 // One button of the dialog overlay.
 struct DialogButton {
     int32_t id = kDialogDismiss;  // a DialogId; any other value only closes the dialog
