@@ -704,6 +704,42 @@ TEST(shell_ops_test, bind_mounted_protected_folders_stay) {
     EXPECT_EQ(rc, 0);
 }
 
+// A bind mount of a folder inside /usr, or an overlay over the home, reaches protected places
+// under a name of its own; nothing there is removed. /usr/local is a scratch tmpfs in the
+// child's own mount namespace.
+TEST(shell_ops_test, bound_sub_folders_and_overlays_of_protected_places_stay) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/ann";
+    write_file(home + "/Documents/letter", "keep");
+    make_tree(home + "/.cache/pip");
+    for (const char* dir : {"/x", "/lower", "/work", "/merged"})
+        mkdirs(root + dir);
+    const int rc = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(::mount("none", "/usr/local", "tmpfs", 0, nullptr) == 0);
+        write_file("/usr/local/share/victim/file", "keep");
+        CHILD_CHECK(::mount("/usr/local/share", (root + "/x").c_str(), nullptr, MS_BIND, nullptr) ==
+                    0);
+        const std::string options =
+            "lowerdir=" + root + "/lower,upperdir=" + home + ",workdir=" + root + "/work";
+        CHILD_CHECK(::mount("overlay", (root + "/merged").c_str(), "overlay", 0, options.c_str()) ==
+                    0);
+        use_home(home);
+        const std::vector<std::string> paths = {root + "/x/victim", root + "/merged/Documents",
+                                                root + "/merged/.cache/pip"};
+        CHILD_CHECK(result_is(shell_ops::delete_permanently(paths), {paths[2]},
+                              {{paths[0], kSystem}, {paths[1], kSystem}}));
+        CHILD_CHECK(test_support::read_file("/usr/local/share/victim/file") == "keep");
+        CHILD_CHECK(test_support::read_file(home + "/Documents/letter") == "keep");
+        CHILD_CHECK(!exists(home + "/.cache/pip"));
+        return 0;
+    });
+    ASSERT_NE(rc, kSkipped)
+        << "the kernel refused a private mount namespace; these tests run as root";
+    EXPECT_EQ(rc, 0);
+}
+
 TEST(shell_ops_test, snap_leaves_read_only_locations_untouched) {
     TempDir tmp;
     DELETABLE_ROOT(root, tmp);
