@@ -227,6 +227,8 @@ void App::quit() {
         // worker (see on_poll).
         if (m_window) gtk_widget_hide(m_window);
         m_quit_when_idle = true;
+        // Nobody waits for the outcome now: an item whose folder stopped answering ends it.
+        m_session.m_stop_after_stall.store(true);
         return;
     }
     m_session.cancel_scan();
@@ -256,19 +258,34 @@ void App::on_poll() {
         if (f.ended) gtk_main_quit();
         return;
     }
-    if (f.ended) announce_end(was_scanning, was_cleaning, f.failures_to_show > 0);
+    // Failures and refusals have their dialog, which is read out.
+    if (f.ended) {
+        announce_end(was_scanning, was_cleaning, f.failures_to_show > 0 || !f.refused.empty());
+    }
+    // The ticked items the guard refused, each with its reason; they are not for the file
+    // manager either, so they stay off the remove-by-hand list.
+    std::string refused;
+    if (!f.refused.empty()) {
+        refused = tr("These items lie in protected places and were left alone:");
+        for (const ScanSession::Refusal& r : f.refused)
+            refused += "\n" + I18n::instance().ltr(r.path) + " — " + r.reason;
+    }
     if (f.failures_to_show > 0) {
         const I18n& i18n = I18n::instance();
-        const std::string message =
+        std::string message =
             i18n.trn("%s item(s) could not be deleted here.",
                      static_cast<int64_t>(f.failures_to_show),
                      i18n.ltr(fmt::count(static_cast<int64_t>(f.failures_to_show))).c_str()) +
             "\n" +
             tr("Your file manager can remove them — it runs outside this app's restrictions. "
                "One click opens the location.");
+        if (!refused.empty()) message += "\n\n" + refused;
         show_dialog(tr("Could not delete everything"), message,
                     {DialogButton{kDialogShowManualList, tr("Show the list"), false, false},
                      DialogButton{kDialogDismiss, tr("Close"), false, true}});
+    } else if (!refused.empty()) {
+        show_dialog(tr("Not deleted"), refused,
+                    {DialogButton{kDialogDismiss, tr("Close"), false, true}});
     }
     if (m_session.m_dirty.exchange(false) && m_canvas) {
         // The model changed under the last frame: a key before the paint lays it out anew.
