@@ -60,8 +60,8 @@ TEST(i18n_catalog_test, keys_are_strictly_ascending_in_byte_order) {
         EXPECT_EQ(c.s, c.percent) << "key with a conversion other than %s: " << KEYS[k];
     }
     EXPECT_STREQ(KEYS[0], "%s (system default)");
-    EXPECT_STREQ(KEYS[38], "Choose \u2026");
-    EXPECT_STREQ(KEYS[205], "s");
+    EXPECT_STREQ(KEYS[40], "Choose \u2026");
+    EXPECT_STREQ(KEYS[210], "s");
     EXPECT_STREQ(KEYS[KEY_COUNT - 1], "your file manager can do it");
 }
 
