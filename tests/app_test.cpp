@@ -4,10 +4,18 @@
 #include "app.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
+#include "deletion_guard.h"
+#include "gate_mount.h"
 #include "i18n.h"
+#include "test_support.h"
 
 namespace {
 
@@ -87,6 +95,63 @@ TEST(app_test, quitting_starts_the_deletion_that_waits_for_the_scan) {
     while (!s.poll().ended)
         std::this_thread::yield();
     EXPECT_FALSE(s.m_cleaning);
+}
+
+// Quitting while a deletion is stuck in a folder that stopped answering: the window goes, the
+// stuck item gives up at its deadline, the items after it are not tried, and the process ends
+// though the file system still holds the thread that asked it. Each item holds a gate file
+// system mounted after the mount table was read, so the walk has to ask it. The child ends itself
+// by an alarm if it hangs.
+TEST(app_test, quitting_during_a_stuck_deletion_ends_the_process) {
+    test_support::TempDir home;
+    for (const char* item : {".cache/pip", ".cache/yarn"}) {
+        test_support::write_file(home / (std::string(item) + "/f"), "x");
+        std::filesystem::create_directories(home / (std::string(item) + "/gate"));
+    }
+    const int rc = test_support::in_child([&] {
+        ::alarm(120);
+        ::unsetenv("SNAP");
+        ::setenv("HOME", home.path().c_str(), 1);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return 77;
+        }
+        I18n::instance().set_language("en");
+        CHILD_CHECK(!deletion_guard::is_protected(home / ".cache/pip"));
+        test_support::GateMount first(home / ".cache/pip/gate", home / "pip.log", true);
+        test_support::GateMount second(home / ".cache/yarn/gate", home / "yarn.log", true);
+        CHILD_CHECK(first.ready() && second.ready());
+        {
+            App app;
+            ScanSession& s = app.session();
+            {
+                std::lock_guard<std::mutex> lock(s.m_mutex);
+                CategoryDef def;
+                def.id = "pipCache";
+                s.m_cats.clear();
+                s.m_cats.emplace_back(def);
+                s.m_cats[0].set_items({Item{home / ".cache/pip", "pip", "", 0, 10, true},
+                                       Item{home / ".cache/yarn", "yarn", "", 0, 10, true}});
+                s.m_cats[0].toggle(0);
+                s.m_cats[0].toggle(1);
+            }
+            s.m_clean_item_deadline = 5.0;
+            app.start_deletion();
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (first.held() == 0 && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            CHILD_CHECK(first.held() > 0);
+            app.quit();
+            CHILD_CHECK(app.quitting());
+            while (s.m_worker_running.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            CHILD_CHECK(second.held() == 0);
+            CHILD_CHECK(first.running());
+        }
+        return 0;
+    });
+    ASSERT_NE(rc, 77) << "the kernel refused a private mount namespace; these tests run as root";
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // says, and how failures reach the remove-by-hand list.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "scan_session.h"
+#include "scanner.h"
 #include "test_support.h"
 
 using test_support::TempDir;
@@ -212,7 +215,7 @@ TEST_F(cleaning_test, confirming_while_a_scan_runs_deletes_nothing) {
     EXPECT_TRUE(fs::exists(m_home / ".cache/pip/http/f0"));
 }
 
-TEST_F(cleaning_test, protected_ticks_are_skipped_without_a_word) {
+TEST_F(cleaning_test, protected_ticks_are_unticked_and_named_with_their_reason) {
     // The guard learns the home once per process: this home, in a process of its own.
     IN_FRESH_PROCESS();
     fill(m_home / ".cache/pip/http", 2, 100);
@@ -230,11 +233,108 @@ TEST_F(cleaning_test, protected_ticks_are_skipped_without_a_word) {
     ASSERT_TRUE(m_s.start_clean());
     const ScanSession::Finished f = finish(m_s);
     EXPECT_EQ(f.failures_to_show, 0u);
+    ASSERT_EQ(f.refused.size(), 2u);
+    EXPECT_EQ(f.refused[0].path, m_home / "Documents");
+    EXPECT_EQ(f.refused[0].reason, "Protected system location");
+    EXPECT_EQ(f.refused[1].path, m_home.path());
     EXPECT_TRUE(fs::exists(m_home / "Documents/letters/f0"));
     std::lock_guard<std::mutex> lock(m_s.m_mutex);
-    EXPECT_EQ(m_s.m_status_message, "earlier");  // unchanged
+    EXPECT_EQ(m_s.m_status_message, "2 items were not deleted: they lie in protected places");
+    EXPECT_TRUE(m_s.m_status_is_failure);
     EXPECT_TRUE(m_s.m_manual.empty());
-    EXPECT_EQ(model::selected_count(m_s.m_cats), 2);  // still ticked
+    EXPECT_EQ(model::selected_count(m_s.m_cats), 0);
+    EXPECT_TRUE(m_s.m_refused.empty());  // taken by the poll
+}
+
+// A mount point and a protected folder reached through a bind mount of the home, ticked beside
+// an item that can go: the flow judges them as the deletion does, so neither is counted as
+// planned, nor tried, nor sent to the remove-by-hand page; each is unticked and named with its
+// reason, and a retry has nothing of them left to skip.
+TEST_F(cleaning_test, a_ticked_mount_point_and_a_bound_protected_folder_are_refused_by_name) {
+    IN_FRESH_PROCESS();
+    fill(m_home / ".cache/pip/http", 2, 100);
+    fill(m_home / "Documents/letters", 1, 100);
+    fs::create_directories(m_home / "mnt");
+    TempDir other;
+    fs::create_directories(other / "alias");
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "these tests run as root";
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_EQ(::mount("none", (m_home / "mnt").c_str(), "tmpfs", 0, nullptr), 0);
+    write_file(m_home / "mnt/keep", "x");
+    ASSERT_EQ(::mount(m_home.path().c_str(), (other / "alias").c_str(), nullptr, MS_BIND, nullptr),
+              0);
+    scan();
+    const std::string mnt = m_home / "mnt";
+    const std::string alias_docs = other / "alias/Documents";
+    {
+        std::lock_guard<std::mutex> lock(m_s.m_mutex);
+        CatState* pip = model::find(m_s.m_cats, "pipCache");
+        pip->set_items({Item{m_home / ".cache/pip", "pip", "", 0, 200, true},
+                        Item{mnt, "mnt", "", 0, 300, true},
+                        Item{alias_docs, "Documents", "", 0, 400, true}});
+        pip->select_all_safe();
+    }
+    ASSERT_TRUE(m_s.start_clean());
+    const ScanSession::Finished f = finish(m_s);
+    EXPECT_EQ(f.failures_to_show, 0u);
+    ASSERT_EQ(f.refused.size(), 2u);
+    EXPECT_EQ(f.refused[0].path, mnt);
+    EXPECT_EQ(f.refused[0].reason, "Protected system location");
+    EXPECT_EQ(f.refused[1].path, alias_docs);
+    EXPECT_EQ(f.refused[1].reason, "Protected system location");
+    EXPECT_FALSE(fs::exists(m_home / ".cache/pip"));
+    EXPECT_TRUE(fs::exists(m_home / "mnt/keep"));
+    EXPECT_TRUE(fs::exists(m_home / "Documents/letters/f0"));
+    {
+        std::lock_guard<std::mutex> lock(m_s.m_mutex);
+        EXPECT_EQ(m_s.m_status_message, I18n::instance().trf("%s freed", fmt::bytes(200).c_str()));
+        EXPECT_EQ(m_s.m_freed_bytes, 200);
+        EXPECT_TRUE(m_s.m_manual.empty());
+        EXPECT_TRUE(m_s.m_failed_paths.empty());
+        EXPECT_EQ(model::selected_count(m_s.m_cats), 0);
+        EXPECT_EQ(model::find(m_s.m_cats, "pipCache")->items().size(), 2u);
+    }
+    // Nothing ticked is left: pressing the button again starts nothing that could skip them.
+    ASSERT_TRUE(m_s.start_clean());
+    EXPECT_TRUE(finish(m_s).refused.empty());
+}
+
+// A folder emptied only in part shows what is left of it, in its category, on the remove-by-hand
+// page and in what is ticked to be freed, measured again once the deletion has ended.
+TEST_F(cleaning_test, a_partly_removed_folder_is_measured_again) {
+    IN_FRESH_PROCESS();
+    fill(m_home / ".cache/pip/http", 4, 40000);
+    fill(m_home / ".cache/pip/stays", 1, 100);
+    test_support::give_to_nobody(m_home.path());
+    // Owned by root inside a folder of nobody's: nobody can empty http but not stays.
+    ASSERT_EQ(::chown((m_home / ".cache/pip/stays").c_str(), 0, 0), 0);
+    const int rc = test_support::in_child([&] {
+        CHILD_CHECK(test_support::drop_privileges());
+        ScanSession s;
+        s.load_categories();
+        s.start_scan();
+        finish(s);
+        tick(s, "pipCache", {"pip"});
+        int64_t before = 0;
+        {
+            std::lock_guard<std::mutex> lock(s.m_mutex);
+            before = model::find(s.m_cats, "pipCache")->items().at(0).size;
+        }
+        CHILD_CHECK(before > 160000);
+        s.do_clean();
+        const scanner::Measure left = scanner::measure(m_home / ".cache/pip", nullptr);
+        CHILD_CHECK(left.bytes > 0 && left.bytes < 20000);
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        const CatState* pip = model::find(s.m_cats, "pipCache");
+        CHILD_CHECK(pip->items().size() == 1);
+        CHILD_CHECK(pip->items()[0].size == left.bytes);
+        CHILD_CHECK(pip->total_size() == left.bytes);
+        CHILD_CHECK(model::selected_size(s.m_cats) == left.bytes);
+        CHILD_CHECK(s.m_manual.size() == 1);
+        CHILD_CHECK(s.m_manual[0].size == left.bytes);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 // An item the test user may not remove (a file inside it belongs to root), deleted twice: it is

@@ -23,3 +23,6 @@ if(DUSTWREN_FUZZ)
     set_tests_properties(${target} PROPERTIES LABELS fuzz TIMEOUT 3600)
   endforeach()
 endif()
+
+# The gate file system that the deletion tests mount where a folder must stop answering.
+target_compile_definitions(shell_ops_test PRIVATE DUSTWREN_FAKES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fakes")

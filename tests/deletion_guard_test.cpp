@@ -299,6 +299,48 @@ TEST(deletion_guard_test, protected_folders_reached_through_bind_mounts) {
     EXPECT_EQ(ancestors, 0);
 }
 
+// A bind mount of a folder inside a protected tree, and an overlay whose upper layer is the home,
+// show protected places under names that neither the path text nor the identities of the
+// protected folders reveal; the mount table says where they come from. /usr/local is a scratch
+// tmpfs in the child's own mount namespace.
+TEST(deletion_guard_test, entries_judged_where_their_mount_comes_from) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/ann";
+    for (const char* dir : {"/Documents/x", "/.cache/pip", "/proj/build"})
+        mkdirs(home + dir);
+    for (const char* dir : {"/x", "/lower", "/work", "/merged", "/lbind"})
+        mkdirs(root + dir);
+    const int rc = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(::mount("none", "/usr/local", "tmpfs", 0, nullptr) == 0);
+        mkdirs("/usr/local/share/victim");
+        mkdirs("/usr/local/lib/tool/cache");
+        CHILD_CHECK(bind_mount("/usr/local/share", root + "/x"));
+        CHILD_CHECK(bind_mount("/usr/local/lib/tool", root + "/lbind"));
+        const std::string options =
+            "lowerdir=" + root + "/lower,upperdir=" + home + ",workdir=" + root + "/work";
+        CHILD_CHECK(::mount("overlay", (root + "/merged").c_str(), "overlay", 0, options.c_str()) ==
+                    0);
+        use_home(home);
+        const std::vector<Expect> cases = {
+            {root + "/x/victim", kSystem},
+            {root + "/x/victim/", kSystem},
+            {root + "/x/none", kSystem},
+            {root + "/lbind/cache", kSystem},
+            {root + "/merged/Documents", kSystem},
+            {root + "/merged/.cache", kSystem},
+            {root + "/merged/.cache/pip", nullptr},
+            {root + "/merged/Documents/x", nullptr},
+            {root + "/merged/proj/build", nullptr},
+        };
+        return check_table(cases) + check_located(cases);
+    });
+    ASSERT_NE(rc, kSkipped)
+        << "the kernel refused a private mount namespace; these tests run as root";
+    EXPECT_EQ(rc, 0);
+}
+
 TEST(deletion_guard_test, home_elsewhere_protects_its_ancestors) {
     EXPECT_EQ(in_child([] {
                   use_home("/data/users/ann");
@@ -552,6 +594,49 @@ TEST(deletion_guard_test, user_dirs_line_forms) {
                       ++bad;
                   }
                   return bad;
+              }),
+              0);
+}
+
+// The desktop keeps its folder file in XDG_CONFIG_HOME when that is set: the folders named there
+// are the user's as much as those named in ~/.config. Inside a sandbox the variable names the
+// sandbox's own folder, whose file is not the desktop's.
+TEST(deletion_guard_test, user_dirs_in_xdg_config_home_too) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/ann";
+    test_support::write_file(home + "/.config/user-dirs.dirs",
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Work\"\n");
+    test_support::write_file(root + "/conf/user-dirs.dirs",
+                             "XDG_MUSIC_DIR=\"$HOME/Tunes\"\nXDG_VIDEOS_DIR=\"/srv/films\"\n");
+    for (const char* dir : {"/Work/a", "/Tunes/a", "/Other"})
+        mkdirs(home + dir);
+    const auto with_config = [&](const std::string& config) {
+        use_home(home);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    };
+    EXPECT_EQ(in_child([&] {
+                  with_config(root + "/conf/");
+                  return check_table({
+                      {home + "/Tunes", kSystem},
+                      {"/srv/films", kSystem},
+                      {home + "/Work", kSystem},
+                      {home + "/Tunes/a", nullptr},
+                      {home + "/Other", nullptr},
+                  });
+              }),
+              0);
+    // The same file named twice, and a relative variable, add nothing beyond ~/.config's.
+    EXPECT_EQ(in_child([&] {
+                  with_config("conf");
+                  return check_table({{home + "/Tunes", nullptr}, {home + "/Work", kSystem}});
+              }),
+              0);
+    EXPECT_EQ(in_child([&] {
+                  with_config(root + "/conf");
+                  ::setenv("SNAP", "/snap/dustwren/1", 1);
+                  ::setenv("SNAP_NAME", "dustwren", 1);
+                  return check_table({{home + "/Tunes", nullptr}, {home + "/Work", kSystem}});
               }),
               0);
 }

@@ -16,6 +16,7 @@ inline constexpr const char* kOtherHome = "Another user's home directory";
 inline constexpr const char* kReadOnly = "Read-only location";
 inline constexpr const char* kNoAccess = "No access from inside this app";
 inline constexpr const char* kNotDeleted = "The item could not be deleted";
+inline constexpr const char* kNoAnswer = "The folder did not answer in time";
 // The exit status of a child that could not set up its case (a kernel without namespaces).
 inline constexpr int kSkipped = 77;
 

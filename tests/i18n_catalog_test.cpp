@@ -60,8 +60,18 @@ TEST(i18n_catalog_test, keys_are_strictly_ascending_in_byte_order) {
         EXPECT_EQ(c.s, c.percent) << "key with a conversion other than %s: " << KEYS[k];
     }
     EXPECT_STREQ(KEYS[0], "%s (system default)");
-    EXPECT_STREQ(KEYS[38], "Choose \u2026");
-    EXPECT_STREQ(KEYS[217], "s");
+    // Byte order, not the order a person would sort by: the ellipsis's first byte comes after
+    // every ASCII letter, and lower case after upper case.
+    const auto position = [](const char* key) {
+        for (int64_t k = 0; k < KEY_COUNT; ++k) {
+            if (std::strcmp(KEYS[k], key) == 0) return k;
+        }
+        return int64_t{-1};
+    };
+    ASSERT_GE(position("Choose \u2026"), 0);
+    EXPECT_GT(position("Choose \u2026"), position("Choose folder"));
+    ASSERT_GE(position("s"), 0);
+    EXPECT_GT(position("s"), position("Your projects"));
     EXPECT_STREQ(KEYS[KEY_COUNT - 1], "your file manager can do it");
 }
 

@@ -85,6 +85,42 @@ TEST(mounts_test, parse_keeps_file_order_and_skips_bad_lines) {
     EXPECT_EQ(table[2].source, "over");
 }
 
+// Where else an entry can be reached, from the mount that shows it: the same folder of the same
+// file system under every other mount of it, and an overlay's upper layer.
+TEST(mounts_test, other_places_table) {
+    const std::vector<mounts::Mount> table = mounts::parse(
+        "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        "2 1 0:40 / /usr/local rw - tmpfs none rw\n"
+        "3 1 0:40 /share /srv/x rw - tmpfs none rw\n"
+        "4 1 8:1 /home/ann /srv/ann\\040alias rw - ext4 /dev/sda1 rw\n"
+        "5 1 0:41 / /m rw - overlay overlay rw,lowerdir=/lo,upperdir=/home/ann,workdir=/w\n"
+        "6 1 0:40 /share/deep /srv/deep rw - tmpfs none rw\n");
+    ASSERT_EQ(table.size(), 6u);
+    EXPECT_EQ(table[2].root, "/share");
+    EXPECT_EQ(table[2].device, "0:40");
+    EXPECT_EQ(table[3].point, "/srv/ann alias");
+    EXPECT_EQ(table[4].upper, "/home/ann");
+    EXPECT_EQ(table[0].upper, "");
+    struct Case {
+        const char* path;
+        std::vector<std::string> places;
+    };
+    const Case cases[] = {
+        {"/srv/x/victim", {"/usr/local/share/victim"}},
+        {"/srv/x", {"/usr/local/share"}},
+        {"/usr/local/share/deep/a", {"/srv/x/deep/a", "/srv/deep/a"}},
+        {"/usr/local/lib", {}},
+        {"/srv/ann alias/Documents", {"/home/ann/Documents"}},
+        {"/home/ann/.cache", {"/srv/ann alias/.cache"}},
+        {"/m/Documents", {"/home/ann/Documents", "/srv/ann alias/Documents"}},
+        {"/m", {}},
+        {"/srv/other", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mounts::other_places_in(table, c.path), c.places) << "path: " << c.path;
+    }
+}
+
 TEST(mounts_test, all_reads_this_process_table_once) {
     const std::vector<mounts::Mount>& first = mounts::all();
     const std::vector<mounts::Mount>& second = mounts::all();

@@ -24,6 +24,7 @@
 
 #include "deletion_guard.h"
 #include "deletion_support.h"
+#include "gate_mount.h"
 #include "i18n.h"
 #include "test_support.h"
 
@@ -697,6 +698,112 @@ TEST(shell_ops_test, bind_mounted_protected_folders_stay) {
         CHILD_CHECK(exists("/home/ann/.cache"));
         CHILD_CHECK(test_support::read_file("/usr/share/doc/readme") == "keep");
         CHILD_CHECK(test_support::read_file("/home/bob/notes") == "keep");
+        return 0;
+    });
+    ASSERT_NE(rc, kSkipped)
+        << "the kernel refused a private mount namespace; these tests run as root";
+    EXPECT_EQ(rc, 0);
+}
+
+// A bind mount of a folder inside /usr, or an overlay over the home, reaches protected places
+// under a name of its own; nothing there is removed. /usr/local is a scratch tmpfs in the
+// child's own mount namespace.
+TEST(shell_ops_test, bound_sub_folders_and_overlays_of_protected_places_stay) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/ann";
+    write_file(home + "/Documents/letter", "keep");
+    make_tree(home + "/.cache/pip");
+    for (const char* dir : {"/x", "/lower", "/work", "/merged"})
+        mkdirs(root + dir);
+    const int rc = in_child([&] {
+        if (!enter_private_mount_namespace()) return kSkipped;
+        CHILD_CHECK(::mount("none", "/usr/local", "tmpfs", 0, nullptr) == 0);
+        write_file("/usr/local/share/victim/file", "keep");
+        CHILD_CHECK(::mount("/usr/local/share", (root + "/x").c_str(), nullptr, MS_BIND, nullptr) ==
+                    0);
+        const std::string options =
+            "lowerdir=" + root + "/lower,upperdir=" + home + ",workdir=" + root + "/work";
+        CHILD_CHECK(::mount("overlay", (root + "/merged").c_str(), "overlay", 0, options.c_str()) ==
+                    0);
+        use_home(home);
+        const std::vector<std::string> paths = {root + "/x/victim", root + "/merged/Documents",
+                                                root + "/merged/.cache/pip"};
+        CHILD_CHECK(result_is(shell_ops::delete_permanently(paths), {paths[2]},
+                              {{paths[0], kSystem}, {paths[1], kSystem}}));
+        CHILD_CHECK(test_support::read_file("/usr/local/share/victim/file") == "keep");
+        CHILD_CHECK(test_support::read_file(home + "/Documents/letter") == "keep");
+        CHILD_CHECK(!exists(home + "/.cache/pip"));
+        return 0;
+    });
+    ASSERT_NE(rc, kSkipped)
+        << "the kernel refused a private mount namespace; these tests run as root";
+    EXPECT_EQ(rc, 0);
+}
+
+// A file system inside an item that stops answering: the status query of its mount point would
+// wait for ever. One that the mount table knows is not asked at all; one mounted after the table
+// was read holds the item only until its deadline passes without progress, and the next item
+// goes on. Each child ends itself by an alarm if a deletion hangs after all.
+TEST(shell_ops_test, a_folder_that_stops_answering_holds_only_its_own_item) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/home";
+    for (const char* item : {"/known", "/late"}) {
+        make_tree(home + "/.cache" + item);
+        mkdirs(home + "/.cache" + item + "/gate");
+    }
+    make_tree(home + "/.cache/next");
+    const int rc = in_child([&] {
+        ::alarm(120);
+        if (!enter_private_mount_namespace()) return kSkipped;
+        use_home(home);
+        test_support::GateMount known(home + "/.cache/known/gate", root + "/known.log", true);
+        CHILD_CHECK(known.ready());
+        // The table is read now, with the first gate in it and without the second.
+        CHILD_CHECK(!deletion_guard::is_protected(home + "/.cache/next"));
+        test_support::GateMount late(home + "/.cache/late/gate", root + "/late.log", true);
+        CHILD_CHECK(late.ready());
+
+        shell_ops::DeleteLimits limits;
+        limits.item_deadline = 1.0;
+        const std::vector<std::string> paths = {home + "/.cache/known", home + "/.cache/late",
+                                                home + "/.cache/next"};
+        CHILD_CHECK(result_is(shell_ops::delete_permanently(paths, {}, limits), {paths[2]},
+                              {{paths[0], kNotDeleted}, {paths[1], kNoAnswer}}));
+        // Over while the gate still holds what it was asked.
+        CHILD_CHECK(late.running());
+        CHILD_CHECK(known.held() == 0);
+        CHILD_CHECK(late.held() > 0);
+        // Everything else in the item is gone; its mount point, which nothing may ask about
+        // while the gate is closed, stays.
+        CHILD_CHECK(!exists(home + "/.cache/known/a.txt"));
+        CHILD_CHECK(!exists(home + "/.cache/known/sub"));
+        return 0;
+    });
+    ASSERT_NE(rc, kSkipped)
+        << "the kernel refused a private mount namespace; these tests run as root";
+    EXPECT_EQ(rc, 0);
+}
+
+// A protected folder on a file system that stopped answering (a share mounted on ~/Music): the
+// guard's tables, built at the first deletion, wait for it only so long, and the deletion goes on.
+TEST(shell_ops_test, a_protected_folder_that_stops_answering_does_not_hold_the_first_deletion) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    const std::string home = root + "/home";
+    mkdirs(home + "/Music");
+    make_tree(home + "/.cache/pip");
+    const int rc = in_child([&] {
+        ::alarm(120);
+        if (!enter_private_mount_namespace()) return kSkipped;
+        use_home(home);
+        test_support::GateMount music(home + "/Music", root + "/music.log", true);
+        CHILD_CHECK(music.ready());
+        CHILD_CHECK(result_is(shell_ops::delete_permanently({home + "/.cache/pip"}),
+                              {home + "/.cache/pip"}, {}));
+        CHILD_CHECK(music.running());
+        CHILD_CHECK(deletion_guard::is_protected(home + "/Music"));
         return 0;
     });
     ASSERT_NE(rc, kSkipped)

@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "mounts.h"
 #include "paths.h"
 #include "strutil.h"
+#include "sys_util.h"
 #include "unique_fd.h"
 
 namespace deletion_guard {
@@ -88,8 +94,9 @@ std::optional<std::string> user_dir_folder(const std::string& value, const std::
 
 // The user's folder configuration: each XDG_*_DIR line names a folder that is the user's own. The
 // key is not looked at; any line that names a folder protects it, under each spelling of the home.
-void add_user_dirs(const std::vector<std::string>& homes, std::unordered_set<std::string>& exact) {
-    std::ifstream in(homes.front() + "/.config/user-dirs.dirs");
+void add_user_dirs_from(const std::string& file, const std::vector<std::string>& homes,
+                        std::unordered_set<std::string>& exact) {
+    std::ifstream in(file);
     if (!in) return;
     std::string line;
     bool first = true;
@@ -105,6 +112,11 @@ void add_user_dirs(const std::vector<std::string>& homes, std::unordered_set<std
             }
         }
     }
+}
+
+void add_user_dirs(const std::vector<std::string>& homes, std::unordered_set<std::string>& exact) {
+    for (const std::string& file : user_dirs_files(homes.front()))
+        add_user_dirs_from(file, homes, exact);
 }
 
 // A file-system object by identity, the same under every name and through every mount of it.
@@ -146,17 +158,86 @@ struct Tables {
     std::optional<Identity> homes_folder;                // "/home"
 };
 
-void add_entry(Tables& t, const std::string& path) {
+// What one status query of a protected path found.
+struct Probe {
+    std::string resolved;            // resolve(path), or the path itself when it did not answer
+    std::optional<Identity> folder;  // the folder at the path
+    std::optional<Identity> parent;  // the folder that holds it
+};
+
+Probe probe(const std::string& path) {
+    Probe out;
+    out.resolved = resolve(path);
+    out.folder = folder_identity(path);
     const std::string parent = su::parent_of(path);
-    if (parent.empty()) return;
-    if (std::optional<Identity> id = folder_identity(parent)) {
-        t.entries.insert({*id, su::basename_of(path)});
-    }
+    if (!parent.empty()) out.parent = folder_identity(parent);
+    return out;
 }
 
-void add_identities(Tables& t, const std::string& path, std::set<Identity>& into) {
-    if (std::optional<Identity> id = folder_identity(path)) into.insert(*id);
-    add_entry(t, path);
+// How long the tables wait for the protected paths to answer. A file system that stops answering
+// (a network share, a FUSE mount) may hold one of them: its path is then known by its text only,
+// and the first deletion does not wait on it for ever.
+constexpr std::chrono::seconds kProbeDeadline{10};
+
+// Probes every path at once, one detached thread each, and waits for them together until
+// kProbeDeadline. A path that did not answer in time, or whose thread could not be started, comes
+// back as its own text with no identities; its thread is left to end by itself.
+std::vector<Probe> probe_all(const std::vector<std::string>& paths) {
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        std::vector<std::optional<Probe>> results;
+        size_t pending = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->results.resize(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::thread thread;
+        {
+            std::lock_guard<std::mutex> lock(shared->m);
+            ++shared->pending;
+        }
+        const bool started = sys::start_thread(thread, [shared, i, path = paths[i]] {
+            Probe found = probe(path);
+            {
+                std::lock_guard<std::mutex> lock(shared->m);
+                shared->results[i] = std::move(found);
+                --shared->pending;
+            }
+            shared->cv.notify_one();
+        });
+        if (started) {
+            thread.detach();
+        } else {
+            std::lock_guard<std::mutex> lock(shared->m);
+            --shared->pending;
+        }
+    }
+    std::vector<Probe> out(paths.size());
+    std::unique_lock<std::mutex> lock(shared->m);
+    shared->cv.wait_for(lock, kProbeDeadline, [&] { return shared->pending == 0; });
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (shared->results[i]) {
+            out[i] = *shared->results[i];
+        } else {
+            out[i].resolved = paths[i];
+        }
+    }
+    return out;
+}
+
+// The probes of `paths`, by path.
+std::unordered_map<std::string, Probe> probe_map(const std::vector<std::string>& paths) {
+    std::vector<Probe> found = probe_all(paths);
+    std::unordered_map<std::string, Probe> out;
+    for (size_t i = 0; i < paths.size(); ++i)
+        out.emplace(paths[i], std::move(found[i]));
+    return out;
+}
+
+void add_identities(Tables& t, const std::string& path, const Probe& p, std::set<Identity>& into) {
+    if (p.folder) into.insert(*p.folder);
+    if (p.parent) t.entries.insert({*p.parent, su::basename_of(path)});
 }
 
 Tables build_tables() {
@@ -166,7 +247,7 @@ Tables build_tables() {
         t.homes.push_back(home);
         // A home reached through a link (/home/ann -> /data/ann) has its folders at a second,
         // real place; folders made there after start are known only by that spelling.
-        std::string real = resolve(home);
+        std::string real = probe_all({home}).front().resolved;
         if (real != home) t.homes.push_back(std::move(real));
     }
     for (const char* area : kFileSystemAreas)
@@ -177,23 +258,35 @@ Tables build_tables() {
             t.exact.insert(normalize(h + "/" + folder));
     }
     if (!t.homes.empty()) add_user_dirs(t.homes, t.exact);
+
+    std::vector<std::string> ancestors;
+    for (const std::string& h : t.homes) {
+        for (std::string a = su::parent_of(h); !a.empty(); a = su::parent_of(a))
+            ancestors.push_back(a);
+    }
+    std::vector<std::string> asked(t.exact.begin(), t.exact.end());
+    asked.insert(asked.end(), std::begin(kProtectedTrees), std::end(kProtectedTrees));
+    asked.insert(asked.end(), ancestors.begin(), ancestors.end());
+    asked.push_back("/home");
+    std::unordered_map<std::string, Probe> probes = probe_map(asked);
+
     // Resolved paths are compared with this set, so each entry is also there as it resolves now.
     std::vector<std::string> real_forms;
     for (const std::string& e : t.exact) {
-        std::string r = resolve(e);
-        if (r != e) real_forms.push_back(std::move(r));
+        const std::string& r = probes[e].resolved;
+        if (r != e && t.exact.count(r) == 0) real_forms.push_back(r);
     }
+    std::unordered_map<std::string, Probe> real_probes = probe_map(real_forms);
     t.exact.insert(real_forms.begin(), real_forms.end());
+    probes.merge(real_probes);
 
     for (const char* tree : kProtectedTrees)
-        add_identities(t, tree, t.tree_roots);
+        add_identities(t, tree, probes[tree], t.tree_roots);
     for (const std::string& e : t.exact)
-        add_identities(t, e, t.exact_folders);
-    for (const std::string& h : t.homes) {
-        for (std::string a = su::parent_of(h); !a.empty(); a = su::parent_of(a))
-            add_identities(t, a, t.exact_folders);
-    }
-    t.homes_folder = folder_identity("/home");
+        add_identities(t, e, probes[e], t.exact_folders);
+    for (const std::string& a : ancestors)
+        add_identities(t, a, probes[a], t.exact_folders);
+    t.homes_folder = probes["/home"].folder;
     return t;
 }
 
@@ -202,18 +295,8 @@ const Tables& tables() {
     return t;
 }
 
-const std::unordered_set<std::string>& mount_points() {
-    static const std::unordered_set<std::string> points = [] {
-        std::unordered_set<std::string> out;
-        for (const mounts::Mount& m : mounts::all())
-            out.insert(normalize(m.point));
-        return out;
-    }();
-    return points;
-}
-
 bool is_mount_point(const std::string& path) {
-    return mount_points().count(path) > 0;
+    return mounts::is_point(path);
 }
 
 bool is_inside(const std::string& path, const std::string& tree) {
@@ -284,6 +367,18 @@ const char* check_resolved(const std::string& r) {
     return nullptr;
 }
 
+// A path that crosses a mount may name an entry that really lies somewhere protected: a bind of
+// /usr/local/share shows its entries under another name, an overlay removes from its upper layer.
+// The mount table tells those places without asking the file system, and each is judged as a
+// resolved path is.
+const char* check_other_places(const std::string& r) {
+    if (r.empty() || r[0] != '/') return nullptr;
+    for (const std::string& place : mounts::other_places(r)) {
+        if (const char* reason = check_resolved(place)) return reason;
+    }
+    return nullptr;
+}
+
 // Where the entry named by a normalised path really lies: its resolved folder and its own name.
 // For a symbolic link this is the place that deleting it changes, whatever the link points to.
 std::string real_location(const std::string& p) {
@@ -308,11 +403,16 @@ const char* classify(const std::string& raw_path) {
         // Only the link is removed, so its target does not matter; but a link reached through a
         // linked folder (home/sys -> /usr, then home/sys/bin/tool) lies inside that folder.
         const std::string loc = real_location(p);
-        return loc == p ? nullptr : check_resolved(loc);
+        if (loc != p) {
+            if (const char* reason = check_resolved(loc)) return reason;
+        }
+        return check_other_places(loc);
     }
     const std::string r = resolve(p);
-    if (r == p) return nullptr;
-    return check_resolved(r);
+    if (r != p) {
+        if (const char* reason = check_resolved(r)) return reason;
+    }
+    return check_other_places(r);
 }
 
 // Opens a canonical folder component by component without following a link, so that a component

@@ -16,7 +16,12 @@ bool is_protected(const std::string& path);
 // The reason a display path must not be deleted, as an English translation key ("Protected
 // system location", "Another user's home directory", "Read-only location"), or null. A relative
 // or empty path and one holding a NUL are refused. A symbolic link is judged by where the link
-// itself lies (its resolved folder + its name), never by its target.
+// itself lies (its resolved folder + its name), never by its target. An entry that a mount shows
+// elsewhere too (a bind of a folder inside a protected tree, an overlay over the home) is also
+// judged at each of those places, as the mount table tells them. The user's folders are read from
+// user-dirs.dirs in ~/.config and, outside a sandbox, in XDG_CONFIG_HOME. Building the tables asks
+// the file system about every protected path at once and waits for them at most 10 s: one on a
+// file system that stopped answering is then known by its text only.
 const char* reason_key(const std::string& path);
 
 // `path` with runs of "/" collapsed and trailing "/" removed ("/" stays "/"). No "." or "..".

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <unordered_set>
 
 #include "strutil.h"
 
@@ -31,6 +32,8 @@ std::vector<std::string_view> split_fields(std::string_view line) {
     return fields;
 }
 
+std::string_view option_value(std::string_view options, std::string_view key);
+
 // One mountinfo line: id, parent, major:minor, root, point, options, optional fields..., "-",
 // type, source, super options. False for a line that does not have that shape.
 bool parse_line(std::string_view line, Mount& out) {
@@ -43,7 +46,47 @@ bool parse_line(std::string_view line, Mount& out) {
     out.fs_type = std::string(fields[dash + 1]);
     out.source = unescape(fields[dash + 2]);
     out.read_only = fields[5] == "ro" || su::starts_with(fields[5], "ro,");
+    out.root = unescape(fields[3]);
+    out.device = std::string(fields[2]);
+    if (out.fs_type == "overlay" && fields.size() > dash + 3) {
+        out.upper = unescape(option_value(fields[dash + 3], "upperdir="));
+    }
     return true;
+}
+
+// The value of option `key` (given with its "=") in a comma-separated list, or empty.
+std::string_view option_value(std::string_view options, std::string_view key) {
+    size_t start = 0;
+    while (start <= options.size()) {
+        size_t end = options.find(',', start);
+        if (end == std::string_view::npos) end = options.size();
+        const std::string_view option = options.substr(start, end - start);
+        if (su::starts_with(option, key)) return option.substr(key.size());
+        start = end + 1;
+    }
+    return {};
+}
+
+bool is_inside(const std::string& path, const std::string& folder) {
+    if (folder == "/") return !path.empty() && path[0] == '/';
+    return path == folder || (su::starts_with(path, folder) && path.size() > folder.size() &&
+                              path[folder.size()] == '/');
+}
+
+// `path` below `folder` (inside it, see is_inside) as seen from `base` instead.
+std::string rebase(const std::string& path, const std::string& folder, const std::string& base) {
+    const std::string rest = folder == "/" ? path : path.substr(folder.size());
+    if (rest.empty() || rest == "/") return base;
+    return base == "/" ? rest : base + rest;
+}
+
+// The mount that shows `path`: the longest point that holds it, the later line among equals.
+const Mount* holder(const std::vector<Mount>& table, const std::string& path) {
+    const Mount* best = nullptr;
+    for (const Mount& m : table) {
+        if (is_inside(path, m.point) && (!best || m.point.size() >= best->point.size())) best = &m;
+    }
+    return best;
 }
 
 std::vector<Mount> read_mountinfo() {
@@ -89,6 +132,58 @@ std::vector<Mount> parse(std::string_view content) {
 const std::vector<Mount>& all() {
     static const std::vector<Mount> table = read_mountinfo();
     return table;
+}
+
+bool is_point(const std::string& path) {
+    static const std::unordered_set<std::string> points = [] {
+        std::unordered_set<std::string> out;
+        for (const Mount& m : all()) {
+            std::string p;
+            for (char c : m.point) {
+                if (c == '/' && !p.empty() && p.back() == '/') continue;
+                p.push_back(c);
+            }
+            while (p.size() > 1 && p.back() == '/')
+                p.pop_back();
+            out.insert(std::move(p));
+        }
+        return out;
+    }();
+    return points.count(path) > 0;
+}
+
+std::vector<std::string> other_places_in(const std::vector<Mount>& table, const std::string& path) {
+    // Each place found is looked at in turn, so that a bind of an overlay, or an upper layer
+    // that is itself shown elsewhere, is followed too; a few rounds reach every set-up met in
+    // practice, and the bound keeps a table of many binds from costing much.
+    constexpr size_t kMaxPlaces = 16;
+    std::vector<std::string> places = {path};
+    for (size_t next = 0; next < places.size() && places.size() < kMaxPlaces; ++next) {
+        const std::string place = places[next];
+        const Mount* m = holder(table, place);
+        if (!m || m->root.empty() || m->root[0] != '/') continue;
+        const auto add = [&](std::string p) {
+            for (const std::string& known : places) {
+                if (known == p) return;
+            }
+            if (places.size() < kMaxPlaces) places.push_back(std::move(p));
+        };
+        // Where the entry lies within its file system, then every mount that shows that spot.
+        const std::string in_fs = rebase(place, m->point, m->root);
+        for (const Mount& other : table) {
+            if (&other == m || other.device != m->device || other.root.empty()) continue;
+            if (is_inside(in_fs, other.root)) add(rebase(in_fs, other.root, other.point));
+        }
+        if (!m->upper.empty() && m->upper[0] == '/' && place != m->point) {
+            add(rebase(place, m->point, m->upper));
+        }
+    }
+    places.erase(places.begin());
+    return places;
+}
+
+std::vector<std::string> other_places(const std::string& path) {
+    return other_places_in(all(), path);
 }
 
 }  // namespace mounts

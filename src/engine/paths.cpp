@@ -84,6 +84,19 @@ std::string config_dir() {
     return dir;
 }
 
+std::vector<std::string> user_dirs_files(const std::string& home) {
+    if (home.empty()) return {};
+    std::vector<std::string> files = {home + "/.config/user-dirs.dirs"};
+    if (running_in_snap() || running_in_flatpak()) return files;
+    const char* config = env_or_null("XDG_CONFIG_HOME");
+    if (!config || config[0] != '/') return files;
+    std::string base = config;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (base != home + "/.config") files.push_back(base + "/user-dirs.dirs");
+    return files;
+}
+
 bool running_in_snap() {
     static const bool flag = env_or_null("SNAP") && env_or_null("SNAP_NAME");
     return flag;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Where the user's real home is, where Dustwren keeps its files, whether it runs in a sandbox,
 // and how a path the user sees (display path) maps to the path that is opened (scan path).
@@ -20,6 +21,12 @@ std::string real_home();
 // XDG_CONFIG_HOME (or HOME/.config) + "/Dustwren", creating the base and the folder with mode
 // 0700 when missing (failures ignored); "." when neither variable is set.
 std::string config_dir();
+
+// The files that name the user's folders (user-dirs.dirs) for the home `home`: the one in
+// home/.config, and outside a sandbox also the one in XDG_CONFIG_HOME when that is an absolute
+// folder elsewhere, since the desktop keeps it there then. Inside a sandbox XDG_CONFIG_HOME is the
+// sandbox's own folder. Asks the file system nothing; empty for an empty home.
+std::vector<std::string> user_dirs_files(const std::string& home);
 
 // True inside a Snap (SNAP and SNAP_NAME both set). Computed once per process.
 bool running_in_snap();

@@ -111,6 +111,8 @@ ScanSession::Finished ScanSession::poll() {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_failed_dialog_pending) f.failures_to_show = m_failed_paths.size();
         m_failed_dialog_pending = false;
+        f.refused = std::move(m_refused);
+        m_refused.clear();
     }
     if (m_clean_queued) {
         m_clean_queued = false;
@@ -402,8 +404,16 @@ void ScanSession::do_clean() {
     }
     // Progress counts every ticked item: one the guard refuses is done as soon as it is judged.
     m_clean_total.store(static_cast<int64_t>(ticked.size()));
-    std::erase_if(ticked, [this](const auto& t) {
-        if (!deletion_guard::is_protected(t.first)) return false;
+    const I18n& i18n = I18n::instance();
+    // The deletion judges each path with locate(), which also looks at the folders by identity
+    // and at the mounts around them; the same test here keeps a refused item from being counted
+    // as planned and then skipped without a word.
+    std::vector<Refusal> refused;
+    std::erase_if(ticked, [&](auto& t) {
+        deletion_guard::Folder folder;
+        const char* reason = deletion_guard::locate(t.first, folder);
+        if (!reason) return false;
+        refused.push_back({std::move(t.first), i18n.tr(reason)});
         m_clean_done.fetch_add(1);
         return true;
     });
@@ -425,52 +435,135 @@ void ScanSession::do_clean() {
         if (ticked[k].second > 0) planned += ticked[k].second;
         paths.push_back(std::move(ticked[k].first));
     }
-    if (paths.empty()) return;
+    if (paths.empty() && refused.empty()) return;
 
-    const auto one_done = [this] {
-        m_clean_done.fetch_add(1);
-        m_dirty.exchange(true);
+    shell_ops::DeleteResult result;
+    std::vector<std::pair<std::string, int64_t>> sizes;
+    if (!paths.empty()) {
+        const auto one_done = [this] {
+            m_clean_done.fetch_add(1);
+            m_dirty.exchange(true);
+        };
+        shell_ops::DeleteLimits limits;
+        limits.item_deadline = m_clean_item_deadline;
+        limits.stop_after_stall = &m_stop_after_stall;
+        result = shell_ops::delete_permanently(paths, one_done, limits);
+        // What a failed item still holds. One whose folder did not answer would only keep the
+        // measurement waiting too; it keeps its size.
+        const std::string no_answer = i18n.tr("The folder did not answer in time");
+        for (size_t k = 0; k < result.failed.size() && !m_stop_after_stall.load(); ++k) {
+            if (k < result.failed_reasons.size() && result.failed_reasons[k] == no_answer) continue;
+            const std::string path = result.failed[k];
+            const scanner::Measure m =
+                scanner::with_deadline(kMeasureDeadline, scanner::Measure{-1, 0},
+                                       [path] { return scanner::measure(path, nullptr); });
+            if (m.bytes >= 0) sizes.emplace_back(path, m.bytes);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!paths.empty()) fold_result(result, planned);
+        fold_sizes(sizes);
+        fold_refusals(std::move(refused), !paths.empty());
+    }
+    m_dirty.exchange(true);
+}
+
+void ScanSession::fold_sizes(const std::vector<std::pair<std::string, int64_t>>& sizes) {
+    if (sizes.empty()) return;
+    const auto resize = [&](Item& it) {
+        for (const auto& [path, bytes] : sizes) {
+            if (it.path != path) continue;
+            it.size = bytes;
+            it.size_known = true;
+        }
     };
-    apply_result(shell_ops::delete_permanently(paths, one_done), planned);
+    for (CatState& c : m_cats) {
+        std::vector<Item> items = c.items();
+        for (Item& it : items)
+            resize(it);
+        c.set_items(std::move(items));
+    }
+    for (Item& it : m_manual)
+        resize(it);
+}
+
+void ScanSession::fold_refusals(std::vector<Refusal> refused, bool after_deletion) {
+    m_refused = std::move(refused);
+    if (m_refused.empty()) return;
+    for (CatState& c : m_cats) {
+        std::vector<Item> items = c.items();
+        bool changed = false;
+        for (Item& it : items) {
+            for (const Refusal& r : m_refused) {
+                if (it.path == r.path && it.selected) {
+                    it.selected = false;
+                    changed = true;
+                }
+            }
+        }
+        if (changed) c.set_items(std::move(items));
+    }
+    // After a deletion the line tells its outcome, and the dialog that follows names the
+    // refusals; with nothing deleted, the line says this alone.
+    if (after_deletion) return;
+    const I18n& i18n = I18n::instance();
+    const int64_t n = static_cast<int64_t>(m_refused.size());
+    // One refusal is named with its reason; several are counted, and the dialog after the
+    // deletion names each.
+    const std::string text =
+        n == 1
+            // first %s: the item's folder, second %s: why it must not be deleted
+            ? i18n.trf("%s was not deleted: %s", i18n.ltr(m_refused[0].path).c_str(),
+                       m_refused[0].reason.c_str())
+            // %s: a count of items
+            : i18n.trn("%s item was not deleted: it lies in a protected place", n,
+                       i18n.ltr(fmt::count(n)).c_str());
+    m_status_message = text;
+    m_status_is_failure = true;
 }
 
 void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t planned) {
-    const I18n& i18n = I18n::instance();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        model::apply_deletion(m_cats, result.deleted);
-        m_freed_bytes = planned;
-        if (result.failed_count > 0) {
-            // One line for the whole outcome, counted as the failure dialog counts: each failed
-            // item keeps its own reason on the remove-by-hand page.
-            const auto failed = static_cast<int64_t>(result.failed.size());
-            m_status_message = i18n.trn("%s item could not be deleted here.", failed,
-                                        i18n.ltr(fmt::count(failed)).c_str());
-            m_status_is_failure = true;
-            m_failed_paths = result.failed;
-            for (size_t k = 0; k < result.failed.size(); ++k) {
-                const std::string& p = result.failed[k];
-                const std::string& reason =
-                    k < result.failed_reasons.size() ? result.failed_reasons[k] : result.error;
-                const bool listed = std::any_of(m_manual.begin(), m_manual.end(),
-                                                [&](const Item& it) { return it.path == p; });
-                if (listed) continue;
-                for (const CatState& c : m_cats) {
-                    const auto found = std::find_if(c.items().begin(), c.items().end(),
-                                                    [&](const Item& it) { return it.path == p; });
-                    if (found == c.items().end()) continue;
-                    Item copy = *found;
-                    copy.detail = reason;
-                    copy.selected = false;
-                    m_manual.push_back(std::move(copy));
-                    break;
-                }
-            }
-            m_failed_dialog_pending = true;
-        } else if (!result.deleted.empty()) {
-            m_status_message = i18n.trf("%s freed", i18n.ltr(fmt::bytes(planned)).c_str());
-            m_status_is_failure = false;
-        }
+        fold_result(result, planned);
     }
     m_dirty.exchange(true);
+}
+
+void ScanSession::fold_result(const shell_ops::DeleteResult& result, int64_t planned) {
+    const I18n& i18n = I18n::instance();
+    model::apply_deletion(m_cats, result.deleted);
+    m_freed_bytes = planned;
+    if (result.failed_count > 0) {
+        // One line for the whole outcome, counted as the failure dialog counts: each failed item
+        // keeps its own reason on the remove-by-hand page.
+        const auto failed = static_cast<int64_t>(result.failed.size());
+        m_status_message = i18n.trn("%s item could not be deleted here.", failed,
+                                    i18n.ltr(fmt::count(failed)).c_str());
+        m_status_is_failure = true;
+        m_failed_paths = result.failed;
+        for (size_t k = 0; k < result.failed.size(); ++k) {
+            const std::string& p = result.failed[k];
+            const std::string& reason =
+                k < result.failed_reasons.size() ? result.failed_reasons[k] : result.error;
+            const bool listed = std::any_of(m_manual.begin(), m_manual.end(),
+                                            [&](const Item& it) { return it.path == p; });
+            if (listed) continue;
+            for (const CatState& c : m_cats) {
+                const auto found = std::find_if(c.items().begin(), c.items().end(),
+                                                [&](const Item& it) { return it.path == p; });
+                if (found == c.items().end()) continue;
+                Item copy = *found;
+                copy.detail = reason;
+                copy.selected = false;
+                m_manual.push_back(std::move(copy));
+                break;
+            }
+        }
+        m_failed_dialog_pending = true;
+    } else if (!result.deleted.empty()) {
+        m_status_message = i18n.trf("%s freed", i18n.ltr(fmt::bytes(planned)).c_str());
+        m_status_is_failure = false;
+    }
 }

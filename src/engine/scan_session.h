@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model.h"
@@ -49,7 +50,13 @@ class ScanSession {
     int64_t m_freed_bytes = 0;                // what the last deletion set out to free
     std::vector<std::string> m_failed_paths;  // what the last deletion could not remove
     bool m_failed_dialog_pending = false;     // the failure dialog is due when the worker ends
-    mutable std::mutex m_mutex;               // not recursive
+    // A ticked item the deletion left alone because the guard refuses it.
+    struct Refusal {
+        std::string path;    // the item's path
+        std::string reason;  // the guard's reason, translated
+    };
+    std::vector<Refusal> m_refused;  // the last deletion's refusals, until poll() takes them
+    mutable std::mutex m_mutex;      // not recursive
 
     // Crossing threads without the lock. The deadline threads behind listings and measurements
     // co-own the cancel flag, so one that outlives the session never reads a freed flag.
@@ -61,6 +68,13 @@ class ScanSession {
     // 0 until a deletion starts, and keep their last values after it.
     std::atomic<int64_t> m_clean_done{0};
     std::atomic<int64_t> m_clean_total{0};
+    // Set by the interface when the user quits during a deletion: the first item that misses its
+    // deadline then ends the deletion, and failed items are not measured again, so that a file
+    // system that stopped answering cannot keep the process alive item after item.
+    std::atomic<bool> m_stop_after_stall{false};
+    // How long an item of a deletion may stall (shell_ops::DeleteLimits). Set only while no
+    // deletion runs.
+    double m_clean_item_deadline = shell_ops::kItemDeadlineSeconds;
 
     // Interface thread only.
     bool m_scanning = false;  // a scan runs (until poll() joins its worker)
@@ -107,8 +121,9 @@ class ScanSession {
 
     // What poll() found.
     struct Finished {
-        bool ended = false;           // a worker ended and was joined now
-        size_t failures_to_show = 0;  // failed paths of a deletion whose dialog is now due
+        bool ended = false;            // a worker ended and was joined now
+        size_t failures_to_show = 0;   // failed paths of a deletion whose dialog is now due
+        std::vector<Refusal> refused;  // the ticked items the deletion that ended left alone
     };
 
     // When the worker has signalled its end: joins it, returns to idle, marks a repaint, and
@@ -122,11 +137,23 @@ class ScanSession {
     // items not measured keep their unknown size, and a category that could not even be listed
     // stays waiting.
     void scan_worker();
-    // Cleaning worker: deletes the ticked items the guard allows and folds the result back.
+    // Cleaning worker: judges every ticked item as the deletion will, unticks and records those
+    // the guard refuses, deletes the rest, measures the failed ones again (each within the
+    // measurement deadline, so a partly emptied folder shows what is left) and folds it all back.
     void do_clean();
     // Folds a deletion's result back into the model, under m_mutex (taken here): the deleted
     // items leave their categories, the outcome becomes the status line, and each failed item
     // joins the remove-by-hand list once, with its reason (or the overall one when it has none).
     // `planned` is what the deletion set out to free. Any thread.
     void apply_result(const shell_ops::DeleteResult& result, int64_t planned);
+
+  private:
+    // The body of apply_result; the caller holds m_mutex.
+    void fold_result(const shell_ops::DeleteResult& result, int64_t planned);
+    // Gives each listed path its new size, in its category and on the remove-by-hand list.
+    // The caller holds m_mutex.
+    void fold_sizes(const std::vector<std::pair<std::string, int64_t>>& sizes);
+    // Unticks the refused items and keeps them for poll(); when no deletion ran besides, the
+    // status line names them. The caller holds m_mutex.
+    void fold_refusals(std::vector<Refusal> refused, bool after_deletion);
 };

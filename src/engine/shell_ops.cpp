@@ -7,11 +7,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "deletion_guard.h"
 #include "i18n.h"
+#include "mounts.h"
 #include "paths.h"
 #include "strutil.h"
 #include "sys_util.h"
@@ -24,6 +30,7 @@ namespace {
 constexpr const char kReadOnly[] = "Read-only location";
 constexpr const char kNoAccess[] = "No access from inside this app";
 constexpr const char kNotDeleted[] = "The item could not be deleted";
+constexpr const char kNoAnswer[] = "The folder did not answer in time";
 
 // Directory levels whose descriptors the walk keeps open at once. Deeper trees close the
 // oldest levels and climb back to them through "..", so a tree of any depth needs this many
@@ -130,8 +137,16 @@ bool read_names(int dir_fd, std::vector<std::string>& names) {
     }
 }
 
+// What the waiting caller and an item's deleting thread share: the steps taken, so that a walk
+// that goes on is not mistaken for one that hangs, and the word to stop once it is given up.
+struct Watch {
+    std::atomic<uint64_t> steps{0};
+    std::atomic<bool> abandoned{false};
+};
+
 // One directory level of the walk.
 struct Level {
+    std::string path;                // where the directory lies, from the item's folder on
     std::string name;                // the entry name in the level above
     Node node;                       // identity of this directory, checked when climbing back
     UniqueFd fd;                     // closed while the walk is far below
@@ -150,12 +165,15 @@ struct Level {
 // | ".." is not that level   | the walk stops and leaves all that is left in place   |
 class Remover {
   public:
-    explicit Remover(int parent_fd) : m_parent_fd(parent_fd) {}
+    // `parent_path` is where the folder of `parent_fd` lies, to look entries up in the mount
+    // table; `watch` counts the steps and says when to give up.
+    Remover(int parent_fd, std::string parent_path, Watch& watch)
+        : m_parent_fd(parent_fd), m_parent_path(std::move(parent_path)), m_watch(watch) {}
 
     bool run(const std::string& name) {
         Node parent;
         if (!query_fd(m_parent_fd, parent)) return false;
-        switch (visit(m_parent_fd, parent, name)) {
+        switch (visit(m_parent_fd, parent, m_parent_path, name)) {
             case Step::Gone:
                 return true;
             case Step::Failed:
@@ -168,7 +186,8 @@ class Remover {
             if (m_levels[top].next < m_levels[top].names.size()) {
                 const std::string entry = m_levels[top].names[m_levels[top].next++];
                 const Node node = m_levels[top].node;
-                if (visit(m_levels[top].fd.get(), node, entry) == Step::Failed) {
+                const std::string path = m_levels[top].path;
+                if (visit(m_levels[top].fd.get(), node, path, entry) == Step::Failed) {
                     m_levels[top].failed = true;
                 }
                 continue;
@@ -183,8 +202,15 @@ class Remover {
     enum class Step { Gone, Failed, Entered };
 
     // Handles one entry of an open directory: removes what is not a directory, enters a
-    // directory by pushing its level. A mount is never entered nor removed.
-    Step visit(int dir_fd, const Node& dir, const std::string& name) {
+    // directory by pushing its level. A mount is never entered nor removed. Once the caller has
+    // given the item up, nothing more is touched.
+    Step visit(int dir_fd, const Node& dir, const std::string& dir_path, const std::string& name) {
+        if (m_watch.abandoned.load()) return Step::Failed;
+        m_watch.steps.fetch_add(1);
+        // A mount point the table knows is left without a status query: a file system that
+        // stopped answering would hold the first one for ever.
+        const std::string path = su::join_path(dir_path, name);
+        if (!dir_path.empty() && mounts::is_point(path)) return Step::Failed;
         Node node;
         int err = 0;
         const bool found = query(dir_fd, name.c_str(), 0, node, err);
@@ -200,6 +226,7 @@ class Remover {
         Node opened;
         if (!query_fd(fd.get(), opened) || !same_object(opened, node)) return Step::Failed;
         Level level;
+        level.path = dir_path.empty() ? std::string() : path;
         level.name = name;
         level.node = opened;
         if (!read_names(fd.get(), level.names)) return Step::Failed;
@@ -246,13 +273,16 @@ class Remover {
     }
 
     int m_parent_fd;
+    std::string m_parent_path;  // empty when unknown: then the table is not consulted
+    Watch& m_watch;
     std::vector<Level> m_levels;
     size_t m_first_open = 0;  // levels below this index have their descriptor closed
     bool m_item_removed = false;
 };
 
-bool remove_recursive(int parent_fd, const std::string& name) {
-    Remover remover(parent_fd);
+bool remove_recursive(int parent_fd, const std::string& parent_path, const std::string& name,
+                      Watch& watch) {
+    Remover remover(parent_fd, parent_path, watch);
     return remover.run(name);
 }
 
@@ -262,9 +292,10 @@ bool exists(const std::string& p) {
 }
 
 // Deletes one path; null when it is gone, else the reason key of the failure.
-const char* delete_one(const std::string& p) {
+const char* delete_one(const std::string& p, Watch& watch) {
     deletion_guard::Folder folder;
     if (const char* reason = deletion_guard::locate(p, folder)) return reason;
+    watch.steps.fetch_add(1);
     if (!is_writable_location(p)) return kReadOnly;
     const std::string parent = su::parent_of(p);
     const std::string name = su::basename_of(p);
@@ -285,19 +316,62 @@ const char* delete_one(const std::string& p) {
         st.st_ino != folder.ino) {
         return kNotDeleted;
     }
-    const bool ok = remove_recursive(dir.get(), name);
+    const bool ok = remove_recursive(dir.get(), folder.path, name, watch);
     dir.reset();
     if (ok && !exists(p)) return nullptr;
     return kNotDeleted;
 }
 
+// delete_one on a thread of its own, waited for while it makes progress (see
+// delete_permanently). The thread co-owns what it shares with the caller, so one left behind
+// never touches freed memory.
+const char* delete_watched(const std::string& p, double deadline_seconds) {
+    struct Shared {
+        Watch watch;
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        const char* reason = nullptr;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread thread;
+    const bool started = sys::start_thread(thread, [shared, p] {
+        const char* reason = delete_one(p, shared->watch);
+        {
+            std::lock_guard<std::mutex> lock(shared->m);
+            shared->reason = reason;
+            shared->done = true;
+        }
+        shared->cv.notify_one();
+    });
+    if (!started) return kNotDeleted;
+    thread.detach();
+    const auto slice = std::chrono::milliseconds(
+        static_cast<int64_t>(deadline_seconds > 0 ? deadline_seconds * 1000.0 : 0));
+    std::unique_lock<std::mutex> lock(shared->m);
+    uint64_t seen = shared->watch.steps.load();
+    while (!shared->cv.wait_for(lock, slice, [&] { return shared->done; })) {
+        const uint64_t now = shared->watch.steps.load();
+        if (now == seen) {
+            shared->watch.abandoned.store(true);
+            return kNoAnswer;
+        }
+        seen = now;
+    }
+    return shared->reason;
+}
+
 }  // namespace
 
 DeleteResult delete_permanently(const std::vector<std::string>& paths,
-                                const std::function<void()>& done) {
+                                const std::function<void()>& done, const DeleteLimits& limits) {
     DeleteResult result;
+    bool stopped = false;
     for (const std::string& p : paths) {
-        const char* reason = delete_one(p);
+        const char* reason = stopped ? kNoAnswer : delete_watched(p, limits.item_deadline);
+        if (reason == kNoAnswer && limits.stop_after_stall && limits.stop_after_stall->load()) {
+            stopped = true;
+        }
         if (done) done();
         if (!reason) {
             result.deleted.push_back(p);

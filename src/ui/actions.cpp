@@ -366,14 +366,30 @@ void reveal_or_explain(Port& port, const std::string& path) {
                 {DialogButton{kDialogDismiss, tr("Close"), false, true}});
 }
 
-void explain_failures(Port& port, size_t count) {
+void explain_failures(Port& port, size_t count, const std::vector<ScanSession::Refusal>& refused) {
+    // The ticked items the guard refused, each with its reason; they are not for the file
+    // manager either, so they stay off the remove-by-hand list.
+    std::string refusals;
+    if (!refused.empty()) {
+        refusals = tr("These items lie in protected places and were left alone:");
+        for (const ScanSession::Refusal& r : refused)
+            refusals += "\n" + I18n::instance().ltr(r.path) + " — " + r.reason;
+    }
+    if (count == 0) {
+        if (!refusals.empty()) {
+            show_dialog(port, tr("Not deleted"), refusals,
+                        {DialogButton{kDialogDismiss, tr("Close"), false, true}});
+        }
+        return;
+    }
     const I18n& i18n = I18n::instance();
-    const std::string message =
+    std::string message =
         i18n.trn("%s item could not be deleted here.", static_cast<int64_t>(count),
                  i18n.ltr(fmt::count(static_cast<int64_t>(count))).c_str()) +
         "\n" +
         tr("Your file manager can remove them — it runs outside this app's restrictions. "
            "One click opens the location.");
+    if (!refusals.empty()) message += "\n\n" + refusals;
     show_dialog(port, tr("Could not delete everything"), message,
                 {DialogButton{kDialogShowManualList, tr("Show the list"), false, false},
                  DialogButton{kDialogDismiss, tr("Close"), false, true}});

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "port.h"
+#include "scan_session.h"
 #include "view_state.h"
 
 // What the window's controls do, whoever asks (a click, Enter or Space, the Menu key, a screen
@@ -25,9 +27,11 @@ void perform(Port& port, Act act, int32_t index, bool secondary);
 void confirm_clean(Port& port);
 // Shows `path` in the file manager, or explains in a dialog where it is when none answered.
 void reveal_or_explain(Port& port, const std::string& path);
-// Opens the dialog that `count` (> 0) items could not be deleted, offering the remove-by-hand
-// list, and repaints.
-void explain_failures(Port& port, size_t count);
+// After a deletion: opens the dialog that `count` items could not be deleted, offering the
+// remove-by-hand list, naming each of the `refused` ticks with the reason the guard gave; with
+// no failures, a dialog names the refusals alone; with neither, nothing. Repaints when it opens
+// one.
+void explain_failures(Port& port, size_t count, const std::vector<ScanSession::Refusal>& refused);
 
 // Opens the settings card with the stored command in its field, and starts looking up the
 // system's file manager for it; repaints.

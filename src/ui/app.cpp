@@ -251,6 +251,8 @@ void App::quit() {
         // worker (see on_poll).
         if (m_window) gtk_widget_hide(m_window);
         m_quit_when_idle = true;
+        // Nobody waits for the outcome now: an item whose folder stopped answering ends it.
+        m_session.m_stop_after_stall.store(true);
         return;
     }
     m_session.cancel_scan();
@@ -280,8 +282,11 @@ void App::on_poll() {
         if (f.ended) gtk_main_quit();
         return;
     }
-    if (f.ended) announce_end(was_scanning, was_cleaning, f.failures_to_show > 0);
-    if (f.failures_to_show > 0) actions::explain_failures(*this, f.failures_to_show);
+    // Failures and refusals have their dialog, which is read out.
+    if (f.ended) {
+        announce_end(was_scanning, was_cleaning, f.failures_to_show > 0 || !f.refused.empty());
+    }
+    actions::explain_failures(*this, f.failures_to_show, f.refused);
     if (m_session.m_dirty.exchange(false) && m_canvas) {
         // The model changed under the last frame: a key before the paint lays it out anew.
         m_layout_stale = true;

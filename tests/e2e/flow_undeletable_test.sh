@@ -4,8 +4,8 @@
 # Ticked with an item that can go, they fail while it goes: the failure dialog counts them,
 # "Show the list" opens the remove-by-hand page with the reason of each, and each "Show in file
 # manager" makes the fake file manager show that item: the folder as a folder, the file as an
-# item. A ticked mount point beside them is a protected location: it is neither deleted nor
-# reported.
+# item. A ticked mount point beside them is a protected location: it is not deleted, not put on
+# the remove-by-hand page, and not left ticked; the failure dialog names it with its reason.
 #
 # Tests run as root, whom no mode bit stops and for whom chattr +i is refused here, so the items
 # are made undeletable with mounts: the flow runs in a private mount namespace of its own, where
@@ -74,6 +74,20 @@ check "the item that could go is gone" test ! -e "$GOES"
 check "the folder with a mount inside is still there" mountpoint -q "$FOLDER/mounted"
 check "the log in the read-only folder is still there" test -f "$NPM_LOG"
 check "the mounted log is still there" mountpoint -q "$MOUNTED_LOG"
+# Some line below the file manager's advice says what was left alone, and a later one why.
+dialog_names() {
+    local k line
+    for k in 2 3 4 5 6 7 8 9; do
+        line=$(dialog_line "$k")
+        # shellcheck disable=SC2053
+        [[ "$line" == $1 ]] && return 0
+    done
+    DETAIL="no dialog line is like $1"
+    return 1
+}
+check "the failure dialog names what was left alone" \
+    dialog_names "*protected places and were left alone*"
+check "with the protected reason" dialog_names "*Protected system location*"
 check "the failure dialog has two buttons" dialog_button_count 2
 check "Show the list is its first" click_dialog_button 1
 park_pointer
@@ -84,8 +98,8 @@ check "and the log file second" shows "$(basename "$NPM_LOG")" manual_name 1
 # A removal that the system refuses (a read-only file system) is told in general words.
 check "with its reason" shows "The item could not be deleted" manual_reason 1
 check "the status line counts what stayed" shows "2 items could not be deleted here." footer_status
-# The two that failed stay ticked to be tried again, and so does the protected one.
-check "what was not deleted stays ticked" shows "3 items selected" footer_count
+# The two that failed stay ticked to be tried again; the protected one is unticked.
+check "what failed stays ticked" shows "2 items selected" footer_count
 # The sidebar gains the remove-by-hand row, with a badge for the two items.
 check "the sidebar's remove-by-hand row counts 2" shows 2 row_badge 104
 check "the file manager was not asked before a click" fm_calls_are ""
