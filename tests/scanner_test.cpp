@@ -1,5 +1,3 @@
-#include "scanner.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
@@ -23,10 +21,14 @@
 #include <set>
 #include <system_error>
 
+#include "deadline.h"
+#include "listing.h"
+#include "measure.h"
 #include "open_gate.h"
 #include "paths.h"
 #include "test_support.h"
 #include "unique_fd.h"
+#include "walk.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "i18n.h"
 #include "icon_data.h"
 #include "page_settings.h"
+#include "paths.h"
 
 namespace pages {
 
@@ -31,12 +32,6 @@ constexpr const char kRights[] = "© 2026 Dustwren";
 
 const char* tr(const char* key) {
     return I18n::instance().tr(key);
-}
-
-// An environment variable that is set and not empty, or null.
-const char* env_value(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
 }
 
 // The card every overlay sits on: the bar colour, rounded, outlined with the divider.
@@ -215,9 +210,9 @@ void draw_about(Frame& f) {
     const I18n& i18n = I18n::instance();
 
     std::string snap_line;
-    if (const char* version = env_value("SNAP_VERSION")) {
+    if (const char* version = env_or_null("SNAP_VERSION")) {
         const std::string v = p.ltr(version);
-        if (const char* revision = env_value("SNAP_REVISION")) {
+        if (const char* revision = env_or_null("SNAP_REVISION")) {
             // first %s: the Snap version, second %s: its revision number
             snap_line = i18n.trf("Snap %s (Revision %s)", v.c_str(), p.ltr(revision).c_str());
         } else {
