@@ -18,8 +18,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -420,6 +423,7 @@ struct Stat {
     uid_t uid = 0;  // decides whether the access-time flag is worth trying on a folder
 };
 
+// The fields of a status the system gave.
 inline Stat stat_of(const struct stat& st) {
     Stat s;
     s.ok = true;
@@ -435,12 +439,14 @@ inline Stat stat_of(const struct stat& st) {
     return s;
 }
 
+// The status of `name` in the folder `dirfd` (or a path with AT_FDCWD), links not followed.
 inline Stat stat_at(int dirfd, const char* name) {
     struct stat st;
     if (fstatat_retry(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Stat{};
     return stat_of(st);
 }
 
+// The status of the scan path `path`, links not followed.
 inline Stat lstat_of(const std::string& path) {
     return stat_at(AT_FDCWD, path.c_str());
 }
