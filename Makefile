@@ -7,11 +7,19 @@ CMAKE_FLAGS ?=
 
 all: build
 
-deps:
+# The installer runs again only when it changed or a package was installed or removed since it
+# last found everything present; otherwise the stamp stands for its answer.
+DEPS_STAMP := .cache/deps-checked
+DPKG_STATUS := $(wildcard /var/lib/dpkg/status)
+
+deps: $(DEPS_STAMP)
+
+$(DEPS_STAMP): scripts/install-deps.sh $(DPKG_STATUS)
 	@bash scripts/install-deps.sh
+	@mkdir -p $(dir $@) && touch $@
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +37,7 @@ asan: deps
 
 # The threaded units under ThreadSanitizer.
 tsan: deps
-	@cmake -S . -B build-tsan -G Ninja -DDUSTWREN_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug -DDUSTWREN_WERROR=ON >/dev/null
+	@cmake -S . -B build-tsan -G Ninja -DDUSTWREN_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug -DDUSTWREN_WERROR=ON
 	@cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && ctest --output-on-failure -j $(JOBS) -L threaded
 
@@ -37,12 +45,12 @@ tsan: deps
 FUZZ_SECONDS ?= 30
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DDUSTWREN_FUZZ=ON -DDUSTWREN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	  -DDUSTWREN_FUZZ=ON -DDUSTWREN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	@cmake --build build-fuzz -j $(JOBS)
 	cd build-fuzz && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -L fuzz
 
 bench: deps
-	@cmake -S . -B build-bench -G Ninja -DDUSTWREN_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build-bench -G Ninja -DDUSTWREN_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 	@cmake --build build-bench -j $(JOBS)
 	@bash scripts/bench-setup.sh build-bench/bench-data/real-home
 	./build-bench/bench/real_home_bench

@@ -26,7 +26,8 @@
 
 #include "bench_support.h"
 #include "catalog.h"
-#include "scanner.h"
+#include "listing.h"
+#include "measure.h"
 
 namespace {
 

@@ -30,8 +30,9 @@
 #include "bench_support.h"
 #include "catalog.h"
 #include "home_generator.h"
+#include "listing.h"
+#include "measure.h"
 #include "scan_session.h"
-#include "scanner.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "scanner.h"
+#include "listing.h"
 #include "test_support.h"
 
 using test_support::TempDir;

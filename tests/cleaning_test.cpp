@@ -13,8 +13,8 @@
 
 #include "format.h"
 #include "i18n.h"
+#include "measure.h"
 #include "scan_session.h"
-#include "scanner.h"
 #include "test_support.h"
 
 using test_support::TempDir;

@@ -1,5 +1,5 @@
 #include "crash_handler.h"
-#include "sys_util.h"
+#include "threads.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "i18n.h"
+#include "measure.h"
 #include "open_gate.h"
-#include "scanner.h"
 #include "test_support.h"
 
 using test_support::OpenGate;

@@ -1,5 +1,3 @@
-#include "scanner.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
@@ -16,17 +14,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <set>
 #include <system_error>
+#include <thread>
 
+#include "deadline.h"
+#include "listing.h"
+#include "measure.h"
 #include "open_gate.h"
 #include "paths.h"
 #include "test_support.h"
 #include "unique_fd.h"
+#include "walk.h"
 
 namespace {
 
@@ -873,6 +877,10 @@ TEST(scanner_test, cancel_reaches_the_helpers_of_a_measurement) {
     scanner::Measure m;
     std::thread caller([&] { m = scanner::measure_guarded(item, 60.0, cancel); });
     ASSERT_TRUE(gate.wait_held());
+    // On a busy machine the caller can reach the held folder before the helper it asked for is
+    // scheduled; the measurement cannot end while a walker is held, so the helper still joins.
+    for (int i = 0; i < 6000 && scanner::detail::measure_helper_turns() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     cancel->store(true);
     gate.allow();
     caller.join();

@@ -116,6 +116,12 @@ TEST(text_field_test, committing_trims_blanks_and_empties_an_invalid_command) {
         {"   \t ", ""},
         {"", ""},
         {"nemo 'a b' %s", "nemo 'a b' %s"},
+        // A character the command may not hold empties it, wherever it lies.
+        {"nemo \"%s\"", ""},
+        {"nemo a\\b", ""},
+        {"nemo\tbig %s", ""},
+        {"nemo \x7f%s", ""},
+        {" nemo\x01 ", ""},
     };
     for (const Case& k : cases)
         EXPECT_EQ(cleaned(k.text), k.stored) << k.text;

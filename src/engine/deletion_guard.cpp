@@ -22,6 +22,7 @@
 #include "paths.h"
 #include "strutil.h"
 #include "sys_util.h"
+#include "threads.h"
 #include "unique_fd.h"
 
 namespace deletion_guard {

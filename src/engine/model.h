@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalog.h"
-#include "scanner.h"
+#include "scanned_info.h"
 
 // What a scan found and what the user ticked: plain values without a lock or the toolkit. The
 // scan session holds them under its lock; the pages read them and the input changes them while

@@ -12,9 +12,11 @@
 #include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
-#include "scanner.h"
+#include "listing.h"
+#include "measure.h"
 #include "shell_ops.h"
 #include "sys_util.h"
+#include "threads.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "paths.h"
 #include "strutil.h"
 #include "sys_util.h"
+#include "threads.h"
 #include "unique_fd.h"
 
 namespace shell_ops {

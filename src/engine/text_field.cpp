@@ -1,6 +1,6 @@
 #include "text_field.h"
 
-#include "settings.h"
+#include <algorithm>
 
 namespace text_field {
 
@@ -105,7 +105,13 @@ std::string cleaned(const std::string& text) {
     while (start < end && (text[start] == ' ' || text[start] == '\t'))
         ++start;
     std::string out = text.substr(start, end - start);
-    if (!out.empty() && !settings_util::valid_file_manager_command(out)) out.clear();
+    // Blanks are gone from both ends, so what is left holds more than blanks: only the length and
+    // the characters can still make it a command that may not be stored.
+    const bool storable =
+        out.size() <= kMaxBytes && std::none_of(out.begin(), out.end(), [](char ch) {
+            return !allowed(static_cast<unsigned char>(ch));
+        });
+    if (!storable) out.clear();
     return out;
 }
 

@@ -17,6 +17,7 @@
 #include "icon_data.h"
 #include "metrics.h"
 #include "page_settings.h"
+#include "paths.h"
 
 namespace pages {
 

@@ -1,0 +1,174 @@
+// Listing: the items of a category, found by the category's ListingKind.
+//
+// Sections: listing · guarded form.
+
+#include "listing.h"
+
+#include <exception>
+#include <new>
+#include <string_view>
+
+#include "deadline.h"
+#include "paths.h"
+#include "strutil.h"
+#include "walk.h"
+
+namespace scanner {
+
+// [SECTION] listing
+
+namespace {
+
+// The six folders the recursive search never enters, at any depth.
+constexpr std::string_view kAlwaysSkip[] = {".git",   ".svn",   ".hg",
+                                            ".cache", ".Trash", ".terraform"};
+
+template <typename Names>
+bool contains(const Names& names, std::string_view name) {
+    for (const auto& n : names) {
+        if (n == name) return true;
+    }
+    return false;
+}
+
+// The entries directly inside the category's folder, or with `dirs_only` its directories. In a
+// ChildSubfolders category each directory stands for the folder def.subfolder inside it, named by
+// the directory: a directory without that folder, or where it is a link, gives no item.
+void children(const CategoryDef& def, bool dirs_only, std::vector<ScannedInfo>& out,
+              const std::atomic<bool>* cancel) {
+    const bool inner = def.listing == ListingKind::ChildSubfolders;
+    const std::string base = to_scan_path(def.path);
+    DirReader r;
+    // The folder's owner is not known without a query; the flag is tried and may fall back.
+    if (!r.open_at(AT_FDCWD, base.c_str(), true, LastLink::Follow)) return;
+    DirReader::Entry e;
+    while (!cancelled(cancel) && r.next(e)) {
+        if (e.name[0] == '.') continue;
+        // The folder's own word saves a status query for entries that cannot qualify.
+        if (e.type == DT_LNK) continue;
+        if (dirs_only && e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
+        Stat s = stat_at(r.fd(), e.name);
+        if (!s.ok || s.is_link || (dirs_only && !s.is_dir)) continue;
+        std::string child = su::join_path(base, e.name);
+        if (inner) {
+            child = su::join_path(child, def.subfolder);
+            s = lstat_of(child);
+            if (!s.ok || s.is_link || !s.is_dir) continue;
+        }
+        ScannedInfo info;
+        info.path = to_display_path(child);
+        info.name = e.name;
+        info.detail = info.path;
+        info.modified = s.mtime;
+        out.push_back(std::move(info));
+    }
+}
+
+void self_folder(const CategoryDef& def, std::vector<ScannedInfo>& out) {
+    const Stat s = lstat_of(to_scan_path(def.path));
+    if (s.ok && s.is_dir) out.push_back({def.path, su::basename_of(def.path), def.path, s.mtime});
+}
+
+// Depth-first search below the projects root for folders named one of def.names. The root is
+// depth 0; folders down to def.max_depth are read, so a match lies at most max_depth + 1 levels
+// below the root. Matches, claimed names, kAlwaysSkip and (at the root only) the top-level skip
+// list are never entered.
+void recursive_find(const std::string& root, const CategoryDef& def, std::vector<ScannedInfo>& out,
+                    const std::atomic<bool>* cancel) {
+    if (def.max_depth < 0 || cancelled(cancel)) return;
+    const std::vector<std::string>& top_skip = catalog::recursive_skip();
+    const std::vector<std::string>& claimed = catalog::recursive_claimed();
+    const NoatimePolicy noatime;
+
+    DirStack stack;
+    if (!stack.push(AT_FDCWD, root.c_str(), true, LastLink::Follow)) return;
+    // The scan path of the folder on top of the stack; each level remembers where its name began.
+    std::string dir = root;
+    std::vector<size_t> cut;
+    DirReader::Entry e;
+    while (!stack.empty()) {
+        if (cancelled(cancel)) return;
+        DirReader& r = stack.top();
+        if (!r.next(e)) {
+            stack.pop();
+            if (!cut.empty()) {
+                dir.resize(cut.back());
+                cut.pop_back();
+            }
+            continue;
+        }
+        // Files and links are never items and never entered; only an unknown type needs asking.
+        if (e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
+        Stat s;
+        if (e.type == DT_UNKNOWN) {
+            s = stat_at(r.fd(), e.name);
+            if (!s.ok || s.is_link || !s.is_dir) continue;
+        }
+        const int depth = stack.depth() - 1;
+        const std::string_view name = e.name;
+        if (depth == 0 && contains(top_skip, name)) continue;
+        if (contains(kAlwaysSkip, name)) continue;
+        if (contains(def.names, name)) {
+            if (!s.ok) {
+                s = stat_at(r.fd(), e.name);
+                if (!s.ok || s.is_link || !s.is_dir) continue;
+            }
+            const std::string child = su::join_path(dir, name);
+            const std::string parent = su::parent_of(child);
+            const std::string project = su::basename_of(parent);
+            ScannedInfo info;
+            info.path = to_display_path(child);
+            info.name = project.empty() ? std::string(name) : project + "/" + std::string(name);
+            info.detail = to_display_path(parent);
+            info.modified = s.mtime;
+            out.push_back(std::move(info));
+            continue;
+        }
+        if (contains(claimed, name)) continue;
+        if (depth + 1 > def.max_depth) continue;
+        // Without a status query the owner is unknown: try the access-time flag and let the
+        // open fall back when it is refused.
+        if (!stack.push(r.fd(), e.name, s.ok ? noatime.worth_trying(s) : true)) continue;
+        cut.push_back(dir.size());
+        dir = su::join_path(dir, name);
+    }
+}
+
+}  // namespace
+
+std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel) {
+    std::vector<ScannedInfo> out;
+    try {
+        switch (def.listing) {
+            case ListingKind::ChildDirectories:
+                children(def, true, out, cancel);
+                break;
+            case ListingKind::ChildItems:
+                children(def, false, out, cancel);
+                break;
+            case ListingKind::ChildSubfolders:
+                children(def, true, out, cancel);
+                break;
+            case ListingKind::SelfFolder:
+                self_folder(def, out);
+                break;
+            case ListingKind::Recursive:
+                recursive_find(to_scan_path(def.path), def, out, cancel);
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        // Out of memory while collecting: the items found so far, as after a cancellation.
+    }
+    return out;
+}
+
+// [SECTION] guarded form
+
+std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
+                                      CancelFlag cancel, bool* started) {
+    return with_deadline(
+        timeout_seconds, std::vector<ScannedInfo>{},
+        [def, cancel] { return list(def, cancel.get()); }, started, cancel.get());
+}
+
+}  // namespace scanner

@@ -1,0 +1,522 @@
+// Measurement: one path's allocated blocks, walked by the calling thread and, for a large
+// tree, by helper threads of the process's pool.
+//
+// Sections: the link set · measurement (with its helper threads) · guarded forms.
+
+#include "measure.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "deadline.h"
+#include "paths.h"
+#include "sys_util.h"
+#include "threads.h"
+#include "unique_fd.h"
+#include "walk.h"
+
+namespace scanner {
+
+// [SECTION] the link set
+
+bool LinkSet::first_time(dev_t dev, ino_t ino) {
+    return seen.insert(Key{static_cast<uint64_t>(dev), static_cast<uint64_t>(ino)}).second;
+}
+
+size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
+    // Mix the device into the inode with a 64-bit multiplicative step; equality still compares
+    // both halves, so a shared hash value only costs a probe.
+    uint64_t h = k.ino ^ (k.dev * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h);
+}
+
+// [SECTION] measurement
+//
+// A measurement is walked by its calling thread alone until that thread has met kHelpAfter
+// entries; then it asks the process's pool of helper threads for one, and every helper that gets
+// work asks for the next, so that a large tree soon has one walker per processor and a small one
+// never pays for more. An ask that finds every helper at work waits for the first to come free. A
+// walker with nothing left asks for work and waits. Work is handed over on demand only: while some
+// walker waits, the others look once per entry, and the first to see it splits what it has not read
+// yet (DirStack::split) and queues the part for the waiting one. A split gives away about half of
+// what is left of the shallowest folder that still has sub-folders, so one hand-over moves a large
+// share of the tree, and the walkers meet only about as often as one of them runs dry. Each walker
+// keeps its own totals; only multi-link files meet, in the one LinkSet of the measurement. A
+// handed-over part starts a chain of its own in the walker that takes it: the bound on open levels
+// is per walker and the walk has no depth limit, so who walks what never changes the result.
+//
+// The calling thread's course:
+//   walks alone        until kHelpAfter entries; then asks for the first helper, and asks again
+//                      every kHelpAfter entries while helpers are switched off
+//   splits             its own walk whenever a walker waits for work
+//   takes from queue   once its own walk is done, like the helpers, until every walker waits
+//   waits              for every helper to leave the measurement, and adds their totals
+//
+// Descriptors per measurement, whatever the depth of the tree: at most (1 + kMaxHelpers) walkers
+// with up to kMaxOpenLevels levels each (and one more while a walker climbs back to a parked
+// level or duplicates a folder to hand part of it over), plus one per queued part, of which
+// there are never more than kMaxHelpers.
+
+namespace {
+
+constexpr int kMaxHelpers = 15;      // helper threads of one measurement
+constexpr int64_t kHelpAfter = 300;  // entries the calling thread walks before asking for help
+
+int default_helper_limit() {
+    // The processors this process may run on, which a container or `taskset` may narrow.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = 0;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+    if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(n - 1, 0, kMaxHelpers);
+}
+
+class Measurement;
+
+// The helper threads of all measurements of the process. A thread is started when a measurement
+// asks for a helper, none waits and fewer than `limit` exist; it then stays, waiting between
+// measurements: making a thread costs here about as much as walking a hundred entries, and far
+// more while other threads of the process run, whereas a scan asks for helpers again and again.
+// At most `limit` helpers work at once, all measurements together, so that six measurements at
+// once do not take six times as many threads as there are processors; asks beyond it are served
+// in turn as helpers come free.
+class HelperPool {
+  public:
+    // The pool of this process; a child made by fork starts with a pool of its own.
+    static HelperPool& instance();
+
+    std::atomic<int> limit{default_helper_limit()};
+    std::atomic<uint64_t> turns{0};  // helpers that took part in a measurement, ever
+
+    // Asks for a helper to join `m`: a waiting one, a new one while fewer than `limit` threads
+    // exist, or else the first to finish its turn elsewhere. False when the limit is 0 or no
+    // thread exists or can be started; the pool then holds no more asks of `m` than before.
+    bool lend(Measurement* m);
+    // Drops the asks of `m` that no helper has taken yet: from then on no helper joins `m`.
+    void withdraw(Measurement* m);
+
+  private:
+    HelperPool() = default;
+    void thread_main() noexcept;
+    // Drops one ask of `m` if there is one. Holds m_mutex.
+    bool drop_ask(Measurement* m);
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<Measurement*> m_asks;      // one per helper asked for and not yet taken
+    int m_threads = 0;                    // threads started
+    int m_busy = 0;                       // threads at work in a measurement; at most `limit`
+    int m_waiting = 0;                    // threads waiting for an ask
+    HelperPool* m_before_fork = nullptr;  // the parent's pool, whose threads this process lacks
+};
+
+HelperPool* g_pool = nullptr;
+
+HelperPool& HelperPool::instance() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_pool = new HelperPool;
+        // Only the forking thread lives on in a child, so the parent's waiting threads and asks
+        // mean nothing there. The parent's pool is locked across the fork, so that the child
+        // copies it whole, and kept, unused, beside the child's own.
+        ::pthread_atfork([] { g_pool->m_mutex.lock(); }, [] { g_pool->m_mutex.unlock(); },
+                         [] {
+                             HelperPool* fresh = new HelperPool;
+                             fresh->limit.store(g_pool->limit.load());
+                             fresh->turns.store(g_pool->turns.load());
+                             fresh->m_before_fork = g_pool;
+                             g_pool = fresh;
+                         });
+    });
+    return *g_pool;
+}
+
+struct Totals {
+    int64_t bytes = 0;
+    time_t newest = 0;
+
+    void add(const Totals& o) {
+        bytes += o.bytes;
+        if (o.newest > newest) newest = o.newest;
+    }
+};
+
+class Walker;
+
+// What the walkers of one measurement share. It lives on the stack of measure(), which joins
+// every helper before it goes.
+class Measurement {
+  public:
+    explicit Measurement(const std::atomic<bool>* cancel) : cancel(cancel) {}
+    Measurement(const Measurement&) = delete;
+    Measurement& operator=(const Measurement&) = delete;
+
+    // True the first time this measurement meets the file (dev, ino). May throw std::bad_alloc.
+    bool first_link(dev_t dev, ino_t ino) {
+        std::lock_guard<std::mutex> lock(m_links_mutex);
+        return m_links.first_time(dev, ino);
+    }
+
+    // Whether some walker waits for work that nobody has queued yet; a hint read without the
+    // lock, once per entry.
+    bool wanted() const { return m_wanted.load(std::memory_order_relaxed) > 0; }
+
+    // Queues `part`, split off a walker's own walk, for a waiting walker.
+    void hand_over(DirReader&& part);
+
+    // Asks the pool for one more helper when the measurement may have one; false when it got
+    // none.
+    bool start_helper();
+
+    // The calling thread, once its own walk is done: walks queued parts with `w` until every
+    // walker waits, joins the helpers and adds their totals to `out`.
+    void finish(Walker& w, Totals& out);
+
+    const std::atomic<bool>* const cancel;
+    const NoatimePolicy noatime;
+
+    // A helper of the pool: joins, walks what it is given until the measurement is done, and
+    // leaves. The pool calls attach() for it, holding its own lock, before it runs.
+    void attach();
+    void helper_main() noexcept;
+
+  private:
+    // Takes queued parts until the measurement is done. The walker counts as working on entry.
+    void work(Walker& w, bool helper);
+
+    std::mutex m_mutex;  // guards everything below, down to m_totals
+    std::condition_variable m_cv;
+    std::vector<DirReader> m_queue;  // handed over, not yet taken
+    int m_waiting = 0;               // walkers waiting for a part
+    int m_working = 1;               // walkers with work of their own; the caller from the start
+    bool m_done = false;             // every walker ran out of work: nothing more can come
+    int m_asked = 0;                 // helpers the pool lent, or may still lend, to this one
+    int m_attached = 0;              // helpers that joined and have not left yet
+    Totals m_totals;                 // of the helpers that have left
+
+    // Waiting walkers less queued parts; written under m_mutex, read by every walker without it,
+    // so it has a cache line of its own.
+    alignas(64) std::atomic<int> m_wanted{0};
+
+    alignas(64) std::mutex m_links_mutex;
+    LinkSet m_links;
+};
+
+// One thread's walk: a stack of open folders and its own totals.
+class Walker {
+  public:
+    // Only the calling thread of a measurement asks for helpers.
+    Walker(Measurement& m, bool helper)
+        : m_m(m), m_until_help(helper ? std::numeric_limits<int64_t>::max() : kHelpAfter) {}
+
+    // Walks the measured folder `dir`, whose status is `s`. Totals so far survive a failure.
+    void walk_root(const std::string& dir, const Stat& s) noexcept {
+        if (cancelled(m_m.cancel)) return;
+        try {
+            if (m_stack.push(AT_FDCWD, dir.c_str(), m_m.noatime.worth_trying(s))) {
+                m_stack.top().owner = s.uid;
+                walk();
+            }
+        } catch (const std::bad_alloc&) {
+            // The link set or the chain could not grow: what was counted is still a lower bound.
+        }
+        m_stack.clear();
+    }
+
+    // Walks a part handed over by another walker.
+    void walk_part(DirReader&& part) noexcept {
+        if (cancelled(m_m.cancel)) return;
+        try {
+            m_stack.adopt(std::move(part));
+            m_may_split = true;
+            walk();
+        } catch (const std::bad_alloc&) {
+        }
+        m_stack.clear();
+    }
+
+    Totals totals;
+
+  private:
+    // Reads the folders on the stack until it is empty.
+    void walk() {
+        DirReader::Entry e;
+        struct stat st;
+        while (!m_stack.empty()) {
+            if (cancelled(m_m.cancel)) return;
+            if (m_may_split && m_m.wanted()) split();
+            DirReader& r = m_stack.top();
+            if (!r.next(e)) {
+                m_stack.pop();
+                continue;
+            }
+            if (--m_until_help <= 0) ask_for_help();
+            if (e.type == DT_DIR && enter(r, e.name)) continue;
+            // The hot path reads the status as the system gives it, without a copy.
+            if (!query_at(r.fd(), e.name, st)) continue;
+            // A symbolic link adds neither its own blocks nor its target's.
+            if (S_ISLNK(st.st_mode)) continue;
+            if (st.st_mtim.tv_sec > totals.newest) totals.newest = st.st_mtim.tv_sec;
+            const int64_t bytes = static_cast<int64_t>(st.st_blocks) * 512;
+            if (S_ISDIR(st.st_mode)) {
+                totals.bytes += bytes;
+                // When it cannot be opened its own blocks stay counted and its content is not:
+                // the lower bound the contract promises. A folder that enter() could not open
+                // is not tried again.
+                if (e.type != DT_DIR &&
+                    m_stack.push(r.fd(), e.name, m_m.noatime.worth_trying(st.st_uid))) {
+                    m_stack.top().owner = st.st_uid;
+                    m_may_split = true;
+                }
+                continue;
+            }
+            // The time of a second hard link still counts, as updated above; its blocks do not.
+            if (st.st_nlink > 1 && !m_m.first_link(st.st_dev, st.st_ino)) continue;
+            totals.bytes += bytes;
+        }
+    }
+
+    // Opens the sub-folder `name` of `r`, which the folder itself says is one, as the next level,
+    // and counts its own blocks and time from the open descriptor: one lookup of the name instead
+    // of two. False, with nothing counted, when it cannot be opened as a folder or queried; the
+    // query by name then decides what it is.
+    bool enter(DirReader& r, const char* name) {
+        const bool guess = m_m.noatime.worth_trying(r.owner);
+        UniqueFd fd = open_dir_at(r.fd(), name, guess, LastLink::Refuse);
+        if (!fd) return false;
+        struct stat st;
+        if (fstat_retry(fd.get(), &st) != 0) return false;
+        const Stat s = stat_of(st);
+        // The flag was guessed from the parent's owner; the folder's own owner may allow it.
+        if (!guess && m_m.noatime.worth_trying(s)) ::fcntl(fd.get(), F_SETFL, O_NOATIME);
+        if (s.mtime > totals.newest) totals.newest = s.mtime;
+        totals.bytes += s.blocks * 512;
+        if (m_stack.adopt(std::move(fd), s.uid)) m_may_split = true;
+        return true;
+    }
+
+    // Hands part of this walk to the waiting walker. When nothing is worth handing over, the
+    // walk does not look again until it enters another folder, the only way it gains work.
+    void split() {
+        DirReader part;
+        if (m_stack.split(part))
+            m_m.hand_over(std::move(part));
+        else
+            m_may_split = false;
+    }
+
+    // The calling thread asks for the first helper; when it got none, it asks again after
+    // another stretch alone.
+    void ask_for_help() {
+        m_until_help = m_m.start_helper() ? std::numeric_limits<int64_t>::max() : kHelpAfter;
+    }
+
+    Measurement& m_m;
+    DirStack m_stack;
+    bool m_may_split = true;  // the walk may have something to hand over
+    int64_t m_until_help;
+};
+
+void Measurement::hand_over(DirReader&& part) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_queue.push_back(std::move(part));
+    m_wanted.store(m_waiting - static_cast<int>(m_queue.size()), std::memory_order_relaxed);
+    const bool wake = m_waiting > 0;
+    lock.unlock();
+    if (wake) m_cv.notify_one();
+}
+
+bool Measurement::start_helper() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_done || m_asked == kMaxHelpers) return false;
+        ++m_asked;
+    }
+    if (HelperPool::instance().lend(this)) return true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_asked;
+    return false;
+}
+
+void Measurement::attach() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_attached;
+    ++m_working;
+}
+
+void Measurement::helper_main() noexcept {
+    Walker w(*this, true);
+    work(w, true);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_totals.add(w.totals);
+    --m_attached;
+    // Under the lock: once it is released the caller may return, and this measurement is gone.
+    m_cv.notify_all();
+}
+
+void Measurement::work(Walker& w, bool helper) {
+    bool first = helper;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (!m_queue.empty()) {
+            DirReader part = std::move(m_queue.back());
+            m_queue.pop_back();
+            m_wanted.store(m_waiting - static_cast<int>(m_queue.size()), std::memory_order_relaxed);
+            lock.unlock();
+            // A helper that found work brings in the next one: the tree is large enough.
+            if (first) start_helper();
+            first = false;
+            w.walk_part(std::move(part));
+            lock.lock();
+            continue;
+        }
+        if (m_done) return;
+        if (--m_working == 0) {
+            // Only a walker at work can queue a part: nothing more will come.
+            m_done = true;
+            m_wanted.store(0, std::memory_order_relaxed);
+            lock.unlock();
+            m_cv.notify_all();
+            return;
+        }
+        ++m_waiting;
+        m_wanted.store(m_waiting - static_cast<int>(m_queue.size()), std::memory_order_relaxed);
+        m_cv.wait(lock, [this] { return m_done || !m_queue.empty(); });
+        --m_waiting;
+        if (m_done) return;
+        ++m_working;
+    }
+}
+
+void Measurement::finish(Walker& w, Totals& out) {
+    work(w, false);
+    HelperPool::instance().withdraw(this);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_attached == 0; });
+    out.add(m_totals);
+}
+
+bool HelperPool::lend(Measurement* m) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const int cap = limit.load(std::memory_order_relaxed);
+    if (cap <= 0) return false;
+    m_asks.push_back(m);
+    // A waiting thread for every ask queued, this one included, or no room for another thread:
+    // the ask is taken as soon as the limit lets a thread take it.
+    if (m_waiting >= static_cast<int>(m_asks.size()) || m_threads >= cap) {
+        lock.unlock();
+        m_cv.notify_one();
+        return true;
+    }
+    ++m_threads;
+    lock.unlock();
+    std::thread t;
+    if (sys::start_thread(t, [this] { thread_main(); })) {
+        t.detach();
+        return true;
+    }
+    // No thread now: a helper that exists takes the ask when it is free; with none, the
+    // measurement goes on with the walkers it has.
+    lock.lock();
+    --m_threads;
+    if (m_threads > 0 || !drop_ask(m)) return true;
+    return false;
+}
+
+void HelperPool::withdraw(Measurement* m) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (drop_ask(m)) {
+    }
+}
+
+bool HelperPool::drop_ask(Measurement* m) {
+    const auto it = std::find(m_asks.rbegin(), m_asks.rend(), m);
+    if (it == m_asks.rend()) return false;
+    m_asks.erase(std::next(it).base());
+    return true;
+}
+
+void HelperPool::thread_main() noexcept {
+    // Like every scan thread, a helper gives way to the interface.
+    sys::be_nice();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        ++m_waiting;
+        m_cv.wait(lock, [this] {
+            return !m_asks.empty() && m_busy < limit.load(std::memory_order_relaxed);
+        });
+        --m_waiting;
+        Measurement* m = m_asks.front();
+        m_asks.pop_front();
+        // Joined under the pool's lock, so that a measurement that withdraws its asks knows
+        // every helper that will ever join it.
+        m->attach();
+        turns.fetch_add(1, std::memory_order_relaxed);
+        ++m_busy;
+        lock.unlock();
+        m->helper_main();
+        lock.lock();
+        --m_busy;
+    }
+}
+
+}  // namespace
+
+int set_measure_helpers(int limit) {
+    return HelperPool::instance().limit.exchange(std::max(0, limit));
+}
+
+namespace detail {
+
+uint64_t measure_helper_turns() {
+    return HelperPool::instance().turns.load(std::memory_order_relaxed);
+}
+
+}  // namespace detail
+
+Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
+    const std::string scan = to_scan_path(path);
+    const Stat s = lstat_of(scan);
+    if (!s.ok || s.is_link) return {};
+    Totals t{s.blocks * 512, s.mtime};
+    if (s.is_dir) {
+        Measurement m(cancel);
+        Walker w(m, false);
+        w.walk_root(scan, s);
+        m.finish(w, t);
+        t.add(w.totals);
+    }
+    return {t.bytes, t.newest};
+}
+
+int64_t size(const std::string& path, const std::atomic<bool>* cancel) {
+    return measure(path, cancel).bytes;
+}
+
+// [SECTION] guarded forms
+
+Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel,
+                        bool* started) {
+    return with_deadline(
+        timeout_seconds, Measure{}, [path, cancel] { return measure(path, cancel.get()); }, started,
+        cancel.get());
+}
+
+int64_t size_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel) {
+    return measure_guarded(path, timeout_seconds, std::move(cancel)).bytes;
+}
+
+}  // namespace scanner

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <unordered_set>
+
+#include "deadline.h"
+
+// Measuring how much disk space a path takes, alone or behind a deadline. Plain POSIX; every
+// function may be called from any thread.
+namespace scanner {
+
+// The measurement of one path.
+struct Measure {
+    int64_t bytes = 0;        // allocated bytes: 512 x blocks of every counted entry
+    time_t newest_mtime = 0;  // newest modification time met, links excluded; 0 when none
+};
+
+// The files with several hard links that one measurement has already counted, keyed by the pair
+// (device, inode), so no two distinct files can ever be taken for one. Lives for one measurement.
+struct LinkSet {
+    // True the first time a (dev, ino) pair is offered, false on every later offer.
+    // May throw std::bad_alloc; measure() catches it.
+    bool first_time(dev_t dev, ino_t ino);
+
+    struct Key {
+        uint64_t dev;
+        uint64_t ino;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept;
+    };
+    std::unordered_set<Key, KeyHash> seen;
+};
+
+// Measures a display path: allocated blocks x 512, hard links once per call, symbolic links never
+// followed and adding nothing (a link as the path gives {0, 0}), no file-system boundary
+// respected, no depth limit. A folder that cannot be read adds only its own blocks, and so does
+// one met when no descriptor is left (EMFILE). When a folder is moved elsewhere while the walk is
+// below it, or no descriptor is left to go back up, what the folders above it had not yet given
+// may be left out. The result is a lower bound. Returns the partial totals promptly when
+// `cancel` is set.
+// A large folder is walked by helper threads too (see set_measure_helpers), every one of which
+// has left the measurement before the call returns; the result is the same as with none. Any
+// thread; `cancel` may be null.
+Measure measure(const std::string& path, const std::atomic<bool>* cancel);
+
+// Sets how many helper threads all measurements of the process may run at once, beside the
+// threads that call measure(), and returns the previous limit. 0 walks every measurement on its
+// calling thread alone; a negative limit counts as 0. The default is one fewer than the
+// processors the process may run on, and at most 15. Helpers already at work finish it. Helper
+// threads, once started, wait for the next measurement until the process ends. Any thread.
+int set_measure_helpers(int limit);
+
+// The bytes of measure().
+int64_t size(const std::string& path, const std::atomic<bool>* cancel);
+
+namespace detail {
+
+// How many times a helper thread has joined a measurement since the process began.
+uint64_t measure_helper_turns();
+
+}  // namespace detail
+
+// measure() behind a deadline: {0, 0} when the deadline passes first. The late measurement keeps
+// its own copy of `path` and its share of `cancel`. `cancel` may be null; `started` as for
+// with_deadline.
+Measure measure_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel,
+                        bool* started = nullptr);
+
+// The bytes of measure_guarded().
+int64_t size_guarded(const std::string& path, double timeout_seconds, CancelFlag cancel);
+
+}  // namespace scanner
