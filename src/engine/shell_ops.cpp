@@ -51,10 +51,7 @@ bool unlink_at(int dir_fd, const std::string& name, int flags) {
 // What the walk knows of an entry: its kind, identity and mount.
 struct Node {
     mode_t mode = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    uint64_t mnt_id = 0;
-    bool has_mnt_id = false;
+    scanner::FolderId id;  // device, inode and mount
     bool mount_root = false;
 };
 
@@ -71,10 +68,10 @@ bool query(int dir_fd, const char* name, int flags, Node& out, int& err) {
         return false;
     }
     out.mode = stx.stx_mode;
-    out.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
-    out.ino = stx.stx_ino;
-    out.has_mnt_id = (stx.stx_mask & STATX_MNT_ID) != 0;
-    out.mnt_id = stx.stx_mnt_id;
+    out.id.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    out.id.ino = stx.stx_ino;
+    out.id.has_mnt_id = (stx.stx_mask & STATX_MNT_ID) != 0;
+    out.id.mnt_id = stx.stx_mnt_id;
     out.mount_root = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                      (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     return true;
@@ -88,15 +85,10 @@ bool query_fd(int fd, Node& out) {
 // A bind mount of the same disk keeps st_dev; only the mount id or the mount-root mark shows it.
 bool is_other_mount(const Node& entry, const Node& dir) {
     if (entry.mount_root) return true;
-    if (entry.has_mnt_id && dir.has_mnt_id && entry.mnt_id != dir.mnt_id) return true;
+    if (entry.id.has_mnt_id && dir.id.has_mnt_id && entry.id.mnt_id != dir.id.mnt_id) return true;
     // Files on some overlay set-ups report the device of the layer beneath, so only folders are
     // judged by their device; a file cannot be entered, and one that is mounted on will not unlink.
-    return S_ISDIR(entry.mode) && entry.dev != dir.dev;
-}
-
-bool same_object(const Node& a, const Node& b) {
-    if (a.dev != b.dev || a.ino != b.ino) return false;
-    return !(a.has_mnt_id && b.has_mnt_id && a.mnt_id != b.mnt_id);
+    return S_ISDIR(entry.mode) && entry.id.dev != dir.id.dev;
 }
 
 // What the waiting caller and an item's deleting thread share: the steps taken, so that a walk
@@ -187,7 +179,7 @@ class Remover {
         if (!fd) return Step::Failed;
         // A folder renamed into the place of the one just queried is not the one to empty.
         Node opened;
-        if (!query_fd(fd.get(), opened) || !same_object(opened, node)) return Step::Failed;
+        if (!query_fd(fd.get(), opened) || !opened.id.same_as(node.id)) return Step::Failed;
         if (!m_stack.adopt(std::move(fd), 0)) return Step::Failed;
         m_levels.push_back({dir_path.empty() ? std::string() : path, name, opened, false});
         // Removals must not disturb the reading, so each folder is read whole before the first.

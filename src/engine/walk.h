@@ -66,8 +66,8 @@ inline int fstat_retry(int fd, struct stat* st) {
     return sys::retry_eintr([&] { return ::fstat(fd, st); });
 }
 
-// What tells one open folder from another: its device and inode and, where the kernel names it,
-// the mount it is reached through, so that the same folder seen through a bind mount elsewhere
+// What tells one folder (or file) from another: its device and inode and, where the kernel names
+// it, the mount it is reached through, so that the same folder seen through a bind mount elsewhere
 // does not pass for it.
 struct FolderId {
     dev_t dev = 0;
@@ -272,7 +272,6 @@ class DirReader {
     bool read_failed() const { return m_failed; }
 
     uid_t owner = 0;  // the folder's owner: whether its sub-folders are worth opening without atime
-    bool in_memory() const { return m_parked; }
     Buffer take_buffer() { return std::move(m_buf); }
     void give_buffer(Buffer buf) { m_buf = std::move(buf); }
 
