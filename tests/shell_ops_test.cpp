@@ -27,6 +27,7 @@
 #include "gate_mount.h"
 #include "i18n.h"
 #include "test_support.h"
+#include "walk.h"
 
 namespace {
 
@@ -377,6 +378,56 @@ TEST(shell_ops_test, deep_tree_beyond_path_max_with_low_descriptor_limit) {
                   const int fds = open_fds();
                   CHILD_CHECK(result_is(shell_ops::delete_permanently({root + "/item"}),
                                         {root + "/item"}, {}));
+                  CHILD_CHECK(!exists(root + "/item"));
+                  CHILD_CHECK(open_fds() == fds);
+                  return 0;
+              }),
+              0);
+}
+
+// Descriptors for one chain of open folders, the item's own folder and one to climb back through
+// "..", and no more: a tree four times deeper than the chain, with side branches deeper than it
+// at every chain's length, is deleted completely.
+TEST(shell_ops_test, deep_tree_needs_only_one_chain_of_descriptors) {
+    TempDir tmp;
+    DELETABLE_ROOT(root, tmp);
+    EXPECT_EQ(in_child([&] {
+                  use_home(root + "/home");
+                  // The mount table, the guard's tables and the catalogue of texts are read once,
+                  // outside the limit.
+                  write_file(root + "/warm/f", "w");
+                  CHILD_CHECK(result_is(shell_ops::delete_permanently({root + "/warm"}),
+                                        {root + "/warm"}, {}));
+
+                  const int depth = 4 * scanner::kMaxOpenLevels;
+                  std::string level = root + "/item";
+                  for (int i = 1; i <= depth; ++i) {
+                      level += "/d";
+                      write_file(level + "/f", "f");
+                      if (i % scanner::kMaxOpenLevels == 0) {
+                          std::string side = level;
+                          for (int s = 0; s <= scanner::kMaxOpenLevels; ++s)
+                              side += "/s";
+                          write_file(side + "/f", "f");
+                      }
+                  }
+
+                  struct rlimit lim;
+                  CHILD_CHECK(::getrlimit(RLIMIT_NOFILE, &lim) == 0);
+                  // New descriptors take the lowest free numbers below the limit: leave exactly
+                  // this many of them.
+                  const int budget = scanner::kMaxOpenLevels + 2;
+                  int limit = 0;
+                  for (int free_numbers = 0; free_numbers < budget; ++limit) {
+                      if (::fcntl(limit, F_GETFD) == -1) ++free_numbers;
+                  }
+                  struct rlimit tight = lim;
+                  tight.rlim_cur = static_cast<rlim_t>(limit);
+                  CHILD_CHECK(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+                  const int fds = open_fds();
+                  const DeleteResult r = shell_ops::delete_permanently({root + "/item"});
+                  CHILD_CHECK(::setrlimit(RLIMIT_NOFILE, &lim) == 0);
+                  CHILD_CHECK(result_is(r, {root + "/item"}, {}));
                   CHILD_CHECK(!exists(root + "/item"));
                   CHILD_CHECK(open_fds() == fds);
                   return 0;

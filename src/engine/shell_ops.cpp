@@ -1,6 +1,5 @@
 #include "shell_ops.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -11,7 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <string_view>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -23,6 +22,7 @@
 #include "sys_util.h"
 #include "threads.h"
 #include "unique_fd.h"
+#include "walk.h"
 
 namespace shell_ops {
 
@@ -33,11 +33,6 @@ constexpr const char kNoAccess[] = "No access from inside this app";
 constexpr const char kNotDeleted[] = "The item could not be deleted";
 constexpr const char kNoAnswer[] = "The folder did not answer in time";
 
-// Directory levels whose descriptors the walk keeps open at once. Deeper trees close the
-// oldest levels and climb back to them through "..", so a tree of any depth needs this many
-// descriptors plus two, well inside the usual soft limit of 1024.
-constexpr size_t kMaxOpenLevels = 32;
-
 std::function<void(int, const std::string&)>& after_status_hook() {
     static std::function<void(int, const std::string&)> hook;
     return hook;
@@ -46,20 +41,6 @@ std::function<void(int, const std::string&)>& after_status_hook() {
 void after_status(int dir_fd, const std::string& name) {
     if (after_status_hook()) after_status_hook()(dir_fd, name);
 }
-
-class DirStream {
-  public:
-    explicit DirStream(DIR* dir) noexcept : m_dir(dir) {}
-    DirStream(const DirStream&) = delete;
-    DirStream& operator=(const DirStream&) = delete;
-    ~DirStream() {
-        if (m_dir) ::closedir(m_dir);
-    }
-    DIR* get() const noexcept { return m_dir; }
-
-  private:
-    DIR* m_dir;
-};
 
 // True when the entry is gone: removed now, or already missing.
 bool unlink_at(int dir_fd, const std::string& name, int flags) {
@@ -70,10 +51,7 @@ bool unlink_at(int dir_fd, const std::string& name, int flags) {
 // What the walk knows of an entry: its kind, identity and mount.
 struct Node {
     mode_t mode = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    uint64_t mnt_id = 0;
-    bool has_mnt_id = false;
+    scanner::FolderId id;  // device, inode and mount
     bool mount_root = false;
 };
 
@@ -90,10 +68,10 @@ bool query(int dir_fd, const char* name, int flags, Node& out, int& err) {
         return false;
     }
     out.mode = stx.stx_mode;
-    out.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
-    out.ino = stx.stx_ino;
-    out.has_mnt_id = (stx.stx_mask & STATX_MNT_ID) != 0;
-    out.mnt_id = stx.stx_mnt_id;
+    out.id.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    out.id.ino = stx.stx_ino;
+    out.id.has_mnt_id = (stx.stx_mask & STATX_MNT_ID) != 0;
+    out.id.mnt_id = stx.stx_mnt_id;
     out.mount_root = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                      (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     return true;
@@ -107,35 +85,10 @@ bool query_fd(int fd, Node& out) {
 // A bind mount of the same disk keeps st_dev; only the mount id or the mount-root mark shows it.
 bool is_other_mount(const Node& entry, const Node& dir) {
     if (entry.mount_root) return true;
-    if (entry.has_mnt_id && dir.has_mnt_id && entry.mnt_id != dir.mnt_id) return true;
+    if (entry.id.has_mnt_id && dir.id.has_mnt_id && entry.id.mnt_id != dir.id.mnt_id) return true;
     // Files on some overlay set-ups report the device of the layer beneath, so only folders are
     // judged by their device; a file cannot be entered, and one that is mounted on will not unlink.
-    return S_ISDIR(entry.mode) && entry.dev != dir.dev;
-}
-
-bool same_object(const Node& a, const Node& b) {
-    if (a.dev != b.dev || a.ino != b.ino) return false;
-    return !(a.has_mnt_id && b.has_mnt_id && a.mnt_id != b.mnt_id);
-}
-
-// Reads every name of the directory at once, so that removing entries never disturbs the
-// reading, and a level whose descriptor was closed needs no re-reading when the walk returns.
-bool read_names(int dir_fd, std::vector<std::string>& names) {
-    // The stream takes a copy, so that the level keeps its own descriptor for the removals.
-    UniqueFd copy(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
-    if (!copy) return false;
-    DIR* raw = ::fdopendir(copy.get());
-    if (!raw) return false;
-    copy.release();
-    DirStream stream(raw);
-    for (;;) {
-        errno = 0;
-        const struct dirent* entry = ::readdir(stream.get());
-        if (!entry) return errno == 0;
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
+    return S_ISDIR(entry.mode) && entry.id.dev != dir.id.dev;
 }
 
 // What the waiting caller and an item's deleting thread share: the steps taken, so that a walk
@@ -145,25 +98,17 @@ struct Watch {
     std::atomic<bool> abandoned{false};
 };
 
-// One directory level of the walk.
-struct Level {
-    std::string path;                // where the directory lies, from the item's folder on
-    std::string name;                // the entry name in the level above
-    Node node;                       // identity of this directory, checked when climbing back
-    UniqueFd fd;                     // closed while the walk is far below
-    std::vector<std::string> names;  // the entries, read when the level was opened
-    size_t next = 0;                 // the next entry to handle
-    bool failed = false;             // something below stays in place
-};
-
-// Removes one entry and everything below it, bottom-up, with an explicit stack instead of
-// recursion, so that the depth of the tree costs neither stack nor descriptors.
+// Removes one entry and everything below it, bottom-up, through the walk's chain of folders
+// (scanner::DirStack), so that the depth of the tree costs neither stack nor more than
+// scanner::kMaxOpenLevels descriptors.
 //
-// | event                    | descriptors                                           |
-// |--------------------------|-------------------------------------------------------|
-// | a directory is entered   | its own is opened; past the bound the oldest closes   |
-// | a directory is finished  | the level above, when closed, reopens through ".."    |
-// | ".." is not that level   | the walk stops and leaves all that is left in place   |
+// | event                    | descriptors                                                  |
+// |--------------------------|--------------------------------------------------------------|
+// | a directory is entered   | its own is opened and checked; past the bound the oldest     |
+// |                          | level is parked; its entries are read into memory at once    |
+// | a directory is finished  | closed, the level above reopened through ".." when parked,   |
+// |                          | then the directory is removed through the level above        |
+// | ".." is not that level   | the walk stops and leaves all that is left in place          |
 class Remover {
   public:
     // `parent_path` is where the folder of `parent_fd` lies, to look entries up in the mount
@@ -171,6 +116,8 @@ class Remover {
     Remover(int parent_fd, std::string parent_path, Watch& watch)
         : m_parent_fd(parent_fd), m_parent_path(std::move(parent_path)), m_watch(watch) {}
 
+    // Removes `name` of the parent folder with all below it; false when anything stays. May throw
+    // std::bad_alloc.
     bool run(const std::string& name) {
         Node parent;
         if (!query_fd(m_parent_fd, parent)) return false;
@@ -182,25 +129,32 @@ class Remover {
             case Step::Entered:
                 break;
         }
-        while (!m_levels.empty()) {
-            const size_t top = m_levels.size() - 1;
-            if (m_levels[top].next < m_levels[top].names.size()) {
-                const std::string entry = m_levels[top].names[m_levels[top].next++];
+        scanner::DirReader::Entry e;
+        while (!m_stack.empty()) {
+            if (m_stack.top().next(e)) {
+                const size_t top = m_levels.size() - 1;
                 const Node node = m_levels[top].node;
                 const std::string path = m_levels[top].path;
-                if (visit(m_levels[top].fd.get(), node, path, entry) == Step::Failed) {
+                if (visit(m_stack.top().fd(), node, path, e.name) == Step::Failed) {
                     m_levels[top].failed = true;
                 }
                 continue;
             }
             if (!finish_top()) return false;
-            if (m_levels.empty()) return m_item_removed;
         }
         return m_item_removed;
     }
 
   private:
     enum class Step { Gone, Failed, Entered };
+
+    // What the walk keeps of each folder of the chain beside its reader.
+    struct Level {
+        std::string path;     // where the directory lies, from the item's folder on
+        std::string name;     // the entry name in the level above
+        Node node;            // identity and mount of this directory, for its entries' checks
+        bool failed = false;  // something below stays in place
+    };
 
     // Handles one entry of an open directory: removes what is not a directory, enters a
     // directory by pushing its level. A mount is never entered nor removed. Once the caller has
@@ -225,17 +179,14 @@ class Remover {
         if (!fd) return Step::Failed;
         // A folder renamed into the place of the one just queried is not the one to empty.
         Node opened;
-        if (!query_fd(fd.get(), opened) || !same_object(opened, node)) return Step::Failed;
-        Level level;
-        level.path = dir_path.empty() ? std::string() : path;
-        level.name = name;
-        level.node = opened;
-        if (!read_names(fd.get(), level.names)) return Step::Failed;
-        level.fd = std::move(fd);
-        m_levels.push_back(std::move(level));
-        if (m_levels.size() - m_first_open > kMaxOpenLevels) {
-            m_levels[m_first_open].fd.reset();
-            ++m_first_open;
+        if (!query_fd(fd.get(), opened) || !opened.id.same_as(node.id)) return Step::Failed;
+        if (!m_stack.adopt(std::move(fd), 0)) return Step::Failed;
+        m_levels.push_back({dir_path.empty() ? std::string() : path, name, opened, false});
+        // Removals must not disturb the reading, so each folder is read whole before the first.
+        if (!m_stack.load_top()) {
+            m_levels.pop_back();
+            m_stack.pop();
+            return Step::Failed;
         }
         return Step::Entered;
     }
@@ -243,53 +194,37 @@ class Remover {
     // Pops the finished top level and removes its directory when nothing below it stayed.
     // False when the walk must stop because the level above is no longer where it was.
     bool finish_top() {
-        Level done = std::move(m_levels.back());
+        const Level done = std::move(m_levels.back());
         m_levels.pop_back();
+        m_stack.pop();
         if (m_levels.empty()) {
-            done.fd.reset();
             m_item_removed = !done.failed && unlink_at(m_parent_fd, done.name, AT_REMOVEDIR);
             return true;
         }
-        const size_t above = m_levels.size() - 1;
-        if (above < m_first_open) {
-            if (!climb(done.fd.get(), m_levels[above])) return false;
-            m_first_open = above;
+        // The stack closes every level when ".." of the finished folder is not the parked one.
+        if (m_stack.empty()) return false;
+        if (done.failed || !unlink_at(m_stack.top().fd(), done.name, AT_REMOVEDIR)) {
+            m_levels.back().failed = true;
         }
-        done.fd.reset();
-        if (done.failed || !unlink_at(m_levels[above].fd.get(), done.name, AT_REMOVEDIR)) {
-            m_levels[above].failed = true;
-        }
-        return true;
-    }
-
-    // Reopens a closed level from its child through "..", refusing it when the directory found
-    // there is not the one recorded (the child was moved away meanwhile).
-    static bool climb(int child_fd, Level& level) {
-        UniqueFd fd(openat_retry(child_fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!fd) return false;
-        Node opened;
-        if (!query_fd(fd.get(), opened) || !same_object(opened, level.node)) return false;
-        level.fd = std::move(fd);
         return true;
     }
 
     int m_parent_fd;
     std::string m_parent_path;  // empty when unknown: then the table is not consulted
     Watch& m_watch;
-    std::vector<Level> m_levels;
-    size_t m_first_open = 0;  // levels below this index have their descriptor closed
+    scanner::DirStack m_stack;    // the folders entered, the item's own first
+    std::vector<Level> m_levels;  // one per level of m_stack
     bool m_item_removed = false;
 };
 
 bool remove_recursive(int parent_fd, const std::string& parent_path, const std::string& name,
                       Watch& watch) {
-    Remover remover(parent_fd, parent_path, watch);
-    return remover.run(name);
-}
-
-bool exists(const std::string& p) {
-    struct stat st;
-    return ::fstatat(AT_FDCWD, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    try {
+        Remover remover(parent_fd, parent_path, watch);
+        return remover.run(name);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // Deletes one path; null when it is gone, else the reason key of the failure.
@@ -313,13 +248,13 @@ const char* delete_one(const std::string& p, Watch& watch) {
     // The folder opened must be the one the guard judged: a component swapped for a link or
     // another folder since then would start the walk somewhere else.
     struct stat st;
-    if (!folder.found || ::fstat(dir.get(), &st) != 0 || st.st_dev != folder.dev ||
+    if (!folder.found || scanner::fstat_retry(dir.get(), &st) != 0 || st.st_dev != folder.dev ||
         st.st_ino != folder.ino) {
         return kNotDeleted;
     }
     const bool ok = remove_recursive(dir.get(), folder.path, name, watch);
     dir.reset();
-    if (ok && !exists(p)) return nullptr;
+    if (ok && !scanner::stat_at(AT_FDCWD, p.c_str()).ok) return nullptr;
     return kNotDeleted;
 }
 

@@ -31,9 +31,8 @@ void DirStack::pop() {
         // would otherwise make the walk read a place that is not below the measured path.
         Level& above = *m_levels[t - 1];
         UniqueFd up(openat_retry(top().fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st;
-        if (!up || !above.identified || fstatat_retry(up.get(), "", &st, AT_EMPTY_PATH) != 0 ||
-            st.st_dev != above.dev || st.st_ino != above.ino) {
+        FolderId found;
+        if (!up || !above.identified || !identify(up.get(), found) || !found.same_as(above.id)) {
             clear();
             return;
         }

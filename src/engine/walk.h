@@ -1,19 +1,20 @@
 #pragma once
 
-// The walk shared by measuring and listing. Every walk reads directories through their
+// The walk shared by measuring, listing and deleting. Every walk reads directories through their
 // descriptors (openat, getdents64, fstatat on the open folder), so no path is built per entry,
 // entries whose full path exceeds PATH_MAX are reached, and a folder swapped for a symbolic link
 // mid-walk is not followed. Walks keep an explicit chain of folders (DirStack) instead of
 // recursing, so a deep tree costs heap, not thread stack, and at most kMaxOpenLevels descriptors
 // per walking thread: below that the oldest folders of the chain are closed and reopened through
-// ".." on the way back. For the scanner's own units; one walk belongs to one thread at a time,
-// any thread.
+// ".." on the way back. For the engine's walking units (measure, listing, shell_ops); one walk
+// belongs to one thread at a time, any thread.
 //
 // Sections: system calls · directory reading and the chain of folders · status queries.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -35,9 +36,9 @@
 namespace scanner {
 
 // The most folders one walking thread keeps open at once, one descriptor each; each helper of a
-// measurement has a chain of its own. Walks go deeper than this without more descriptors, so
-// several of them at once leave most of the usual soft limit of 1024 open files to the rest of
-// the process.
+// measurement, and each item a deletion removes, has a chain of its own. Walks go deeper than this
+// without more descriptors, so several of them at once leave most of the usual soft limit of 1024
+// open files to the rest of the process.
 inline constexpr int kMaxOpenLevels = 32;
 
 // [SECTION] system calls
@@ -63,6 +64,36 @@ inline bool query_at(int dir_fd, const char* name, struct stat& st) {
 // fstat, the same way.
 inline int fstat_retry(int fd, struct stat* st) {
     return sys::retry_eintr([&] { return ::fstat(fd, st); });
+}
+
+// What tells one folder (or file) from another: its device and inode and, where the kernel names
+// it, the mount it is reached through, so that the same folder seen through a bind mount elsewhere
+// does not pass for it.
+struct FolderId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t mnt_id = 0;
+    bool has_mnt_id = false;  // the kernel reported the mount (Linux 5.8 and later)
+
+    bool same_as(const FolderId& o) const {
+        return dev == o.dev && ino == o.ino && !(has_mnt_id && o.has_mnt_id && mnt_id != o.mnt_id);
+    }
+};
+
+// The identity of the open folder (or file) `fd`; false, with `out` unchanged, when the system
+// gives none.
+inline bool identify(int fd, FolderId& out) {
+    struct statx stx;
+    if (sys::retry_eintr([&] {
+            return ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &stx);
+        }) != 0) {
+        return false;
+    }
+    out.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    out.ino = stx.stx_ino;
+    out.has_mnt_id = (stx.stx_mask & STATX_MNT_ID) != 0;
+    out.mnt_id = stx.stx_mnt_id;
+    return true;
 }
 
 // Whether a symbolic link as the last component of a folder's name is followed. Only the folder
@@ -119,8 +150,9 @@ class DirReader {
     int fd() const { return m_fd.get(); }
 
     // The next entry other than "." and "..", or false at the end or after a read error (the
-    // folder then counts as read up to there). Entry names stay valid until the reader is closed
-    // or reads on; they lie on the heap, so moving the reader does not move them.
+    // folder then counts as read up to there, and read_failed() says so). Entry names stay valid
+    // until the reader is closed or reads on; they lie on the heap, so moving the reader does not
+    // move them.
     bool next(Entry& out) {
         if (m_parked) return next_parked(out);
         for (;;) {
@@ -226,6 +258,7 @@ class DirReader {
         m_fd.reset();
         m_pos = m_len = 0;
         m_end = false;
+        m_failed = false;
         if (m_parked) {
             m_parked = false;
             m_rest = std::vector<char>();
@@ -235,8 +268,10 @@ class DirReader {
 
     bool has_buffer() const { return m_buf != nullptr; }
 
+    // Whether reading the folder stopped at an error rather than at its end, since it was opened.
+    bool read_failed() const { return m_failed; }
+
     uid_t owner = 0;  // the folder's owner: whether its sub-folders are worth opening without atime
-    bool in_memory() const { return m_parked; }
     Buffer take_buffer() { return std::move(m_buf); }
     void give_buffer(Buffer buf) { m_buf = std::move(buf); }
 
@@ -253,6 +288,7 @@ class DirReader {
         const ssize_t n = getdents_retry(m_fd.get(), m_buf.get(), kBufSize);
         if (n <= 0) {
             m_end = true;
+            m_failed = n < 0;
             return false;
         }
         m_len = static_cast<size_t>(n);
@@ -273,7 +309,8 @@ class DirReader {
     Buffer m_buf;
     size_t m_pos = 0;
     size_t m_len = 0;
-    bool m_end = false;  // the folder has no more entries to read
+    bool m_end = false;     // the folder has no more entries to read
+    bool m_failed = false;  // ... because a read failed
     bool m_parked = false;
     std::vector<char> m_rest;  // while parked and after: the entries left when it was parked
     size_t m_rest_pos = 0;
@@ -285,8 +322,8 @@ class DirReader {
 // | event                          | descriptors                                               |
 // |--------------------------------|-----------------------------------------------------------|
 // | a folder is entered            | its own is opened; at the bound the oldest open level is  |
-// |                                | parked first: its unread entries kept, its (dev, ino)     |
-// |                                | recorded, its descriptor closed                           |
+// |                                | parked first: its unread entries kept, its identity       |
+// |                                | (FolderId) recorded, its descriptor closed                |
 // | a folder is finished           | closed; a parked level above it reopens through ".." of   |
 // |                                | the finished folder, opened while that is still open      |
 // | ".." is not the parked folder  | every level is closed: the walk ends with what it counted |
@@ -334,6 +371,14 @@ class DirStack {
     // descriptor can be split. False when nothing is worth handing over. May throw
     // std::bad_alloc.
     bool split(DirReader& out);
+    // Reads what is left of the top folder into memory (DirReader::load_rest), keeping its buffer
+    // for the next folder: a walk that removes entries as it goes then reads each folder as it
+    // was when entered, whatever the file system does with the reading of a folder that shrinks.
+    // False when the reading stopped at an error. May throw std::bad_alloc.
+    bool load_top() {
+        keep_buffer(top().load_rest());
+        return !top().read_failed();
+    }
     // Closes the top level, bringing back the level above it when that was parked. When it
     // cannot be brought back, every level is closed and the stack is empty.
     void pop();
@@ -356,9 +401,8 @@ class DirStack {
 
     struct Level {
         DirReader reader;
-        bool identified = false;  // dev and ino were recorded when the level was parked
-        dev_t dev = 0;
-        ino_t ino = 0;
+        bool identified = false;  // `id` was recorded when the level was parked
+        FolderId id;
     };
 
     // The level for the next push, with a buffer: parks the oldest open level first when the
@@ -376,10 +420,7 @@ class DirStack {
     }
 
     void park(Level& l) {
-        struct stat st {};
-        l.identified = fstatat_retry(l.reader.fd(), "", &st, AT_EMPTY_PATH) == 0;
-        l.dev = st.st_dev;
-        l.ino = st.st_ino;
+        l.identified = identify(l.reader.fd(), l.id);
         keep_buffer(l.reader.park());
     }
 
