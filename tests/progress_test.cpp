@@ -93,7 +93,7 @@ TEST_F(progress_test, the_deletion_counters_only_grow_and_reach_the_total) {
     int64_t last_done = 0;
     int64_t seen_total = 0;
     bool went_back = false, past_total = false, total_changed = false;
-    int samples = 0;
+    int64_t samples = 0;
     while (s.m_worker_running.load()) {
         const int64_t done = s.m_clean_done.load();
         const int64_t total = s.m_clean_total.load();
