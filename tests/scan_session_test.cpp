@@ -502,4 +502,93 @@ TEST_F(scan_session_test, a_deletion_requested_during_a_scan_starts_when_the_sca
     EXPECT_FALSE(s.status_is_failure());
 }
 
+// The one rule for a rescan, asked by the Rescan button (no restart) and by F5 and Control+R
+// (restart): never while a deletion runs or waits; while a scan runs, only the keys restart it.
+TEST(scan_session_door_test, a_rescan_may_start_by_the_one_rule) {
+    struct Case {
+        bool scanning, cleaning, queued;
+        bool button, key;  // can_rescan(false), can_rescan(true)
+    };
+    const Case cases[] = {
+        {false, false, false, true, true},  {true, false, false, false, true},
+        {false, true, false, false, false}, {true, false, true, false, false},
+        {false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        ScanSession s;
+        ScanSessionTestAccess::set_scanning(s, c.scanning);
+        ScanSessionTestAccess::set_cleaning(s, c.cleaning);
+        ScanSessionTestAccess::set_clean_queued(s, c.queued);
+        EXPECT_EQ(s.can_rescan(false), c.button) << c.scanning << c.cleaning << c.queued;
+        EXPECT_EQ(s.can_rescan(true), c.key) << c.scanning << c.cleaning << c.queued;
+        ScanSessionTestAccess::set_scanning(s, false);
+        ScanSessionTestAccess::set_cleaning(s, false);
+        ScanSessionTestAccess::set_clean_queued(s, false);
+    }
+}
+
+// Cancel only sets the flag: the worker goes on until it looks, and the poll joins it then.
+TEST(scan_session_door_test, cancel_sets_the_flag_and_leaves_the_worker_to_the_poll) {
+    ScanSession s;
+    std::atomic<bool> looked{false};
+    ScanSessionTestAccess::set_scanning(s, true);
+    ASSERT_TRUE(ScanSessionTestAccess::start_worker(s, [&] {
+        while (!s.cancelled())
+            std::this_thread::yield();
+        looked.store(true);
+    }));
+    s.cancel();
+    EXPECT_TRUE(s.cancelled());
+    EXPECT_TRUE(s.scanning());  // until the poll joins the worker
+    while (s.worker_running())
+        std::this_thread::yield();
+    EXPECT_TRUE(looked.load());
+    EXPECT_TRUE(s.poll().ended);
+    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(ScanSessionTestAccess::worker_exists(s));
+}
+
+// The lookups and the ticks work on what the model holds now, by category id or position, and
+// answer empty or do nothing for an entry it no longer has.
+TEST(scan_session_door_test, lookups_and_ticks_follow_the_model) {
+    ScanSession s;
+    CategoryDef a_def;
+    a_def.id = "a";
+    a_def.path = "/h/a";
+    a_def.safety = SafetyLevel::Safe;
+    CatState a(a_def);
+    a.set_items({Item{"/h/a/1", "1", "", 0, 10, true}, Item{"/h/a/2", "2", "", 0, 20, true}});
+    CategoryDef b_def;
+    b_def.id = "b";
+    b_def.path = "/h/b";
+    s.replace_model({std::move(a), CatState(b_def)}, {Item{"/h/m", "m", "why", 0, 5, true}});
+
+    EXPECT_EQ(s.category_id(1), "b");
+    EXPECT_EQ(s.category_path(0), "/h/a");
+    EXPECT_EQ(s.item_path("a", 1), "/h/a/2");
+    EXPECT_EQ(s.manual_path(0), "/h/m");
+    for (const int64_t gone : {-1, 2}) {
+        EXPECT_EQ(s.category_id(gone), "");
+        EXPECT_EQ(s.category_path(gone), "");
+        EXPECT_EQ(s.item_path("a", gone), "");
+        EXPECT_EQ(s.manual_path(gone), "");
+    }
+    EXPECT_EQ(s.item_path("gone", 0), "");
+
+    EXPECT_TRUE(s.toggle_item("a", 1));
+    EXPECT_FALSE(s.toggle_item("a", 5));
+    EXPECT_FALSE(s.toggle_item("gone", 0));
+    EXPECT_EQ(s.ticked().count, 1);
+    EXPECT_EQ(s.ticked().size, 20);
+    s.tick_category("a", false);
+    EXPECT_EQ(s.ticked().count, 2);
+    EXPECT_EQ(s.ticked().size, 30);
+    s.tick_category("gone", true);
+    EXPECT_EQ(s.ticked().count, 2);
+    s.tick_category("a", true);
+    EXPECT_EQ(s.ticked().count, 0);
+    EXPECT_TRUE(s.take_dirty());
+    EXPECT_FALSE(s.take_dirty());
+}
+
 }  // namespace
