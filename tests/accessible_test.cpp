@@ -173,7 +173,7 @@ TEST_F(accessible_test, the_children_are_the_targets_of_the_same_paint) {
     check("overview");
     v.m_selection = "pipCache";
     check("category");
-    { m_app.session().toggle_item(m_app.session().category_id(0), 0); }
+    m_app.session().toggle_item(m_app.session().category_id(0), 0);
     check("category with a tick");
     actions::confirm_clean(m_app);
     check("dialog");
@@ -191,7 +191,7 @@ TEST_F(accessible_test, the_children_are_the_targets_of_the_same_paint) {
 TEST_F(accessible_test, roles_names_and_states) {
     ViewState& v = m_app.view();
     v.m_selection = "pipCache";
-    { m_app.session().toggle_item(m_app.session().category_id(0), 1); }
+    m_app.session().toggle_item(m_app.session().category_id(0), 1);
     paint();
     const struct {
         const char* name;

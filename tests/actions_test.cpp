@@ -67,7 +67,7 @@ class actions_test : public ::testing::Test {
 
 TEST_F(actions_test, only_the_confirmations_delete_button_asks_the_port_to_delete) {
     ViewState& v = m_port.view();
-    { m_port.session().toggle_item(m_port.session().category_id(0), 1); }
+    m_port.session().toggle_item(m_port.session().category_id(0), 1);
     actions::perform(m_port, Act::Clean, 0, false);
     ASSERT_EQ(v.m_overlay, Overlay::Dialog);
     EXPECT_EQ(m_port.deletions, 0);

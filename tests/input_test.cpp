@@ -379,7 +379,7 @@ TEST_F(input_test, the_wheel_over_the_toolbar_or_the_footer_scrolls_nothing) {
 TEST_F(input_test, a_deletion_running_or_waiting_is_never_offered_again_nor_dropped) {
     ScanSession& s = m_app.session();
     ViewState& v = m_app.view();
-    { s.toggle_item(s.category_id(0), 0); }
+    s.toggle_item(s.category_id(0), 0);
     const auto asks = [&](bool by_key) {
         v.m_overlay = Overlay::None;
         if (by_key) {

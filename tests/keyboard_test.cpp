@@ -127,8 +127,8 @@ class keyboard_test : public ::testing::Test {
 
 TEST_F(keyboard_test, the_reading_order_in_both_directions) {
     {
-        m_app.session().toggle_item(m_app.session().category_id(0),
-                                    1);  // so that the footer's button is there
+        // So that the footer's button is there.
+        m_app.session().toggle_item(m_app.session().category_id(0), 1);
     }
     const std::vector<Stop> want = {
         {Act::Rescan, 0},         {Act::AppMenu, 0},        {Act::About, 0},
