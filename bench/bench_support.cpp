@@ -144,11 +144,12 @@ ScanOutcome full_scan() {
     ScanSession session;
     const double t0 = now_seconds();
     session.start_scan();
-    if (session.m_worker.joinable()) session.m_worker.join();
+    while (session.worker_running())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    session.poll();
     ScanOutcome o;
     o.seconds = now_seconds() - t0;
-    std::lock_guard<std::mutex> lock(session.m_mutex);
-    for (const CatState& c : session.m_cats) {
+    for (const CatState& c : session.categories()) {
         o.items += c.items().size();
         o.bytes += c.total_size();
     }

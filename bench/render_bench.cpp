@@ -168,24 +168,26 @@ int main() {
     App app;
     app.use_pango_context(render_support::offscreen_pango());
     ScanSession& s = app.session();
-    s.m_cats = model::fresh_states(defs);
-    for (size_t i = 0; i < s.m_cats.size(); ++i) {
-        CatState& c = s.m_cats[i];
+    std::vector<CatState> cats = model::fresh_states(defs);
+    for (size_t i = 0; i < cats.size(); ++i) {
+        CatState& c = cats[i];
         c.did_scan = true;
         c.set_items(items(c.def.path, 5 + static_cast<int>(i % 20), c.def.safety));
     }
+    s.replace_model(cats);
     std::printf("Frames of 1100 x 720 painted offscreen on one core, %d per case; %zu categories\n",
-                kFrames, s.m_cats.size());
+                kFrames, cats.size());
 
     if (wanted(1)) report("(1) overview of a scanned home", time_frames(app, 1100, 720));
 
-    app.view().m_selection = s.m_cats[3].def.id;
+    app.view().m_selection = cats[3].def.id;
     if (wanted(2)) {
         report("(2) every category in the sidebar, a small page open", time_frames(app, 1100, 720));
     }
 
-    s.m_cats[0].set_items(items(home.string(), 2000, SafetyLevel::Safe));
-    app.view().m_selection = s.m_cats[0].def.id;
+    cats[0].set_items(items(home.string(), 2000, SafetyLevel::Safe));
+    s.replace_model(cats);
+    app.view().m_selection = cats[0].def.id;
     if (wanted(3)) {
         report("(3) a category page of 2,000 items with long paths", time_frames(app, 1100, 720));
         app.view().m_scroll = 104 * 1000;

@@ -3,6 +3,7 @@
 // and actions that run on the main loop and do what clicks do.
 
 #include "accessible.h"
+#include "session_access.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +75,10 @@ class accessible_test : public ::testing::Test {
         I18n::instance().set_language("en");
         SettingsStore::instance().mutable_get() = Settings{};
         m_app.use_pango_context(render_support::offscreen_pango());
-        m_app.session().m_cats = {
-            category("pipCache", GroupKind::Python, "pip cache", {300, 200, 100}),
-            category("gradleCaches", GroupKind::Java, "Gradle caches", {800 << 20})};
+        ScanSessionTestAccess::set_categories(
+            m_app.session(),
+            {category("pipCache", GroupKind::Python, "pip cache", {300, 200, 100}),
+             category("gradleCaches", GroupKind::Java, "Gradle caches", {800 << 20})});
         m_parent = ATK_OBJECT(g_object_new(ATK_TYPE_OBJECT, nullptr));
         g_signal_connect(m_parent, "children-changed::add", G_CALLBACK(on_added), &m_signals);
         g_signal_connect(m_parent, "children-changed::remove", G_CALLBACK(on_removed), &m_signals);
@@ -171,10 +173,7 @@ TEST_F(accessible_test, the_children_are_the_targets_of_the_same_paint) {
     check("overview");
     v.m_selection = "pipCache";
     check("category");
-    {
-        std::lock_guard<std::mutex> lock(m_app.session().m_mutex);
-        m_app.session().m_cats[0].toggle(0);
-    }
+    m_app.session().toggle_item(m_app.session().category_id(0), 0);
     check("category with a tick");
     actions::confirm_clean(m_app);
     check("dialog");
@@ -192,10 +191,7 @@ TEST_F(accessible_test, the_children_are_the_targets_of_the_same_paint) {
 TEST_F(accessible_test, roles_names_and_states) {
     ViewState& v = m_app.view();
     v.m_selection = "pipCache";
-    {
-        std::lock_guard<std::mutex> lock(m_app.session().m_mutex);
-        m_app.session().m_cats[0].toggle(1);
-    }
+    m_app.session().toggle_item(m_app.session().category_id(0), 1);
     paint();
     const struct {
         const char* name;
@@ -323,45 +319,40 @@ TEST_F(accessible_test, children_come_and_go_with_the_paint_and_changes_are_told
 
 // Runs `body` as the session's worker and waits until it has ended, as the poll expects.
 void run_worker(ScanSession& s, std::function<void()> body) {
-    s.m_worker_running = true;
-    s.m_worker = std::thread([&s, body] {
-        body();
-        s.m_worker_running = false;
-    });
-    while (s.m_worker_running.load())
+    ScanSessionTestAccess::start_worker(s, body);
+    while (s.worker_running())
         std::this_thread::yield();
 }
 
 TEST_F(accessible_test, one_announcement_when_a_scan_ends_or_a_deletion_frees_space) {
     ScanSession& s = m_app.session();
     // A scan that ends by itself tells what it found.
-    s.m_scanning = true;
+    ScanSessionTestAccess::set_scanning(s, true);
     run_worker(s, [] {});
     m_app.on_poll();
     EXPECT_EQ(m_app.announced_count(), 1u);
     EXPECT_EQ(m_app.last_announcement(), "Scan finished: 800.00 MB to reclaim");
     // One that was cancelled says nothing.
-    s.m_scanning = true;
-    s.m_cancel->store(true);
+    ScanSessionTestAccess::set_scanning(s, true);
+    s.cancel();
     run_worker(s, [] {});
     m_app.on_poll();
     EXPECT_EQ(m_app.announced_count(), 1u);
-    s.m_cancel->store(false);
+    ScanSessionTestAccess::clear_cancel(s);
 
     // A deletion that freed space says how much, once.
     const std::string pip = m_home.path() + "/.cache/pip";
     test_support::write_file(pip + "/http/a", std::string(4096, 'x'));
     {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
         CatState c = category("pipCache", GroupKind::Python, "pip cache", {4096});
         std::vector<Item> items = c.items();
         items[0].path = pip + "/http";
         items[0].selected = true;
         c.set_items(std::move(items));
-        s.m_cats = {std::move(c)};
+        ScanSessionTestAccess::set_categories(s, {std::move(c)});
     }
     m_app.start_deletion();
-    while (s.m_worker_running.load())
+    while (s.worker_running())
         std::this_thread::yield();
     m_app.on_poll();
     EXPECT_FALSE(std::filesystem::exists(pip + "/http"));
@@ -372,16 +363,15 @@ TEST_F(accessible_test, one_announcement_when_a_scan_ends_or_a_deletion_frees_sp
     test_support::write_file(pip + "/file", "x");
     for (const std::string& path : {m_home.path(), pip + "/file/under"}) {
         {
-            std::lock_guard<std::mutex> lock(s.m_mutex);
             CatState c = category("pipCache", GroupKind::Python, "pip cache", {1});
             std::vector<Item> items = c.items();
             items[0].path = path;
             items[0].selected = true;
             c.set_items(std::move(items));
-            s.m_cats = {std::move(c)};
+            ScanSessionTestAccess::set_categories(s, {std::move(c)});
         }
         m_app.start_deletion();
-        while (s.m_worker_running.load())
+        while (s.worker_running())
             std::this_thread::yield();
         m_app.on_poll();
         EXPECT_EQ(m_app.announced_count(), 2u) << path << ": " << m_app.last_announcement();

@@ -2,6 +2,7 @@
 // lookup, a repaint) is recorded instead of done, so the flow needs no App and no display.
 
 #include "actions.h"
+#include "session_access.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ class actions_test : public ::testing::Test {
         setenv("XDG_CONFIG_HOME", m_config.path().c_str(), 1);
         I18n::instance().set_language("en");
         SettingsStore::instance().mutable_get() = Settings{};
-        m_port.session().m_cats = {category("a", GroupKind::Ides, nullptr, {10, 20})};
+        ScanSessionTestAccess::set_categories(m_port.session(),
+                                              {category("a", GroupKind::Ides, nullptr, {10, 20})});
     }
     void TearDown() override { SettingsStore::instance().mutable_get() = Settings{}; }
 
@@ -65,10 +67,7 @@ class actions_test : public ::testing::Test {
 
 TEST_F(actions_test, only_the_confirmations_delete_button_asks_the_port_to_delete) {
     ViewState& v = m_port.view();
-    {
-        std::lock_guard<std::mutex> lock(m_port.session().m_mutex);
-        m_port.session().m_cats[0].toggle(1);
-    }
+    m_port.session().toggle_item(m_port.session().category_id(0), 1);
     actions::perform(m_port, Act::Clean, 0, false);
     ASSERT_EQ(v.m_overlay, Overlay::Dialog);
     EXPECT_EQ(m_port.deletions, 0);

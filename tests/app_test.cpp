@@ -2,6 +2,7 @@
 // that follows a deletion with failures.
 
 #include "app.h"
+#include "session_access.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -23,21 +24,16 @@ TEST(app_test, a_finished_deletion_with_failures_opens_the_dialog_once) {
     I18n::instance().set_language("en");
     App app;
     ScanSession& s = app.session();
-    {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        s.m_failed_paths = {"/x/a", "/x/b"};
-        s.m_failed_dialog_pending = true;
-    }
-    s.m_cleaning = true;
-    s.m_worker_running = true;
-    s.m_worker = std::thread([&s] { s.m_worker_running = false; });
-    while (s.m_worker_running.load())
+    ScanSessionTestAccess::set_failed(s, {"/x/a", "/x/b"});
+    ScanSessionTestAccess::set_cleaning(s, true);
+    ScanSessionTestAccess::start_worker(s, [] {});
+    while (s.worker_running())
         std::this_thread::yield();
     app.on_poll();
 
     const ViewState& v = app.view();
-    EXPECT_FALSE(s.m_cleaning);
-    EXPECT_FALSE(s.m_worker.joinable());
+    EXPECT_FALSE(s.cleaning());
+    EXPECT_FALSE(ScanSessionTestAccess::worker_exists(s));
     EXPECT_EQ(v.m_overlay, Overlay::Dialog);
     EXPECT_EQ(v.m_dialog_title, "Could not delete everything");
     EXPECT_EQ(v.m_dialog_message.rfind("2 items could not be deleted here.\n", 0), 0u);
@@ -47,8 +43,8 @@ TEST(app_test, a_finished_deletion_with_failures_opens_the_dialog_once) {
     EXPECT_FALSE(v.m_dialog_buttons[0].cancel);
     EXPECT_EQ(v.m_dialog_buttons[1].id, kDialogDismiss);
     EXPECT_TRUE(v.m_dialog_buttons[1].cancel);
-    EXPECT_FALSE(s.m_failed_dialog_pending);
-    EXPECT_EQ(s.m_failed_paths.size(), 2u);  // kept for the remove-by-hand list
+    EXPECT_FALSE(ScanSessionTestAccess::failed_dialog_pending(s));
+    EXPECT_EQ(s.failed_paths().size(), 2u);  // kept for the remove-by-hand list
 
     // The dialog is shown once: the next tick finds nothing pending.
     app.view().m_overlay = Overlay::None;
@@ -58,9 +54,8 @@ TEST(app_test, a_finished_deletion_with_failures_opens_the_dialog_once) {
     // A deletion without failures opens nothing.
     App quiet;
     ScanSession& q = quiet.session();
-    q.m_worker_running = true;
-    q.m_worker = std::thread([&q] { q.m_worker_running = false; });
-    while (q.m_worker_running.load())
+    ScanSessionTestAccess::start_worker(q, [] {});
+    while (q.worker_running())
         std::this_thread::yield();
     quiet.on_poll();
     EXPECT_EQ(quiet.view().m_overlay, Overlay::None);
@@ -75,26 +70,26 @@ TEST(app_test, quitting_starts_the_deletion_that_waits_for_the_scan) {
     Item item;
     item.path = "/nowhere/quit-test/item";
     item.name = "item";
-    s.m_cats.emplace_back(CategoryDef{});
-    s.m_cats.back().set_items({item});
-    s.m_cats.back().toggle(0);
+    std::vector<CatState> cats;
+    cats.emplace_back(CategoryDef{});
+    cats.back().set_items({item});
+    cats.back().toggle(0);
+    s.replace_model(std::move(cats));
     // A scan that runs until it is cancelled.
-    s.m_scanning = true;
-    s.m_worker_running = true;
-    s.m_worker = std::thread([&s] {
-        while (!s.m_cancel->load())
+    ScanSessionTestAccess::set_scanning(s, true);
+    ScanSessionTestAccess::start_worker(s, [&s] {
+        while (!s.cancelled())
             std::this_thread::yield();
-        s.m_worker_running = false;
     });
     ASSERT_TRUE(s.request_clean());
-    ASSERT_TRUE(s.m_clean_queued);
+    ASSERT_TRUE(s.clean_queued());
     app.quit();
-    EXPECT_FALSE(s.m_clean_queued);
-    EXPECT_FALSE(s.m_scanning);
-    EXPECT_TRUE(s.m_cleaning);
+    EXPECT_FALSE(s.clean_queued());
+    EXPECT_FALSE(s.scanning());
+    EXPECT_TRUE(s.cleaning());
     while (!s.poll().ended)
         std::this_thread::yield();
-    EXPECT_FALSE(s.m_cleaning);
+    EXPECT_FALSE(s.cleaning());
 }
 
 // Quitting while a deletion is stuck in a folder that stopped answering: the window goes, the
@@ -125,17 +120,16 @@ TEST(app_test, quitting_during_a_stuck_deletion_ends_the_process) {
             App app;
             ScanSession& s = app.session();
             {
-                std::lock_guard<std::mutex> lock(s.m_mutex);
                 CategoryDef def;
                 def.id = "pipCache";
-                s.m_cats.clear();
-                s.m_cats.emplace_back(def);
-                s.m_cats[0].set_items({Item{home / ".cache/pip", "pip", "", 0, 10, true},
-                                       Item{home / ".cache/yarn", "yarn", "", 0, 10, true}});
-                s.m_cats[0].toggle(0);
-                s.m_cats[0].toggle(1);
+                CatState pip(def);
+                pip.set_items({Item{home / ".cache/pip", "pip", "", 0, 10, true},
+                               Item{home / ".cache/yarn", "yarn", "", 0, 10, true}});
+                pip.toggle(0);
+                pip.toggle(1);
+                s.replace_model({std::move(pip)});
             }
-            s.m_clean_item_deadline = 5.0;
+            ScanSessionTestAccess::set_item_deadline(s, 5.0);
             app.start_deletion();
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (first.held() == 0 && std::chrono::steady_clock::now() < give_up)
@@ -143,7 +137,7 @@ TEST(app_test, quitting_during_a_stuck_deletion_ends_the_process) {
             CHILD_CHECK(first.held() > 0);
             app.quit();
             CHILD_CHECK(app.quitting());
-            while (s.m_worker_running.load())
+            while (s.worker_running())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             CHILD_CHECK(second.held() == 0);
             CHILD_CHECK(first.running());

@@ -15,6 +15,7 @@
 #include "i18n.h"
 #include "measure.h"
 #include "scan_session.h"
+#include "session_access.h"
 #include "test_support.h"
 
 using test_support::TempDir;
@@ -32,7 +33,7 @@ void fill(const std::string& dir, int files, int bytes) {
 ScanSession::Finished finish(ScanSession& s) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     ScanSession::Finished f;
-    while ((s.m_scanning || s.m_cleaning) && std::chrono::steady_clock::now() < give_up) {
+    while ((s.scanning() || s.cleaning()) && std::chrono::steady_clock::now() < give_up) {
         const ScanSession::Finished now = s.poll();
         if (now.ended) f = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -42,12 +43,12 @@ ScanSession::Finished finish(ScanSession& s) {
 
 // Ticks the items of category `id` whose name is in `names`.
 void tick(ScanSession& s, const std::string& id, const std::vector<std::string>& names) {
-    std::lock_guard<std::mutex> lock(s.m_mutex);
-    CatState* c = model::find(s.m_cats, id);
+    const std::vector<CatState> cats = s.categories();
+    const CatState* c = model::find(cats, id);
     ASSERT_TRUE(c) << id;
     for (size_t i = 0; i < c->items().size(); ++i) {
         for (const std::string& n : names) {
-            if (c->items()[i].name == n) c->toggle(static_cast<int64_t>(i));
+            if (c->items()[i].name == n) s.toggle_item(id, static_cast<int64_t>(i));
         }
     }
 }
@@ -85,9 +86,9 @@ TEST_F(cleaning_test, ticked_items_in_three_categories_are_deleted_and_leave_the
     tick(m_s, "cargoRegistry", {"cache"});
     int64_t size = 0;
     {
-        std::lock_guard<std::mutex> lock(m_s.m_mutex);
-        EXPECT_EQ(model::selected_count(m_s.m_cats), 3);
-        size = model::selected_size(m_s.m_cats);
+        const std::vector<CatState> cats = m_s.categories();
+        EXPECT_EQ(model::selected_count(cats), 3);
+        size = model::selected_size(cats);
     }
     EXPECT_GT(size, 0);
 
@@ -101,14 +102,15 @@ TEST_F(cleaning_test, ticked_items_in_three_categories_are_deleted_and_leave_the
     // What was not ticked is all there.
     EXPECT_TRUE(fs::exists(m_home / ".gradle/caches/jars-9/f0"));
     EXPECT_TRUE(fs::exists(m_home / ".cargo/registry/index/f0"));
-    std::lock_guard<std::mutex> lock(m_s.m_mutex);
-    EXPECT_EQ(model::selected_count(m_s.m_cats), 0);
-    EXPECT_TRUE(model::find(m_s.m_cats, "pipCache")->items().empty());
-    EXPECT_EQ(model::find(m_s.m_cats, "gradleCaches")->items().size(), 1u);
-    EXPECT_EQ(m_s.m_freed_bytes, size);
-    EXPECT_EQ(m_s.m_status_message, fmt::bytes(size) + " freed");
-    EXPECT_FALSE(m_s.m_status_is_failure);
-    EXPECT_TRUE(m_s.m_manual.empty());
+    const std::vector<CatState> cats = m_s.categories();
+    const std::vector<Item> manual = m_s.manual();
+    EXPECT_EQ(model::selected_count(cats), 0);
+    EXPECT_TRUE(model::find(cats, "pipCache")->items().empty());
+    EXPECT_EQ(model::find(cats, "gradleCaches")->items().size(), 1u);
+    EXPECT_EQ(m_s.freed_bytes(), size);
+    EXPECT_EQ(m_s.status_message(), fmt::bytes(size) + " freed");
+    EXPECT_FALSE(m_s.status_is_failure());
+    EXPECT_TRUE(manual.empty());
 }
 
 // The JetBrains logs are the log folders inside the version folders of the JetBrains caches:
@@ -125,14 +127,14 @@ TEST_F(cleaning_test, deleting_an_outer_item_takes_the_ticked_inner_one_with_it)
     scan();
     int64_t outer = 0;
     {
-        std::lock_guard<std::mutex> lock(m_s.m_mutex);
-        const CatState* caches = model::find(m_s.m_cats, "jetbrainsCaches");
-        const CatState* logs = model::find(m_s.m_cats, "jetbrainsLogs");
+        const std::vector<CatState> cats = m_s.categories();
+        const CatState* caches = model::find(cats, "jetbrainsCaches");
+        const CatState* logs = model::find(cats, "jetbrainsLogs");
         ASSERT_TRUE(caches && logs);
         ASSERT_EQ(logs->items().size(), 2u);
         EXPECT_GT(logs->total_size(), 0);
         // Every byte lies in the caches' version folders: the logs add nothing to the whole.
-        EXPECT_EQ(model::total_reclaimable(m_s.m_cats), caches->total_size());
+        EXPECT_EQ(model::total_reclaimable(cats), caches->total_size());
         for (const Item& it : caches->items()) {
             if (it.name == "IntelliJIdea2024.1") outer = it.size;
         }
@@ -141,9 +143,9 @@ TEST_F(cleaning_test, deleting_an_outer_item_takes_the_ticked_inner_one_with_it)
     tick(m_s, "jetbrainsCaches", {"IntelliJIdea2024.1"});
     tick(m_s, "jetbrainsLogs", {"IntelliJIdea2024.1"});
     {
-        std::lock_guard<std::mutex> lock(m_s.m_mutex);
-        EXPECT_EQ(model::selected_count(m_s.m_cats), 2);
-        EXPECT_EQ(model::selected_size(m_s.m_cats), outer);
+        const std::vector<CatState> cats = m_s.categories();
+        EXPECT_EQ(model::selected_count(cats), 2);
+        EXPECT_EQ(model::selected_size(cats), outer);
     }
 
     ASSERT_TRUE(m_s.start_clean());
@@ -152,17 +154,18 @@ TEST_F(cleaning_test, deleting_an_outer_item_takes_the_ticked_inner_one_with_it)
     EXPECT_EQ(f.failures_to_show, 0u);
     EXPECT_FALSE(fs::exists(jb + "/IntelliJIdea2024.1"));
     EXPECT_TRUE(fs::exists(jb + "/PyCharm2023.3/log/f0"));
-    EXPECT_EQ(m_s.m_clean_done.load(), m_s.m_clean_total.load());
-    std::lock_guard<std::mutex> lock(m_s.m_mutex);
-    EXPECT_TRUE(m_s.m_failed_paths.empty());
-    EXPECT_TRUE(m_s.m_manual.empty());
-    EXPECT_EQ(m_s.m_freed_bytes, outer);
-    EXPECT_EQ(m_s.m_status_message, fmt::bytes(outer) + " freed");
-    const CatState* logs = model::find(m_s.m_cats, "jetbrainsLogs");
+    EXPECT_EQ(ScanSessionTestAccess::clean_done(m_s), ScanSessionTestAccess::clean_total(m_s));
+    const std::vector<CatState> cats = m_s.categories();
+    const std::vector<Item> manual = m_s.manual();
+    EXPECT_TRUE(m_s.failed_paths().empty());
+    EXPECT_TRUE(manual.empty());
+    EXPECT_EQ(m_s.freed_bytes(), outer);
+    EXPECT_EQ(m_s.status_message(), fmt::bytes(outer) + " freed");
+    const CatState* logs = model::find(cats, "jetbrainsLogs");
     ASSERT_EQ(logs->items().size(), 1u);
     EXPECT_EQ(logs->items()[0].name, "PyCharm2023.3");
-    EXPECT_EQ(model::find(m_s.m_cats, "jetbrainsCaches")->items().size(), 1u);
-    EXPECT_EQ(model::selected_count(m_s.m_cats), 0);
+    EXPECT_EQ(model::find(cats, "jetbrainsCaches")->items().size(), 1u);
+    EXPECT_EQ(model::selected_count(cats), 0);
 }
 
 // Deleting a log folder alone leaves its version folder listed, smaller by the log's size, and
@@ -177,10 +180,10 @@ TEST_F(cleaning_test, deleting_an_inner_item_alone_leaves_the_outer_one_smaller)
     scan();
     int64_t outer = 0, inner = 0, total = 0;
     {
-        std::lock_guard<std::mutex> lock(m_s.m_mutex);
-        outer = model::find(m_s.m_cats, "jetbrainsCaches")->total_size();
-        inner = model::find(m_s.m_cats, "jetbrainsLogs")->total_size();
-        total = model::total_reclaimable(m_s.m_cats);
+        const std::vector<CatState> cats = m_s.categories();
+        outer = model::find(cats, "jetbrainsCaches")->total_size();
+        inner = model::find(cats, "jetbrainsLogs")->total_size();
+        total = model::total_reclaimable(cats);
     }
     ASSERT_GT(inner, 0);
     ASSERT_GT(outer, inner);
@@ -189,13 +192,13 @@ TEST_F(cleaning_test, deleting_an_inner_item_alone_leaves_the_outer_one_smaller)
     EXPECT_EQ(finish(m_s).failures_to_show, 0u);
     EXPECT_FALSE(fs::exists(jb + "/IntelliJIdea2024.1/log"));
     EXPECT_TRUE(fs::exists(jb + "/IntelliJIdea2024.1/caches/f0"));
-    std::lock_guard<std::mutex> lock(m_s.m_mutex);
-    const CatState* caches = model::find(m_s.m_cats, "jetbrainsCaches");
+    const std::vector<CatState> cats = m_s.categories();
+    const CatState* caches = model::find(cats, "jetbrainsCaches");
     ASSERT_EQ(caches->items().size(), 1u);
     EXPECT_EQ(caches->items()[0].size, outer - inner);
-    EXPECT_TRUE(model::find(m_s.m_cats, "jetbrainsLogs")->items().empty());
-    EXPECT_EQ(model::total_reclaimable(m_s.m_cats), total - inner);
-    EXPECT_EQ(m_s.m_status_message, fmt::bytes(inner) + " freed");
+    EXPECT_TRUE(model::find(cats, "jetbrainsLogs")->items().empty());
+    EXPECT_EQ(model::total_reclaimable(cats), total - inner);
+    EXPECT_EQ(m_s.status_message(), fmt::bytes(inner) + " freed");
 }
 
 TEST_F(cleaning_test, confirming_while_a_scan_runs_deletes_nothing) {
@@ -203,15 +206,15 @@ TEST_F(cleaning_test, confirming_while_a_scan_runs_deletes_nothing) {
     scan();
     tick(m_s, "pipCache", {"pip"});
     // A worker still there (a scan, or one the poll has not joined): nothing is started.
-    m_s.m_worker_running = true;
-    m_s.m_worker = std::thread([this] {
-        while (m_s.m_worker_running.load())
+    std::atomic<bool> release{false};
+    ScanSessionTestAccess::start_worker(m_s, [&release] {
+        while (!release.load())
             std::this_thread::yield();
     });
     EXPECT_FALSE(m_s.start_clean());
-    EXPECT_FALSE(m_s.m_cleaning);
-    m_s.m_worker_running = false;
-    m_s.m_worker.join();
+    EXPECT_FALSE(m_s.cleaning());
+    release.store(true);
+    ScanSessionTestAccess::join_worker(m_s);
     EXPECT_TRUE(fs::exists(m_home / ".cache/pip/http/f0"));
 }
 
@@ -223,12 +226,14 @@ TEST_F(cleaning_test, protected_ticks_are_unticked_and_named_with_their_reason) 
     scan();
     {
         // Items the guard refuses: the home's own folders.
-        std::lock_guard<std::mutex> lock(m_s.m_mutex);
-        CatState* pip = model::find(m_s.m_cats, "pipCache");
-        pip->set_items({Item{m_home / "Documents", "Documents", "", 0, 100, true},
-                        Item{m_home.path(), "home", "", 0, 100, true}});
-        pip->select_all_safe();
-        m_s.m_status_message = "earlier";
+        ScanSessionTestAccess::edit_model(
+            m_s, [&](std::vector<CatState>& cats, std::vector<Item>&) {
+                CatState* pip = model::find(cats, "pipCache");
+                pip->set_items({Item{m_home / "Documents", "Documents", "", 0, 100, true},
+                                Item{m_home.path(), "home", "", 0, 100, true}});
+                pip->select_all_safe();
+            });
+        ScanSessionTestAccess::set_outcome(m_s, "earlier", false);
     }
     ASSERT_TRUE(m_s.start_clean());
     const ScanSession::Finished f = finish(m_s);
@@ -238,12 +243,13 @@ TEST_F(cleaning_test, protected_ticks_are_unticked_and_named_with_their_reason) 
     EXPECT_EQ(f.refused[0].reason, "Protected system location");
     EXPECT_EQ(f.refused[1].path, m_home.path());
     EXPECT_TRUE(fs::exists(m_home / "Documents/letters/f0"));
-    std::lock_guard<std::mutex> lock(m_s.m_mutex);
-    EXPECT_EQ(m_s.m_status_message, "2 items were not deleted: they lie in protected places");
-    EXPECT_TRUE(m_s.m_status_is_failure);
-    EXPECT_TRUE(m_s.m_manual.empty());
-    EXPECT_EQ(model::selected_count(m_s.m_cats), 0);
-    EXPECT_TRUE(m_s.m_refused.empty());  // taken by the poll
+    const std::vector<CatState> cats = m_s.categories();
+    const std::vector<Item> manual = m_s.manual();
+    EXPECT_EQ(m_s.status_message(), "2 items were not deleted: they lie in protected places");
+    EXPECT_TRUE(m_s.status_is_failure());
+    EXPECT_TRUE(manual.empty());
+    EXPECT_EQ(model::selected_count(cats), 0);
+    EXPECT_EQ(ScanSessionTestAccess::refused_count(m_s), 0u);  // taken by the poll
 }
 
 // A mount point and a protected folder reached through a bind mount of the home, ticked beside
@@ -267,12 +273,14 @@ TEST_F(cleaning_test, a_ticked_mount_point_and_a_bound_protected_folder_are_refu
     const std::string mnt = m_home / "mnt";
     const std::string alias_docs = other / "alias/Documents";
     {
-        std::lock_guard<std::mutex> lock(m_s.m_mutex);
-        CatState* pip = model::find(m_s.m_cats, "pipCache");
-        pip->set_items({Item{m_home / ".cache/pip", "pip", "", 0, 200, true},
-                        Item{mnt, "mnt", "", 0, 300, true},
-                        Item{alias_docs, "Documents", "", 0, 400, true}});
-        pip->select_all_safe();
+        ScanSessionTestAccess::edit_model(
+            m_s, [&](std::vector<CatState>& cats, std::vector<Item>&) {
+                CatState* pip = model::find(cats, "pipCache");
+                pip->set_items({Item{m_home / ".cache/pip", "pip", "", 0, 200, true},
+                                Item{mnt, "mnt", "", 0, 300, true},
+                                Item{alias_docs, "Documents", "", 0, 400, true}});
+                pip->select_all_safe();
+            });
     }
     ASSERT_TRUE(m_s.start_clean());
     const ScanSession::Finished f = finish(m_s);
@@ -286,13 +294,14 @@ TEST_F(cleaning_test, a_ticked_mount_point_and_a_bound_protected_folder_are_refu
     EXPECT_TRUE(fs::exists(m_home / "mnt/keep"));
     EXPECT_TRUE(fs::exists(m_home / "Documents/letters/f0"));
     {
-        std::lock_guard<std::mutex> lock(m_s.m_mutex);
-        EXPECT_EQ(m_s.m_status_message, I18n::instance().trf("%s freed", fmt::bytes(200).c_str()));
-        EXPECT_EQ(m_s.m_freed_bytes, 200);
-        EXPECT_TRUE(m_s.m_manual.empty());
-        EXPECT_TRUE(m_s.m_failed_paths.empty());
-        EXPECT_EQ(model::selected_count(m_s.m_cats), 0);
-        EXPECT_EQ(model::find(m_s.m_cats, "pipCache")->items().size(), 2u);
+        const std::vector<CatState> cats = m_s.categories();
+        const std::vector<Item> manual = m_s.manual();
+        EXPECT_EQ(m_s.status_message(), I18n::instance().trf("%s freed", fmt::bytes(200).c_str()));
+        EXPECT_EQ(m_s.freed_bytes(), 200);
+        EXPECT_TRUE(manual.empty());
+        EXPECT_TRUE(m_s.failed_paths().empty());
+        EXPECT_EQ(model::selected_count(cats), 0);
+        EXPECT_EQ(model::find(cats, "pipCache")->items().size(), 2u);
     }
     // Nothing ticked is left: pressing the button again starts nothing that could skip them.
     ASSERT_TRUE(m_s.start_clean());
@@ -317,21 +326,22 @@ TEST_F(cleaning_test, a_partly_removed_folder_is_measured_again) {
         tick(s, "pipCache", {"pip"});
         int64_t before = 0;
         {
-            std::lock_guard<std::mutex> lock(s.m_mutex);
-            before = model::find(s.m_cats, "pipCache")->items().at(0).size;
+            const std::vector<CatState> cats = s.categories();
+            before = model::find(cats, "pipCache")->items().at(0).size;
         }
         CHILD_CHECK(before > 160000);
-        s.do_clean();
+        ScanSessionTestAccess::run_clean(s);
         const scanner::Measure left = scanner::measure(m_home / ".cache/pip", nullptr);
         CHILD_CHECK(left.bytes > 0 && left.bytes < 20000);
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        const CatState* pip = model::find(s.m_cats, "pipCache");
+        const std::vector<CatState> cats = s.categories();
+        const std::vector<Item> manual = s.manual();
+        const CatState* pip = model::find(cats, "pipCache");
         CHILD_CHECK(pip->items().size() == 1);
         CHILD_CHECK(pip->items()[0].size == left.bytes);
         CHILD_CHECK(pip->total_size() == left.bytes);
-        CHILD_CHECK(model::selected_size(s.m_cats) == left.bytes);
-        CHILD_CHECK(s.m_manual.size() == 1);
-        CHILD_CHECK(s.m_manual[0].size == left.bytes);
+        CHILD_CHECK(model::selected_size(cats) == left.bytes);
+        CHILD_CHECK(manual.size() == 1);
+        CHILD_CHECK(manual[0].size == left.bytes);
         return 0;
     });
     EXPECT_EQ(rc, 0);
@@ -356,19 +366,20 @@ TEST_F(cleaning_test, the_same_item_failing_twice_is_listed_once_with_its_first_
         finish(s);
         tick(s, "pipCache", {"pip"});
         tick(s, "yarnCache", {"yarn"});
-        s.do_clean();
+        ScanSessionTestAccess::run_clean(s);
+        CHILD_CHECK(s.status_message() == "1 item could not be deleted here.");
+        CHILD_CHECK(s.status_is_failure());
         {
-            std::lock_guard<std::mutex> lock(s.m_mutex);
-            CHILD_CHECK(s.m_manual.size() == 1);
-            CHILD_CHECK(s.m_manual[0].path == m_home / ".cache/pip");
-            CHILD_CHECK(s.m_manual[0].detail == "The item could not be deleted");
-            CHILD_CHECK(!s.m_manual[0].selected);
-            CHILD_CHECK(s.m_failed_dialog_pending);
-            CHILD_CHECK(s.m_status_message == "1 item could not be deleted here.");
-            CHILD_CHECK(s.m_status_is_failure);
-            CHILD_CHECK(model::find(s.m_cats, "pipCache")->items().size() == 1);
-            CHILD_CHECK(model::find(s.m_cats, "pipCache")->selected_count() == 1);
-            CHILD_CHECK(model::find(s.m_cats, "yarnCache")->items().empty());
+            const std::vector<CatState> cats = s.categories();
+            const std::vector<Item> manual = s.manual();
+            CHILD_CHECK(manual.size() == 1);
+            CHILD_CHECK(manual[0].path == m_home / ".cache/pip");
+            CHILD_CHECK(manual[0].detail == "The item could not be deleted");
+            CHILD_CHECK(!manual[0].selected);
+            CHILD_CHECK(ScanSessionTestAccess::failed_dialog_pending(s));
+            CHILD_CHECK(model::find(cats, "pipCache")->items().size() == 1);
+            CHILD_CHECK(model::find(cats, "pipCache")->selected_count() == 1);
+            CHILD_CHECK(model::find(cats, "yarnCache")->items().empty());
         }
         CHILD_CHECK(!std::filesystem::exists(m_home / ".cache/yarn"));
         // Fails again, now for another reason: the remove-by-hand list keeps the first.
@@ -378,9 +389,9 @@ TEST_F(cleaning_test, the_same_item_failing_twice_is_listed_once_with_its_first_
                                                {m_home / ".cache/pip"},
                                                {"No access from inside this app"}},
                        0);
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        CHILD_CHECK(s.m_manual.size() == 1);
-        CHILD_CHECK(s.m_manual[0].detail == "The item could not be deleted");
+        const std::vector<Item> manual = s.manual();
+        CHILD_CHECK(manual.size() == 1);
+        CHILD_CHECK(manual[0].detail == "The item could not be deleted");
         return 0;
     });
     EXPECT_EQ(rc, 0);
@@ -390,24 +401,25 @@ TEST_F(cleaning_test, a_failure_without_its_own_reason_takes_the_overall_one) {
     ScanSession s;
     CategoryDef def;
     def.id = "pipCache";
-    s.m_cats.emplace_back(def);
-    s.m_cats[0].set_items({Item{"/x/a", "a", "where", 0, 10, true},
-                           Item{"/x/b", "b", "where", 0, 20, true},
-                           Item{"/x/c", "c", "where", 0, 30, true}});
+    CatState pip(def);
+    pip.set_items({Item{"/x/a", "a", "where", 0, 10, true}, Item{"/x/b", "b", "where", 0, 20, true},
+                   Item{"/x/c", "c", "where", 0, 30, true}});
+    s.replace_model({std::move(pip)});
     s.apply_result(shell_ops::DeleteResult{{"/x/c"},
                                            "Read-only location",
                                            2,
                                            {"/x/a", "/x/b", "/x/nowhere"},
                                            {"Protected system location"}},
                    60);
-    std::lock_guard<std::mutex> lock(s.m_mutex);
-    ASSERT_EQ(s.m_manual.size(), 2u);  // a path no category holds adds nothing
-    EXPECT_EQ(s.m_manual[0].detail, "Protected system location");
-    EXPECT_EQ(s.m_manual[1].detail, "Read-only location");
-    EXPECT_EQ(s.m_status_message, "3 items could not be deleted here.");
-    EXPECT_EQ(s.m_failed_paths.size(), 3u);
-    EXPECT_EQ(s.m_freed_bytes, 60);
-    EXPECT_EQ(s.m_cats[0].items().size(), 2u);  // the deleted one left, the failed ones stay
+    const std::vector<CatState> cats = s.categories();
+    const std::vector<Item> manual = s.manual();
+    ASSERT_EQ(manual.size(), 2u);  // a path no category holds adds nothing
+    EXPECT_EQ(manual[0].detail, "Protected system location");
+    EXPECT_EQ(manual[1].detail, "Read-only location");
+    EXPECT_EQ(s.status_message(), "3 items could not be deleted here.");
+    EXPECT_EQ(s.failed_paths().size(), 3u);
+    EXPECT_EQ(s.freed_bytes(), 60);
+    EXPECT_EQ(cats[0].items().size(), 2u);  // the deleted one left, the failed ones stay
 }
 
 // The status line counts the failed items in the language's plural forms, whatever reason the
@@ -430,7 +442,6 @@ TEST_F(cleaning_test, the_status_line_counts_the_failed_items) {
         ScanSession s;
         CategoryDef def;
         def.id = "pipCache";
-        s.m_cats.emplace_back(def);
         std::vector<Item> items;
         shell_ops::DeleteResult result;
         for (int i = 0; i < c.failed; ++i) {
@@ -441,13 +452,15 @@ TEST_F(cleaning_test, the_status_line_counts_the_failed_items) {
         }
         result.failed_count = c.failed;
         result.error = result.failed_reasons[0];
-        s.m_cats[0].set_items(std::move(items));
+        CatState pip(def);
+        pip.set_items(std::move(items));
+        s.replace_model({std::move(pip)});
         s.apply_result(result, 0);
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        EXPECT_EQ(s.m_status_message, c.line) << c.lang << " " << c.failed;
-        EXPECT_TRUE(s.m_status_is_failure);
-        ASSERT_EQ(s.m_manual.size(), static_cast<size_t>(c.failed));
-        for (const Item& it : s.m_manual)
+        const std::vector<Item> manual = s.manual();
+        EXPECT_EQ(s.status_message(), c.line) << c.lang << " " << c.failed;
+        EXPECT_TRUE(s.status_is_failure());
+        ASSERT_EQ(manual.size(), static_cast<size_t>(c.failed));
+        for (const Item& it : manual)
             EXPECT_EQ(it.detail, I18n::instance().tr("The item could not be deleted"));
     }
     I18n::instance().set_language("en");

@@ -25,6 +25,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "render_support.h"
+#include "session_access.h"
 
 using render_support::Rendered;
 
@@ -255,7 +256,7 @@ void check_button_rows(const Measure& measure, Faults& faults) {
 // A session with every category of the catalogue, each with two items and the first ticked, and
 // one item to remove by hand; `scanning` leaves every category (and the scan) still running.
 void fill(ScanSession& s, bool scanning) {
-    s.m_scanning = scanning;
+    ScanSessionTestAccess::set_scanning(s, scanning);
     for (const CategoryDef& d : catalog::all()) {
         CatState c(d);
         std::vector<Item> items(2);
@@ -269,12 +270,12 @@ void fill(ScanSession& s, bool scanning) {
         c.set_items(std::move(items));
         c.scanning = scanning;
         c.did_scan = !scanning;
-        s.m_cats.push_back(std::move(c));
+        ScanSessionTestAccess::add_category(s, std::move(c));
     }
     Item manual;
     manual.path = "/home/u/.cache/x";
     manual.name = "x";
-    s.m_manual.push_back(manual);
+    ScanSessionTestAccess::add_manual(s, manual);
 }
 
 // The texts of a frame in left-to-right coordinates.
@@ -316,6 +317,7 @@ void check_sidebar(const Rendered& r, bool rtl, const ScanSession& s, Faults& fa
     const std::vector<Painter::DrawnText> drawn = unmirrored_texts(r, rtl);
     const RectF side = r.sidebar;
     const double iw = side.w - 20;
+    const std::vector<CatState> cats = s.categories();
     int rows = 0;
     for (const HitTarget& t : r.targets) {
         double width = 0;
@@ -324,7 +326,7 @@ void check_sidebar(const Rendered& r, bool rtl, const ScanSession& s, Faults& fa
         } else if (t.act == Act::SelectManual) {
             width = iw - 90;
         } else if (t.act == Act::SelectCategory) {
-            const CatState& c = s.m_cats[static_cast<size_t>(t.index)];
+            const CatState& c = cats[static_cast<size_t>(t.index)];
             width = c.selected_count() > 0 ? iw - 85 : iw - 55;
         } else {
             continue;
@@ -333,7 +335,7 @@ void check_sidebar(const Rendered& r, bool rtl, const ScanSession& s, Faults& fa
         const RectF row = unmirrored(t.rect, rtl);
         check_column("sidebar row", drawn, row, row.x + 47, row.x + 47 + width, faults);
     }
-    if (rows < static_cast<int>(s.m_cats.size())) {
+    if (rows < static_cast<int>(cats.size())) {
         faults.push_back("sidebar: only " + std::to_string(rows) + " rows are shown");
     }
     // Headings lie between the rows; their titles start 35 in, where no row's text does.

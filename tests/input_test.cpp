@@ -2,6 +2,7 @@
 // keys and their Latin fallback, scrolling, and the command field inside the settings overlay.
 
 #include "input.h"
+#include "session_access.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,9 @@ class input_test : public ::testing::Test {
         I18n::instance().set_language("en");
         SettingsStore::instance().mutable_get() = Settings{};
         ScanSession& s = m_app.session();
-        s.m_cats = {category("a", GroupKind::Ides, nullptr, {10, 20, 30}),
-                    category("b", GroupKind::Ides, nullptr, {5})};
+        ScanSessionTestAccess::set_categories(
+            s, {category("a", GroupKind::Ides, nullptr, {10, 20, 30}),
+                category("b", GroupKind::Ides, nullptr, {5})});
     }
     void TearDown() override {
         SettingsStore::instance().mutable_get() = Settings{};
@@ -46,8 +48,7 @@ class input_test : public ::testing::Test {
         input::on_key(m_app, input::Key{keyval, state, keyval});
     }
     bool selected(size_t cat, size_t item) {
-        std::lock_guard<std::mutex> lock(m_app.session().m_mutex);
-        return m_app.session().m_cats[cat].items()[item].selected;
+        return m_app.session().categories()[cat].items()[item].selected;
     }
 
     TempDir m_config;
@@ -147,10 +148,9 @@ TEST_F(input_test, a_secondary_click_reveals_and_never_ticks) {
 
 TEST_F(input_test, the_confirmation_counts_every_category_and_the_dialog_buttons_act) {
     {
-        std::lock_guard<std::mutex> lock(m_app.session().m_mutex);
-        m_app.session().m_cats[0].toggle(0);
-        m_app.session().m_cats[0].toggle(2);
-        m_app.session().m_cats[1].toggle(0);
+        m_app.session().toggle_item(m_app.session().category_id(0), 0);
+        m_app.session().toggle_item(m_app.session().category_id(0), 2);
+        m_app.session().toggle_item(m_app.session().category_id(1), 0);
     }
     targets({{rect_of(0, 0, 10, 10), Act::Clean, 0}});
     click(5, 5);
@@ -171,9 +171,11 @@ TEST_F(input_test, the_confirmation_counts_every_category_and_the_dialog_buttons
     EXPECT_EQ(v.m_scroll, 0);
     // Nothing ticked: no dialog.
     {
-        std::lock_guard<std::mutex> lock(m_app.session().m_mutex);
-        for (CatState& c : m_app.session().m_cats)
-            c.select_none();
+        ScanSessionTestAccess::edit_model(m_app.session(),
+                                          [&](std::vector<CatState>& cats, std::vector<Item>&) {
+                                              for (CatState& c : cats)
+                                                  c.select_none();
+                                          });
     }
     targets({{rect_of(0, 0, 10, 10), Act::Clean, 0}});
     click(5, 5);
@@ -268,7 +270,7 @@ TEST_F(input_test, the_field_takes_keys_only_while_editing_in_the_settings_card)
     // Control+R types an r into the field instead of rescanning.
     input::on_key(m_app, input::Key{GDK_KEY_r, GDK_CONTROL_MASK, GDK_KEY_r});
     EXPECT_EQ(v.m_fm_text, "nemor");
-    EXPECT_FALSE(m_app.session().m_scanning);
+    EXPECT_FALSE(m_app.session().scanning());
     key(GDK_KEY_BackSpace);
     key(' ');
     key(GDK_KEY_quotedbl);  // refused
@@ -335,16 +337,16 @@ TEST_F(input_test, escape_commits_the_field_and_closes_the_overlay) {
 
 TEST_F(input_test, rescan_waits_for_no_worker_and_f5_does_nothing_while_deleting) {
     ScanSession& s = m_app.session();
-    s.m_cleaning = true;
+    ScanSessionTestAccess::set_cleaning(s, true);
     key(GDK_KEY_F5);
     input::on_key(m_app, input::Key{GDK_KEY_r, GDK_CONTROL_MASK, GDK_KEY_r});
-    EXPECT_FALSE(s.m_scanning);
+    EXPECT_FALSE(s.scanning());
     targets({{rect_of(0, 0, 10, 10), Act::Rescan, 0}});
     click(5, 5);
-    EXPECT_FALSE(s.m_scanning);
+    EXPECT_FALSE(s.scanning());
     {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        EXPECT_EQ(s.m_cats.size(), 2u);  // untouched: no scan rebuilt the list
+        const std::vector<CatState> cats = s.categories();
+        EXPECT_EQ(cats.size(), 2u);  // untouched: no scan rebuilt the list
     }
 }
 
@@ -377,10 +379,7 @@ TEST_F(input_test, the_wheel_over_the_toolbar_or_the_footer_scrolls_nothing) {
 TEST_F(input_test, a_deletion_running_or_waiting_is_never_offered_again_nor_dropped) {
     ScanSession& s = m_app.session();
     ViewState& v = m_app.view();
-    {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        s.m_cats[0].toggle(0);
-    }
+    s.toggle_item(s.category_id(0), 0);
     const auto asks = [&](bool by_key) {
         v.m_overlay = Overlay::None;
         if (by_key) {
@@ -391,19 +390,19 @@ TEST_F(input_test, a_deletion_running_or_waiting_is_never_offered_again_nor_drop
         }
         return v.m_overlay == Overlay::Dialog;
     };
-    s.m_cleaning = true;
+    ScanSessionTestAccess::set_cleaning(s, true);
     EXPECT_FALSE(asks(false));
     EXPECT_FALSE(asks(true));
-    s.m_cleaning = false;
+    ScanSessionTestAccess::set_cleaning(s, false);
 
     // A scan runs (as far as the interface knows; no worker is there to end it).
-    s.m_scanning = true;
+    ScanSessionTestAccess::set_scanning(s, true);
     ASSERT_TRUE(asks(true));
     targets({{rect_of(0, 0, 10, 10), Act::DialogButton, kDialogStartDeletion}});
     click(5, 5);
     EXPECT_EQ(v.m_overlay, Overlay::None);
-    EXPECT_TRUE(s.m_clean_queued);
-    EXPECT_FALSE(s.m_cleaning);
+    EXPECT_TRUE(s.clean_queued());
+    EXPECT_FALSE(s.cleaning());
     EXPECT_FALSE(asks(false));
     EXPECT_FALSE(asks(true));
     // The ticks the confirmation counted stay as they were.
@@ -419,14 +418,14 @@ TEST_F(input_test, a_deletion_running_or_waiting_is_never_offered_again_nor_drop
     EXPECT_FALSE(selected(0, 1));
     EXPECT_FALSE(selected(0, 2));
     // F5 and Control+R would rebuild the list, and its ticks, under the waiting deletion.
-    s.m_scanning = false;
+    ScanSessionTestAccess::set_scanning(s, false);
     key(GDK_KEY_F5);
     input::on_key(m_app, input::Key{GDK_KEY_r, GDK_CONTROL_MASK, GDK_KEY_r});
     targets({{rect_of(0, 0, 10, 10), Act::Rescan, 0}});
     click(5, 5);
-    EXPECT_FALSE(s.m_scanning);
+    EXPECT_FALSE(s.scanning());
     EXPECT_TRUE(selected(0, 0));
-    s.m_clean_queued = false;
+    ScanSessionTestAccess::set_clean_queued(s, false);
 }
 
 // A command of the user's that cannot run is named, with what is wrong with it, instead of a

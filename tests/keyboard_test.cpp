@@ -13,6 +13,7 @@
 #include "i18n.h"
 #include "input.h"
 #include "render_support.h"
+#include "session_access.h"
 #include "settings.h"
 #include "test_support.h"
 
@@ -50,8 +51,9 @@ class keyboard_test : public ::testing::Test {
         m_app.use_pango_context(render_support::offscreen_pango());
         ScanSession& s = m_app.session();
         // Sidebar: Java (gradle, 800 MB) above Python (pip, 3 items).
-        s.m_cats = {category("pipCache", GroupKind::Python, "pip cache", {300, 200, 100}),
-                    category("gradleCaches", GroupKind::Java, "Gradle caches", {800000000})};
+        ScanSessionTestAccess::set_categories(
+            s, {category("pipCache", GroupKind::Python, "pip cache", {300, 200, 100}),
+                category("gradleCaches", GroupKind::Java, "Gradle caches", {800000000})});
     }
     void TearDown() override {
         SettingsStore::instance().mutable_get() = Settings{};
@@ -115,8 +117,7 @@ class keyboard_test : public ::testing::Test {
         paint();
     }
     bool selected(size_t cat, size_t item) {
-        std::lock_guard<std::mutex> lock(m_app.session().m_mutex);
-        return m_app.session().m_cats[cat].items()[item].selected;
+        return m_app.session().categories()[cat].items()[item].selected;
     }
 
     TempDir m_config;
@@ -126,8 +127,8 @@ class keyboard_test : public ::testing::Test {
 
 TEST_F(keyboard_test, the_reading_order_in_both_directions) {
     {
-        std::lock_guard<std::mutex> lock(m_app.session().m_mutex);
-        m_app.session().m_cats[0].toggle(1);  // so that the footer's button is there
+        // So that the footer's button is there.
+        m_app.session().toggle_item(m_app.session().category_id(0), 1);
     }
     const std::vector<Stop> want = {
         {Act::Rescan, 0},         {Act::AppMenu, 0},        {Act::About, 0},
@@ -310,10 +311,11 @@ TEST_F(keyboard_test, arrows_move_within_lists_and_scroll_into_view) {
     ScanSession& s = m_app.session();
     for (int i = 0; i < 30; ++i) {
         const std::string id = "log" + std::to_string(i);
-        s.m_cats.push_back(category(id.c_str(), GroupKind::Logs, "A log", {1000 - i}));
+        ScanSessionTestAccess::add_category(
+            s, category(id.c_str(), GroupKind::Logs, "A log", {1000 - i}));
     }
     std::vector<int64_t> sizes(20, 5000);
-    s.m_cats.push_back(category("many", GroupKind::Logs, "Many", sizes));
+    ScanSessionTestAccess::add_category(s, category("many", GroupKind::Logs, "Many", sizes));
     paint();
     tab(4);
     EXPECT_EQ(focus(), (Stop{Act::SelectOverview, 0}));
@@ -344,8 +346,9 @@ TEST_F(keyboard_test, arrows_move_within_lists_and_scroll_into_view) {
     m_app.view().m_focus_visible = false;
     paint();
     {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        model::find(s.m_cats, "many")->toggle(0);
+        ScanSessionTestAccess::edit_model(s, [&](std::vector<CatState>& cats, std::vector<Item>&) {
+            model::find(cats, "many")->toggle(0);
+        });
     }
     paint();
     m_app.view().m_focus_act = Act::Clean;
@@ -366,7 +369,7 @@ TEST_F(keyboard_test, arrows_move_within_lists_and_scroll_into_view) {
     EXPECT_EQ(focus(), (Stop{Act::ToggleItem, 0}));
     EXPECT_EQ(m_app.view().m_scroll, 0);
     key(GDK_KEY_space);
-    EXPECT_FALSE(selected(s.m_cats.size() - 1, 0));
+    EXPECT_FALSE(selected(s.categories().size() - 1, 0));
 
     // The language grid: Right is the next language, Down the one three further on; right to
     // left, Right is the previous one.
@@ -392,8 +395,8 @@ TEST_F(keyboard_test, arrows_move_within_lists_and_scroll_into_view) {
 TEST_F(keyboard_test, a_key_on_a_focused_card_out_of_sight_only_brings_it_back) {
     ScanSession& s = m_app.session();
     std::vector<int64_t> sizes(20, 5000);
-    s.m_cats.push_back(category("many", GroupKind::Logs, "Many", sizes));
-    const size_t many = s.m_cats.size() - 1;
+    ScanSessionTestAccess::add_category(s, category("many", GroupKind::Logs, "Many", sizes));
+    const size_t many = s.categories().size() - 1;
     show_category("many");
     key(GDK_KEY_Tab);  // shows the focus
     // Card i spans 138 + 104 i - scroll to 96 below; the list shows from 138 to 646.
@@ -439,20 +442,19 @@ TEST_F(keyboard_test, a_focus_whose_element_is_gone_goes_to_the_nearest) {
     // Rescan turns into Cancel when a scan starts: the focus keeps its place in the toolbar.
     tab();
     EXPECT_EQ(focus(), (Stop{Act::Rescan, 0}));
-    s.m_scanning = true;
+    ScanSessionTestAccess::set_scanning(s, true);
     paint();
     EXPECT_EQ(focus(), (Stop{Act::CancelScan, 0}));
-    s.m_scanning = false;
+    ScanSessionTestAccess::set_scanning(s, false);
     paint();
     EXPECT_EQ(focus(), (Stop{Act::Rescan, 0}));
 
     // The third card's item goes: the card before it takes the focus.
     while (focus() != Stop{Act::ToggleItem, 2})
         tab();
-    {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        model::apply_deletion(s.m_cats, {"/nowhere/pipCache/2"});
-    }
+    ScanSessionTestAccess::edit_model(s, [&](std::vector<CatState>& cats, std::vector<Item>&) {
+        model::apply_deletion(cats, {"/nowhere/pipCache/2"});
+    });
     paint();
     EXPECT_EQ(focus(), (Stop{Act::ToggleItem, 1}));
     // The footer's button goes with the last tick: the last card before it takes the focus.
@@ -464,10 +466,9 @@ TEST_F(keyboard_test, a_focus_whose_element_is_gone_goes_to_the_nearest) {
     paint();
     EXPECT_EQ(focus(), (Stop{Act::ToggleItem, 1}));
     // A page left without cards: the page's last button.
-    {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        model::apply_deletion(s.m_cats, {"/nowhere/pipCache/0", "/nowhere/pipCache/1"});
-    }
+    ScanSessionTestAccess::edit_model(s, [&](std::vector<CatState>& cats, std::vector<Item>&) {
+        model::apply_deletion(cats, {"/nowhere/pipCache/0", "/nowhere/pipCache/1"});
+    });
     paint();
     EXPECT_EQ(focus(), (Stop{Act::RevealCategory, 0}));
 }
@@ -515,7 +516,7 @@ TEST_F(keyboard_test, shortcuts_with_their_latin_fallback) {
     key(GDK_KEY_Cyrillic_shorti, GDK_CONTROL_MASK, GDK_KEY_q);
     EXPECT_TRUE(m_app.quitting());
     EXPECT_EQ(m_app.view().m_fm_text, "nemo");
-    EXPECT_FALSE(s.m_scanning);
+    EXPECT_FALSE(s.scanning());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // both directions: what is registered where, what a user reads, and the colours of key elements.
 
 #include "page_category.h"
+#include "session_access.h"
 
 #include <gtest/gtest.h>
 
@@ -79,14 +80,16 @@ struct Fixture {
     ViewState view;
 
     explicit Fixture(std::vector<Item> items, bool did_scan = true, bool scanning = false) {
+        std::vector<CatState> cats;
         for (const char* id : {"other1", "other2", "page"}) {
-            session.m_cats.emplace_back(java_def(id));
-            session.m_cats.back().did_scan = true;
+            cats.emplace_back(java_def(id));
+            cats.back().did_scan = true;
         }
-        CatState& c = session.m_cats.back();
+        CatState& c = cats.back();
         c.set_items(std::move(items));
         c.did_scan = did_scan;
         c.scanning = scanning;
+        session.replace_model(std::move(cats));
         view.m_selection = "page";
     }
 };
@@ -446,7 +449,7 @@ TEST(page_category_test, unmeasured_items_show_an_ellipsis_while_scanning_then_n
         Language lang(rtl);
         for (const Case& c : cases) {
             Fixture fx(c.items);
-            fx.session.m_scanning = c.scan_running;
+            ScanSessionTestAccess::set_scanning(fx.session, c.scan_running);
             Rendered r(fx.view, fx.session, content_page, kW, kH, rtl);
             const std::string what = std::string(dir_name(rtl)) + " " + c.what;
             std::vector<std::string> sizes;
@@ -567,7 +570,7 @@ TEST(page_category_test, the_remove_by_hand_page_lists_each_item_with_its_button
             Item unmeasured = item("unmeasured", -1);
             Item wordy = item("wordy", 10);
             wordy.detail = long_reason;
-            fx.session.m_manual = {sized, unmeasured, wordy};
+            ScanSessionTestAccess::set_manual(fx.session, {sized, unmeasured, wordy});
             fx.view.m_selection = kManualPage;
             Rendered r(fx.view, fx.session, content_page, width, kH, rtl);
             const std::string what = std::string(dir_name(rtl)) + " " + std::to_string(width);
@@ -647,7 +650,7 @@ TEST(page_category_test, the_remove_by_hand_page_lists_each_item_with_its_button
 TEST(page_category_test, remove_by_hand_cards_outside_the_band_are_not_registered) {
     Fixture fx({});
     for (int i = 0; i < 30; ++i)
-        fx.session.m_manual.push_back(item("m" + std::to_string(i), 1));
+        ScanSessionTestAccess::add_manual(fx.session, item("m" + std::to_string(i), 1));
     fx.view.m_selection = kManualPage;
     fx.view.m_scroll = 74 * 10;
     Rendered r(fx.view, fx.session, content_page);
@@ -812,8 +815,7 @@ TEST(page_category_test, the_footer_status_line_is_the_last_deletion_or_the_tota
     };
     for (const Case& c : cases) {
         Fixture fx({item("x", 4096)});
-        fx.session.m_status_message = c.message;
-        fx.session.m_status_is_failure = c.failure;
+        ScanSessionTestAccess::set_outcome(fx.session, c.message, c.failure);
         Rendered r(fx.view, fx.session, footer_only);
         const Painter::DrawnText* total = r.text("found in total: 4 KB");
         EXPECT_EQ(total != nullptr, !c.shown) << c.message;
@@ -864,19 +866,19 @@ TEST(page_category_test, the_pages_and_the_footer_read_the_model_under_the_sessi
     // A worker keeps publishing as a scan and a deletion do; a read without the lock meets items
     // being freed, which the address sanitizer reports.
     Fixture fx(numbered(30));
-    fx.session.m_manual = numbered(5);
+    ScanSessionTestAccess::set_manual(fx.session, numbered(5));
     std::atomic<bool> stop{false};
     std::thread worker([&] {
         for (int round = 0; !stop.load(); ++round) {
-            {
-                std::lock_guard<std::mutex> lock(fx.session.m_mutex);
-                CatState& c = fx.session.m_cats.back();
-                c.set_items(numbered(20 + round % 15, round));
-                c.toggle(round % 7);
-                c.scanning = round % 3 == 0;
-                fx.session.m_manual = numbered(1 + round % 6);
-                fx.session.m_status_message = round % 2 ? "1 KB freed" : "";
-            }
+            ScanSessionTestAccess::edit_model(
+                fx.session, [&](std::vector<CatState>& cats, std::vector<Item>& manual) {
+                    CatState& c = cats.back();
+                    c.set_items(numbered(20 + round % 15, round));
+                    c.toggle(round % 7);
+                    c.scanning = round % 3 == 0;
+                    manual = numbered(1 + round % 6);
+                });
+            ScanSessionTestAccess::set_outcome(fx.session, round % 2 ? "1 KB freed" : "", false);
             // Room for the painter to take the lock between two publications.
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }

@@ -2,6 +2,7 @@
 // targets in both directions, scrolling, and the colours that mark state.
 
 #include "page_frame.h"
+#include "session_access.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -22,11 +23,14 @@ using render_support::category;
 
 // Three groups: IDEs (two categories), Java (one), JavaScript (one still waiting).
 void fill(ScanSession& s) {
-    s.m_cats.push_back(
-        category("jetbrainsCaches", GroupKind::Ides, "JetBrains caches", {3000000000, 20000}));
-    s.m_cats.push_back(category("vscodeCache", GroupKind::Ides, "VS Code — Cache", {5000}));
-    s.m_cats.push_back(category("gradleCaches", GroupKind::Java, "Gradle caches", {800000000}));
-    s.m_cats.push_back(category("npmCache", GroupKind::JavaScript, "npm cache", {}, false));
+    ScanSessionTestAccess::add_category(
+        s, category("jetbrainsCaches", GroupKind::Ides, "JetBrains caches", {3000000000, 20000}));
+    ScanSessionTestAccess::add_category(
+        s, category("vscodeCache", GroupKind::Ides, "VS Code — Cache", {5000}));
+    ScanSessionTestAccess::add_category(
+        s, category("gradleCaches", GroupKind::Java, "Gradle caches", {800000000}));
+    ScanSessionTestAccess::add_category(
+        s, category("npmCache", GroupKind::JavaScript, "npm cache", {}, false));
 }
 
 struct Expected {
@@ -112,8 +116,8 @@ TEST_F(page_frame_test, toolbar_and_sidebar_targets_in_both_directions) {
 TEST_F(page_frame_test, the_remove_by_hand_row_appears_with_its_badge) {
     ScanSession s;
     fill(s);
-    s.m_manual.push_back(Item{"/h/a", "a", "reason", 0, 10, true});
-    s.m_manual.push_back(Item{"/h/b", "b", "reason", 0, 10, true});
+    ScanSessionTestAccess::add_manual(s, Item{"/h/a", "a", "reason", 0, 10, true});
+    ScanSessionTestAccess::add_manual(s, Item{"/h/b", "b", "reason", 0, 10, true});
     ViewState v;
     v.m_selection = kManualPage;
     const Rendered r(v, s);
@@ -130,9 +134,9 @@ TEST_F(page_frame_test, the_remove_by_hand_row_appears_with_its_badge) {
 TEST_F(page_frame_test, rows_show_status_badges_and_the_selection_colour) {
     ScanSession s;
     fill(s);
-    s.m_cats[0].toggle(0);
-    s.m_cats[0].toggle(1);
-    s.m_scanning = true;
+    s.toggle_item(s.category_id(0), 0);
+    s.toggle_item(s.category_id(0), 1);
+    ScanSessionTestAccess::set_scanning(s, true);
     ViewState v;
     v.m_selection = "gradleCaches";
     const Rendered r(v, s);
@@ -157,8 +161,9 @@ TEST_F(page_frame_test, rows_show_status_badges_and_the_selection_colour) {
                           static_cast<uint32_t>(255 - (255 - (java & 0xFF)) * 0.16);
     EXPECT_TRUE(near(r.at(200, 254 + 40), tint, 3)) << std::hex << r.at(200, 294);
     // A category found empty disappears with its group; one waiting shows "scanning …".
-    s.m_scanning = false;
-    s.m_cats[3].did_scan = true;
+    ScanSessionTestAccess::set_scanning(s, false);
+    ScanSessionTestAccess::edit_model(
+        s, [&](std::vector<CatState>& cats, std::vector<Item>&) { cats[3].did_scan = true; });
     const Rendered done(v, s);
     EXPECT_FALSE(done.find(Act::SelectCategory, 3).size());
     EXPECT_FALSE(done.text("JAVASCRIPT & NODE"));
@@ -166,7 +171,7 @@ TEST_F(page_frame_test, rows_show_status_badges_and_the_selection_colour) {
 
 TEST_F(page_frame_test, a_deletion_shows_cancel_disabled_with_its_target_kept) {
     ScanSession s;
-    s.m_cleaning = true;
+    ScanSessionTestAccess::set_cleaning(s, true);
     ViewState v;
     const Rendered r(v, s);
     const std::vector<HitTarget> cancel = r.find(Act::CancelScan);
@@ -180,7 +185,8 @@ TEST_F(page_frame_test, scrolled_rows_register_only_while_they_show) {
     ScanSession s;
     for (int i = 0; i < 30; ++i) {
         const std::string id = "c" + std::to_string(i);
-        s.m_cats.push_back(category(id.c_str(), GroupKind::Logs, "A log", {1000 - i}));
+        ScanSessionTestAccess::add_category(
+            s, category(id.c_str(), GroupKind::Logs, "A log", {1000 - i}));
     }
     ViewState v;
     // The Overview row at 54, the Logs heading, rows from 130 every 46. Scrolled by 90, the
@@ -203,7 +209,8 @@ TEST_F(page_frame_test, scrolled_rows_register_only_while_they_show) {
 TEST_F(page_frame_test, toolbar_buttons_win_over_cards_scrolled_under_them) {
     ScanSession s;
     std::vector<int64_t> sizes(20, 1000);
-    s.m_cats.push_back(category("gradleCaches", GroupKind::Java, "Gradle caches", sizes));
+    ScanSessionTestAccess::add_category(
+        s, category("gradleCaches", GroupKind::Java, "Gradle caches", sizes));
     ViewState v;
     v.m_selection = "gradleCaches";
     v.m_scroll = 120;  // card 1 now spans the toolbar's height
@@ -228,14 +235,16 @@ TEST_F(page_frame_test, toolbar_buttons_win_over_cards_scrolled_under_them) {
 // and an item it never measured shows no size. While the scan runs they read "scanning …".
 TEST_F(page_frame_test, a_cancelled_scan_leaves_not_scanned_where_it_did_not_finish) {
     ScanSession s;
-    s.m_cats.push_back(category("pipCache", GroupKind::Python, "pip cache", {0}));  // done, 0 B
+    ScanSessionTestAccess::add_category(
+        s, category("pipCache", GroupKind::Python, "pip cache", {0}));  // done, 0 B
     CatState cut = category("gradleCaches", GroupKind::Java, "Gradle caches", {}, false);
     Item unmeasured;
     unmeasured.path = "/nowhere/gradleCaches/0";
     unmeasured.name = "modules-2";
     cut.set_items({unmeasured});
-    s.m_cats.push_back(cut);  // the one the cancel caught: listed, not measured
-    s.m_cats.push_back(category("npmCache", GroupKind::JavaScript, "npm cache", {}, false));
+    ScanSessionTestAccess::add_category(s, cut);  // the one the cancel caught: listed, not measured
+    ScanSessionTestAccess::add_category(
+        s, category("npmCache", GroupKind::JavaScript, "npm cache", {}, false));
     struct Case {
         const char* selection;
         const char* title;  // what the page says, "" for a list of cards
@@ -246,7 +255,7 @@ TEST_F(page_frame_test, a_cancelled_scan_leaves_not_scanned_where_it_did_not_fin
         {"gradleCaches", ""},
     };
     for (const bool scanning : {true, false}) {
-        s.m_scanning = scanning;
+        ScanSessionTestAccess::set_scanning(s, scanning);
         for (const Case& c : cases) {
             const std::string what = std::string(c.selection) + (scanning ? " scanning" : "");
             ViewState v;
@@ -307,11 +316,11 @@ TEST_F(page_frame_test, no_click_reaches_a_target_outside_the_band_it_shows_in) 
     ScanSession s;
     for (int i = 0; i < 8; ++i) {
         const std::string id = "c" + std::to_string(i);
-        s.m_cats.push_back(
-            category(id.c_str(), static_cast<GroupKind>(i % 8), "A category", {9000000 - i}));
+        ScanSessionTestAccess::add_category(
+            s, category(id.c_str(), static_cast<GroupKind>(i % 8), "A category", {9000000 - i}));
     }
     std::vector<int64_t> sizes(20, 1000);
-    s.m_cats.push_back(category("many", GroupKind::Java, "Many items", sizes));
+    ScanSessionTestAccess::add_category(s, category("many", GroupKind::Java, "Many items", sizes));
     struct Case {
         const char* what;
         const char* selection;
@@ -390,8 +399,9 @@ TEST_F(page_frame_test, no_click_reaches_a_target_outside_the_band_it_shows_in) 
 TEST_F(page_frame_test, frames_drawn_from_the_cache_are_the_frames_drawn_afresh) {
     ScanSession s;
     fill(s);
-    s.m_cats[0].toggle(0);
-    s.m_manual.push_back(Item{"/h/a", "a", "The item could not be deleted", 0, 10, true});
+    s.toggle_item(s.category_id(0), 0);
+    ScanSessionTestAccess::add_manual(
+        s, Item{"/h/a", "a", "The item could not be deleted", 0, 10, true});
     const auto all = [](Frame& f) { pages::draw_all(f); };
     for (const bool rtl : {false, true}) {
         I18n::instance().set_language(rtl ? "ar" : "en");
@@ -439,8 +449,8 @@ TEST_F(page_frame_test, group_headings_reach_three_to_one_against_the_sidebar) {
     ScanSession s;
     for (int32_t g = 0; g < static_cast<int32_t>(GroupKind::_Count); ++g) {
         const std::string id = "c" + std::to_string(g);
-        s.m_cats.push_back(
-            category(id.c_str(), static_cast<GroupKind>(g), "A category", {1000000 * (g + 1)}));
+        ScanSessionTestAccess::add_category(
+            s, category(id.c_str(), static_cast<GroupKind>(g), "A category", {1000000 * (g + 1)}));
     }
     for (const bool dark : {false, true}) {
         for (const bool rtl : {false, true}) {
@@ -489,7 +499,8 @@ TEST_F(page_frame_test, the_sidebar_shows_a_scroll_thumb_only_when_its_list_over
     ScanSession longer;
     for (int i = 0; i < 30; ++i) {
         const std::string id = "c" + std::to_string(i);
-        longer.m_cats.push_back(category(id.c_str(), GroupKind::Logs, "A log", {1000 - i}));
+        ScanSessionTestAccess::add_category(
+            longer, category(id.c_str(), GroupKind::Logs, "A log", {1000 - i}));
     }
     ScanSession shorter;
     fill(shorter);

@@ -4,6 +4,7 @@
 // worker publishes.
 
 #include "page_overview.h"
+#include "session_access.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +65,14 @@ CatState cat(const std::string& id, GroupKind g, const std::vector<int64_t>& siz
 // Three areas (IDEs 350 MB, JavaScript 200 MB, Java 100 MB) and four ranked categories; a
 // category without items and one whose only item is empty take part in neither.
 void fill_standard(ScanSession& s) {
-    s.m_cats = {
-        cat("jetbrains", GroupKind::Ides, {300 * MB}),
-        cat("gradle", GroupKind::Java, {100 * MB}),
-        cat("vscode", GroupKind::Ides, {50 * MB, -1}),
-        cat("pip", GroupKind::Python, {}),
-        cat("logs", GroupKind::Logs, {0}),
-        cat("npm", GroupKind::JavaScript, {200 * MB}),
-    };
+    ScanSessionTestAccess::set_categories(s, {
+                                                 cat("jetbrains", GroupKind::Ides, {300 * MB}),
+                                                 cat("gradle", GroupKind::Java, {100 * MB}),
+                                                 cat("vscode", GroupKind::Ides, {50 * MB, -1}),
+                                                 cat("pip", GroupKind::Python, {}),
+                                                 cat("logs", GroupKind::Logs, {0}),
+                                                 cat("npm", GroupKind::JavaScript, {200 * MB}),
+                                             });
 }
 
 // The content band as draw_all lays it out, the window filled, then the content page.
@@ -196,7 +197,9 @@ TEST(page_overview_test, hero_gradient_and_figures_in_both_directions) {
     // 40 MB that are not safe, and two ticked items, one of them not measured yet.
     std::vector<Item> items = {item("/home/u/a", 40 * MB, SafetyLevel::Caution, true),
                                item("/home/u/b", -1, SafetyLevel::Safe, true)};
-    s.m_cats[1].set_items(std::move(items));
+    ScanSessionTestAccess::edit_model(s, [&](std::vector<CatState>& cats, std::vector<Item>&) {
+        cats[1].set_items(std::move(items));
+    });
     ViewState v;
     const uint32_t from = rgb_of(kAccentFrom), to = rgb_of(kAccentTo);
     for (const bool rtl : {false, true}) {
@@ -281,7 +284,7 @@ TEST(page_overview_test, ring_colours_and_dimming_while_a_group_is_highlighted) 
 
 TEST(page_overview_test, a_single_area_is_a_full_ring_with_one_gap_at_twelve) {
     ScanSession s;
-    s.m_cats = {cat("projects", GroupKind::Projects, {1024 * MB})};
+    ScanSessionTestAccess::set_categories(s, {cat("projects", GroupKind::Projects, {1024 * MB})});
     ViewState v;
     const Rendered r = overview(v, s);
     const uint32_t colour = rgb_of(catalog::group_color(GroupKind::Projects));
@@ -327,8 +330,9 @@ double ink(const Rendered& r, int y, int x0, int x1, uint32_t fg) {
 TEST(page_overview_test, tiny_areas_keep_a_third_of_their_sweep_and_round_their_share) {
     ScanSession s;
     // Of 1000 MB, Logs hold exactly half a percent and Java 0.4 %.
-    s.m_cats = {cat("ides", GroupKind::Ides, {991 * MB}), cat("logs", GroupKind::Logs, {5 * MB}),
-                cat("java", GroupKind::Java, {4 * MB})};
+    ScanSessionTestAccess::set_categories(
+        s, {cat("ides", GroupKind::Ides, {991 * MB}), cat("logs", GroupKind::Logs, {5 * MB}),
+            cat("java", GroupKind::Java, {4 * MB})});
     ViewState v;
     const Rendered r = overview(v, s);
     EXPECT_NE(find_text(r, "99 %", Font::Caption), nullptr);
@@ -371,8 +375,9 @@ TEST(page_overview_test, an_item_inside_another_listed_item_is_counted_once) {
     CatState logs = cat("logs", GroupKind::Logs, {});
     logs.set_items({item("/home/u/.cache/JetBrains/Idea2024.1/log", 100 * MB),
                     item("/home/u/.npm/_logs/a.log", 20 * MB)});
-    s.m_cats = {std::move(logs), std::move(caches)};
-    model::link_nested(s.m_cats);
+    std::vector<CatState> cats = {std::move(logs), std::move(caches)};
+    model::link_nested(cats);
+    s.replace_model(std::move(cats));
     ViewState v;
     const Rendered r = overview(v, s);
     EXPECT_NE(find_text(r, fmt::bytes(320 * MB), Font::Hero), nullptr);
@@ -387,8 +392,8 @@ TEST(page_overview_test, only_the_eight_largest_categories_are_ranked) {
     ScanSession s;
     const int64_t sizes[] = {30, 90, 10, 70, 50, 80, 20, 60, 40};
     for (size_t i = 0; i < std::size(sizes); ++i) {
-        s.m_cats.push_back(
-            cat("c" + std::to_string(i), static_cast<GroupKind>(i % 8), {sizes[i] * MB}));
+        ScanSessionTestAccess::add_category(
+            s, cat("c" + std::to_string(i), static_cast<GroupKind>(i % 8), {sizes[i] * MB}));
     }
     ViewState v;
     const Rendered r = overview(v, s, false, 1200);
@@ -408,7 +413,8 @@ TEST(page_overview_test, only_the_eight_largest_categories_are_ranked) {
 TEST(page_overview_test, nothing_reclaimable_shows_the_scanning_or_the_empty_state) {
     ScanSession s;
     // Found but not measured yet: nothing counts.
-    s.m_cats = {cat("gradle", GroupKind::Java, {-1, -1}), cat("pip", GroupKind::Python, {0})};
+    ScanSessionTestAccess::set_categories(
+        s, {cat("gradle", GroupKind::Java, {-1, -1}), cat("pip", GroupKind::Python, {0})});
     const Palette pal = Palette::light();
     struct Case {
         bool scanning;
@@ -429,7 +435,7 @@ TEST(page_overview_test, nothing_reclaimable_shows_the_scanning_or_the_empty_sta
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        s.m_scanning = c.scanning;
+        ScanSessionTestAccess::set_scanning(s, c.scanning);
         ViewState v;
         v.m_scroll = 50;  // left from a longer page: nothing scrolls now
         const Rendered r = overview(v, s);
@@ -442,7 +448,7 @@ TEST(page_overview_test, nothing_reclaimable_shows_the_scanning_or_the_empty_sta
         EXPECT_TRUE(r.targets.empty());
         EXPECT_EQ(r.content_height, 600);
     }
-    s.m_scanning = false;
+    ScanSessionTestAccess::set_scanning(s, false);
 }
 
 TEST(page_overview_test, right_to_left_puts_the_chart_right_and_the_legend_left) {
@@ -543,7 +549,7 @@ TEST(page_overview_test, sizes_on_the_ring_stay_inside_their_slice_or_clear_of_t
     for (size_t k = 0; k < charts.size(); ++k) {
         ScanSession s;
         for (const auto& [group, size] : charts[k])
-            s.m_cats.push_back(cat(catalog::group_title(group), group, {size}));
+            ScanSessionTestAccess::add_category(s, cat(catalog::group_title(group), group, {size}));
         for (const bool rtl : {false, true}) {
             for (const bool dark : {false, true}) {
                 SCOPED_TRACE(testing::Message()
@@ -628,7 +634,8 @@ TEST(page_overview_test, the_largest_area_is_named_at_three_to_one_against_the_c
         const auto group = static_cast<GroupKind>(g);
         const GroupKind other = group == GroupKind::Ides ? GroupKind::Logs : GroupKind::Ides;
         ScanSession s;
-        s.m_cats = {cat("largest", group, {900 * MB}), cat("other", other, {100 * MB})};
+        ScanSessionTestAccess::set_categories(
+            s, {cat("largest", group, {900 * MB}), cat("other", other, {100 * MB})});
         for (const bool dark : {false, true}) {
             SCOPED_TRACE(testing::Message()
                          << catalog::group_title(group) << (dark ? " dark" : ""));
@@ -658,8 +665,10 @@ TEST(page_overview_test, painting_while_a_worker_publishes_reads_under_the_lock)
             std::vector<Item> items;
             for (int64_t k = 0; k < 1 + n % 5; ++k)
                 items.push_back(item("/home/u/w/" + std::to_string(k), (n % 7) * MB));
-            std::lock_guard<std::mutex> lock(s.m_mutex);
-            s.m_cats[3].set_items(std::move(items));
+            ScanSessionTestAccess::edit_model(s,
+                                              [&](std::vector<CatState>& cats, std::vector<Item>&) {
+                                                  cats[3].set_items(std::move(items));
+                                              });
             ++n;
         }
     });

@@ -14,6 +14,7 @@
 #include "i18n.h"
 #include "render_support.h"
 #include "scan_session.h"
+#include "session_access.h"
 #include "shell_ops.h"
 #include "test_support.h"
 
@@ -83,10 +84,9 @@ TEST_F(progress_test, the_deletion_counters_only_grow_and_reach_the_total) {
     items.push_back(home);
     c.set_items(std::move(items));
     ScanSession s;
-    s.m_cats.push_back(std::move(c));
+    ScanSessionTestAccess::add_category(s, std::move(c));
     // What an earlier deletion left is forgotten when the next one starts.
-    s.m_clean_done = 7;
-    s.m_clean_total = 9;
+    ScanSessionTestAccess::set_clean_progress(s, 7, 9);
 
     ASSERT_TRUE(s.start_clean());
     // Read as the paint reads them, from this thread, without the lock, while the worker runs.
@@ -94,9 +94,9 @@ TEST_F(progress_test, the_deletion_counters_only_grow_and_reach_the_total) {
     int64_t seen_total = 0;
     bool went_back = false, past_total = false, total_changed = false;
     int64_t samples = 0;
-    while (s.m_worker_running.load()) {
-        const int64_t done = s.m_clean_done.load();
-        const int64_t total = s.m_clean_total.load();
+    while (s.worker_running()) {
+        const int64_t done = ScanSessionTestAccess::clean_done(s);
+        const int64_t total = ScanSessionTestAccess::clean_total(s);
         went_back = went_back || done < last_done;
         if (total > 0) {
             past_total = past_total || done > total;
@@ -110,8 +110,8 @@ TEST_F(progress_test, the_deletion_counters_only_grow_and_reach_the_total) {
     EXPECT_FALSE(went_back);
     EXPECT_FALSE(past_total);
     EXPECT_FALSE(total_changed);
-    EXPECT_EQ(s.m_clean_total.load(), 301);
-    EXPECT_EQ(s.m_clean_done.load(), 301);
+    EXPECT_EQ(ScanSessionTestAccess::clean_total(s), 301);
+    EXPECT_EQ(ScanSessionTestAccess::clean_done(s), 301);
 
     // While the session still counts as cleaning (the poll has not joined it yet), the footer
     // shows the whole count and a full bar.
@@ -127,7 +127,7 @@ TEST_F(progress_test, the_deletion_counters_only_grow_and_reach_the_total) {
         << std::hex << r.at(bar_end, bar_y);
 
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (s.m_cleaning && std::chrono::steady_clock::now() < give_up)
+    while (s.cleaning() && std::chrono::steady_clock::now() < give_up)
         s.poll();
     EXPECT_FALSE(fs::exists(root + "/d0"));
     EXPECT_FALSE(fs::exists(root + "/d299"));
@@ -139,9 +139,8 @@ TEST_F(progress_test, the_deletion_counters_only_grow_and_reach_the_total) {
 
 TEST_F(progress_test, the_footer_counts_items_in_the_language_s_marks) {
     ScanSession s;
-    s.m_cleaning = true;
-    s.m_clean_total = 3000;
-    s.m_clean_done = 120;
+    ScanSessionTestAccess::set_cleaning(s, true);
+    ScanSessionTestAccess::set_clean_progress(s, 120, 3000);
     const ViewState v;
     const struct {
         const char* lang;
@@ -169,13 +168,15 @@ TEST_F(progress_test, the_footer_counts_items_in_the_language_s_marks) {
 
 TEST_F(progress_test, the_scan_shows_its_categories_done_in_the_toolbar_and_the_overview_row) {
     ScanSession s;
-    s.m_cats.push_back(category("a", GroupKind::Logs, nullptr, {1 << 20}, true));
-    s.m_cats.push_back(category("b", GroupKind::Logs, nullptr, {512 << 10}, true));
-    s.m_cats.push_back(category("c", GroupKind::Logs, nullptr, {}, false));
-    s.m_cats.push_back(category("d", GroupKind::Logs, nullptr, {}, false));
+    ScanSessionTestAccess::add_category(s,
+                                        category("a", GroupKind::Logs, nullptr, {1 << 20}, true));
+    ScanSessionTestAccess::add_category(s,
+                                        category("b", GroupKind::Logs, nullptr, {512 << 10}, true));
+    ScanSessionTestAccess::add_category(s, category("c", GroupKind::Logs, nullptr, {}, false));
+    ScanSessionTestAccess::add_category(s, category("d", GroupKind::Logs, nullptr, {}, false));
     const ViewState v;
     const Rendered idle(v, s);
-    s.m_scanning = true;
+    ScanSessionTestAccess::set_scanning(s, true);
     const Rendered scanning(v, s);
     EXPECT_TRUE(scanning.text("scanning 2 of 4 · 1.5 MB so far"));
     EXPECT_FALSE(idle.text("scanning 2 of 4 · 1.5 MB so far"));

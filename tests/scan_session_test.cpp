@@ -3,6 +3,7 @@
 // mid-scan.
 
 #include "scan_session.h"
+#include "session_access.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -32,11 +33,11 @@ void fill(const std::string& dir, int files, int bytes) {
 // Polls until the worker has ended and poll() has returned the session to idle.
 bool finish_scan(ScanSession& s) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (s.m_scanning && std::chrono::steady_clock::now() < give_up) {
+    while (s.scanning() && std::chrono::steady_clock::now() < give_up) {
         s.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return !s.m_scanning;
+    return !s.scanning();
 }
 
 class scan_session_test : public ::testing::Test {
@@ -63,16 +64,16 @@ TEST_F(scan_session_test, scan_lists_measures_sorts_and_marks_the_newest) {
 
     ScanSession app;
     app.start_scan();
-    EXPECT_TRUE(app.m_scanning);
+    EXPECT_TRUE(app.scanning());
     ASSERT_TRUE(finish_scan(app));
 
-    std::lock_guard<std::mutex> lock(app.m_mutex);
-    ASSERT_EQ(app.m_cats.size(), 7u);  // pip, rustup and the five project categories
-    for (const CatState& c : app.m_cats) {
+    const std::vector<CatState> cats = app.categories();
+    ASSERT_EQ(cats.size(), 7u);  // pip, rustup and the five project categories
+    for (const CatState& c : cats) {
         EXPECT_TRUE(c.did_scan) << c.def.id;
         EXPECT_FALSE(c.scanning) << c.def.id;
     }
-    const CatState& rust = app.m_cats[1];
+    const CatState& rust = cats[1];
     ASSERT_EQ(rust.def.id, "rustupToolchains");
     ASSERT_EQ(rust.items().size(), 3u);
     EXPECT_EQ(rust.items()[0].name, "9.0.0");  // largest first
@@ -85,12 +86,12 @@ TEST_F(scan_session_test, scan_lists_measures_sorts_and_marks_the_newest) {
         EXPECT_EQ(it.keep_hint, newest) << it.name;
         EXPECT_EQ(it.safety, newest ? SafetyLevel::Risky : SafetyLevel::Caution) << it.name;
     }
-    const CatState& nm = app.m_cats[2];
+    const CatState& nm = cats[2];
     ASSERT_EQ(nm.def.id, "nodeModules");
     ASSERT_EQ(nm.items().size(), 2u);
     EXPECT_EQ(nm.items()[0].name, "shop/node_modules");
     EXPECT_GE(nm.items()[0].size, nm.items()[1].size);
-    EXPECT_EQ(app.m_cats[0].items().size(), 1u);  // the pip cache as one item
+    EXPECT_EQ(cats[0].items().size(), 1u);  // the pip cache as one item
 }
 
 TEST_F(scan_session_test, keep_newest_picks_the_first_of_equal_names_and_a_single_item) {
@@ -107,9 +108,9 @@ TEST_F(scan_session_test, keep_newest_picks_the_first_of_equal_names_and_a_singl
         ScanSession app;
         app.start_scan();
         ASSERT_TRUE(finish_scan(app));
-        std::lock_guard<std::mutex> lock(app.m_mutex);
+        const std::vector<CatState> cats = app.categories();
         int kept = 0;
-        for (const Item& it : app.m_cats[0].items()) {
+        for (const Item& it : cats[0].items()) {
             if (it.keep_hint) {
                 ++kept;
                 EXPECT_EQ(it.name, c.kept);
@@ -139,22 +140,39 @@ void make_many_categories(const TempDir& home) {
     }
 }
 
+// Every change of state the scan makes is seen, on the scanning threads under the session's
+// lock: each one reads in order, and each category passes through scanning before it is done.
 TEST_F(scan_session_test, categories_go_waiting_scanning_done_in_order) {
     make_many_categories(m_home);
     ScanSession app;
+    std::vector<bool> saw_scanning;
+    std::vector<bool> saw_done;
+    size_t changes = 0;
+    ScanSessionTestAccess::observe(app, [&](const std::vector<CatState>& cats) {
+        ++changes;
+        expect_ordered_states(cats);
+        saw_scanning.resize(cats.size());
+        saw_done.resize(cats.size());
+        for (size_t i = 0; i < cats.size(); ++i) {
+            if (cats[i].scanning) {
+                EXPECT_FALSE(saw_done[i]) << "category " << i << " scanning again after done";
+                saw_scanning[i] = true;
+            }
+            if (cats[i].did_scan) {
+                EXPECT_TRUE(saw_scanning[i]) << "category " << i << " done without scanning";
+                saw_done[i] = true;
+            }
+        }
+    });
     app.start_scan();
-    bool saw_scanning = false;
-    while (app.m_worker_running.load()) {
-        std::lock_guard<std::mutex> lock(app.m_mutex);
-        expect_ordered_states(app.m_cats);
-        for (const CatState& c : app.m_cats)
-            saw_scanning = saw_scanning || c.scanning;
-    }
     ASSERT_TRUE(finish_scan(app));
-    std::lock_guard<std::mutex> lock(app.m_mutex);
-    for (const CatState& c : app.m_cats)
-        EXPECT_TRUE(c.did_scan);
-    EXPECT_TRUE(saw_scanning);
+    const std::vector<CatState> cats = app.categories();
+    ASSERT_FALSE(cats.empty());
+    EXPECT_GT(changes, cats.size());
+    for (size_t i = 0; i < cats.size(); ++i) {
+        EXPECT_TRUE(cats[i].did_scan) << "category " << i;
+        EXPECT_TRUE(i < saw_scanning.size() && saw_scanning[i]) << "category " << i;
+    }
 }
 
 TEST_F(scan_session_test,
@@ -164,12 +182,12 @@ TEST_F(scan_session_test,
         ScanSession app;
         app.start_scan();
         int caught = -1;
-        while (caught < 0 && app.m_worker_running.load()) {
-            std::lock_guard<std::mutex> lock(app.m_mutex);
-            for (size_t i = 1; i < app.m_cats.size(); ++i) {
-                if (app.m_cats[i].scanning) {
+        while (caught < 0 && app.worker_running()) {
+            const std::vector<CatState> cats = app.categories();
+            for (size_t i = 1; i < cats.size(); ++i) {
+                if (cats[i].scanning) {
                     caught = static_cast<int>(i);
-                    app.m_cancel->store(true);  // the Cancel action sets the flag only
+                    app.cancel();  // the Cancel action sets the flag only
                     break;
                 }
             }
@@ -179,10 +197,10 @@ TEST_F(scan_session_test,
             continue;  // the scan outran the test; try again
         }
         ASSERT_TRUE(finish_scan(app));
-        EXPECT_FALSE(app.m_scanning);
-        std::lock_guard<std::mutex> lock(app.m_mutex);
-        for (int i = 0; i < static_cast<int>(app.m_cats.size()); ++i) {
-            const CatState& c = app.m_cats[i];
+        EXPECT_FALSE(app.scanning());
+        const std::vector<CatState> cats = app.categories();
+        for (int i = 0; i < static_cast<int>(cats.size()); ++i) {
+            const CatState& c = cats[i];
             EXPECT_FALSE(c.scanning);
             // The one the cancel caught holds what was listed of it, yet reads not scanned.
             EXPECT_EQ(c.did_scan, i < caught) << "category " << i;
@@ -191,7 +209,7 @@ TEST_F(scan_session_test,
             }
         }
         // Unmeasured items keep -1 and sort last.
-        const auto& items = app.m_cats[caught].items();
+        const auto& items = cats[caught].items();
         bool seen_unmeasured = false;
         for (const Item& it : items) {
             if (!it.size_known) {
@@ -244,36 +262,36 @@ TEST_F(scan_session_test, later_categories_are_measured_while_an_earlier_one_is_
             ASSERT_TRUE(later_gate.wait_held())
                 << "no later category was measured while the first one was held";
             {
-                std::lock_guard<std::mutex> lock(app.m_mutex);
-                ASSERT_EQ(app.m_cats.front().def.id, "pipCache");
-                expect_only_scanning(app.m_cats, "pipCache");
+                const std::vector<CatState> cats = app.categories();
+                ASSERT_EQ(cats.front().def.id, "pipCache");
+                expect_only_scanning(cats, "pipCache");
             }
             later_gate.allow();
             ASSERT_TRUE(later_gate.wait_closed());
             {
-                std::lock_guard<std::mutex> lock(app.m_mutex);
-                expect_only_scanning(app.m_cats, "pipCache");
+                const std::vector<CatState> cats = app.categories();
+                expect_only_scanning(cats, "pipCache");
             }
-            if (cancel) app.m_cancel->store(true);  // the Cancel action sets the flag only
+            if (cancel) app.cancel();  // the Cancel action sets the flag only
             first_gate.allow();
-            while (app.m_worker_running.load()) {
-                std::lock_guard<std::mutex> lock(app.m_mutex);
-                expect_ordered_states(app.m_cats);
+            while (app.worker_running()) {
+                const std::vector<CatState> cats = app.categories();
+                expect_ordered_states(cats);
             }
             ASSERT_TRUE(finish_scan(app));
         }
 
-        std::lock_guard<std::mutex> lock(app.m_mutex);
-        expect_ordered_states(app.m_cats);
-        const CatState* pip = model::find(app.m_cats, "pipCache");
-        const CatState* nm = model::find(app.m_cats, "nodeModules");
+        const std::vector<CatState> cats = app.categories();
+        expect_ordered_states(cats);
+        const CatState* pip = model::find(cats, "pipCache");
+        const CatState* nm = model::find(cats, "nodeModules");
         ASSERT_TRUE(pip && nm);
         ASSERT_EQ(pip->items().size(), 1u);
         // Cancelled, its one item was cut short: the category reads not scanned.
         EXPECT_EQ(pip->did_scan, !cancel);
         EXPECT_TRUE(pip->items()[0].size_known);
         if (!cancel) {
-            for (const CatState& c : app.m_cats)
+            for (const CatState& c : cats)
                 EXPECT_TRUE(c.did_scan && !c.scanning) << c.def.id;
             EXPECT_EQ(pip->items()[0].size, pip_bytes);
             ASSERT_EQ(nm->items().size(), 2u);
@@ -283,7 +301,7 @@ TEST_F(scan_session_test, later_categories_are_measured_while_an_earlier_one_is_
             // The held folder's content was never read.
             EXPECT_GT(pip->items()[0].size, 0);
             EXPECT_LT(pip->items()[0].size, pip_bytes);
-            for (const CatState& c : app.m_cats) {
+            for (const CatState& c : cats) {
                 EXPECT_FALSE(c.scanning) << c.def.id;
                 if (&c == pip) continue;
                 EXPECT_FALSE(c.did_scan) << c.def.id;
@@ -309,13 +327,13 @@ TEST_F(scan_session_test, a_rescan_does_not_wait_for_a_measurement_stuck_in_the_
         const auto begun = std::chrono::steady_clock::now();
         app.start_scan();
         EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
-        std::lock_guard<std::mutex> lock(app.m_mutex);
-        expect_ordered_states(app.m_cats);
+        const std::vector<CatState> cats = app.categories();
+        expect_ordered_states(cats);
     }
     // Let go, the new scan measures the folder in full.
     ASSERT_TRUE(finish_scan(app));
-    std::lock_guard<std::mutex> lock(app.m_mutex);
-    const CatState* pip = model::find(app.m_cats, "pipCache");
+    const std::vector<CatState> cats = app.categories();
+    const CatState* pip = model::find(cats, "pipCache");
     ASSERT_TRUE(pip && pip->did_scan);
     ASSERT_EQ(pip->items().size(), 1u);
     EXPECT_EQ(pip->items()[0].size, pip_bytes);
@@ -327,23 +345,20 @@ TEST_F(scan_session_test, rescanning_twice_starts_afresh) {
     app.start_scan();
     ASSERT_TRUE(finish_scan(app));
     {
-        std::lock_guard<std::mutex> lock(app.m_mutex);
-        app.m_cats[0].toggle(0);
-        app.m_status_message = "1 item deleted";
-        app.m_freed_bytes = 42;
+        app.toggle_item(app.category_id(0), 0);
+        ScanSessionTestAccess::set_outcome(app, "1 item deleted", false, 42);
     }
     app.start_scan();
     app.start_scan();  // cancels and joins the first, then starts again
     {
-        std::lock_guard<std::mutex> lock(app.m_mutex);
-        EXPECT_TRUE(app.m_status_message.empty());
-        EXPECT_EQ(app.m_freed_bytes, 0);
+        EXPECT_TRUE(app.status_message().empty());
+        EXPECT_EQ(app.freed_bytes(), 0);
     }
     ASSERT_TRUE(finish_scan(app));
-    std::lock_guard<std::mutex> lock(app.m_mutex);
-    ASSERT_EQ(app.m_cats[0].items().size(), 1u);
-    EXPECT_FALSE(app.m_cats[0].items()[0].selected);
-    EXPECT_TRUE(app.m_cats[0].did_scan);
+    const std::vector<CatState> cats = app.categories();
+    ASSERT_EQ(cats[0].items().size(), 1u);
+    EXPECT_FALSE(cats[0].items()[0].selected);
+    EXPECT_TRUE(cats[0].did_scan);
 }
 
 TEST_F(scan_session_test, destroying_the_app_mid_scan_leaves_no_reader_of_freed_state) {
@@ -362,16 +377,16 @@ TEST_F(scan_session_test, a_rescan_sees_a_folder_created_since_the_last_scan) {
     s.start_scan();
     ASSERT_TRUE(finish_scan(s));
     {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        ASSERT_TRUE(model::find(s.m_cats, "pipCache"));
-        EXPECT_FALSE(model::find(s.m_cats, "cargoRegistry"));
+        const std::vector<CatState> cats = s.categories();
+        ASSERT_TRUE(model::find(cats, "pipCache"));
+        EXPECT_FALSE(model::find(cats, "cargoRegistry"));
     }
     // The user installs a tool and presses Rescan: same projects root, new folder.
     fill(m_home / ".cargo/registry/index", 2, 100);
     s.start_scan();
     ASSERT_TRUE(finish_scan(s));
-    std::lock_guard<std::mutex> lock(s.m_mutex);
-    const CatState* cargo = model::find(s.m_cats, "cargoRegistry");
+    const std::vector<CatState> cats = s.categories();
+    const CatState* cargo = model::find(cats, "cargoRegistry");
     ASSERT_TRUE(cargo);
     EXPECT_TRUE(cargo->did_scan);
     ASSERT_EQ(cargo->items().size(), 1u);
@@ -403,33 +418,32 @@ TEST_F(scan_session_test, no_thread_to_start_ends_the_scan_and_refuses_the_delet
     ASSERT_TRUE(refused) << "the process limit must stop new threads for an unprivileged user";
 
     s.start_scan();
-    EXPECT_FALSE(s.m_scanning);
-    EXPECT_FALSE(s.m_worker.joinable());
+    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(ScanSessionTestAccess::worker_exists(s));
     EXPECT_FALSE(s.poll().ended);
     // A worker that runs but cannot start the threads behind a listing (the limit reached in
     // the middle of a scan; here the worker's body runs on this thread) leaves the category
     // waiting, not "found empty", and ends the scan as a cancel does.
-    s.m_cancel->store(false);
-    s.scan_worker();
-    EXPECT_TRUE(s.m_cancel->load());
+    ScanSessionTestAccess::clear_cancel(s);
+    ScanSessionTestAccess::run_scan(s);
+    EXPECT_TRUE(s.cancelled());
     {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        ASSERT_TRUE(model::find(s.m_cats, "pipCache"));
-        for (const CatState& c : s.m_cats) {
+        const std::vector<CatState> cats = s.categories();
+        ASSERT_TRUE(model::find(cats, "pipCache"));
+        for (const CatState& c : cats) {
             EXPECT_FALSE(c.scanning) << c.def.id;
             EXPECT_FALSE(c.did_scan) << c.def.id;  // still waiting, as after a cancel
         }
-        CatState* pip = model::find(s.m_cats, "pipCache");
+    }
+    ScanSessionTestAccess::edit_model(s, [&](std::vector<CatState>& cats, std::vector<Item>&) {
+        CatState* pip = model::find(cats, "pipCache");
         pip->set_items({Item{m_home / ".cache/pip/x", "x", "", 0, 200, true}});
         pip->toggle(0);
-    }
+    });
     EXPECT_FALSE(s.start_clean());
-    EXPECT_FALSE(s.m_cleaning);
-    EXPECT_FALSE(s.m_worker.joinable());
-    {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        EXPECT_EQ(s.m_status_message, "The deletion could not be started.");
-    }
+    EXPECT_FALSE(s.cleaning());
+    EXPECT_FALSE(ScanSessionTestAccess::worker_exists(s));
+    EXPECT_EQ(s.status_message(), "The deletion could not be started.");
     EXPECT_TRUE(std::filesystem::exists(m_home / ".cache/pip/x"));
     EXPECT_EQ(::setrlimit(RLIMIT_NPROC, &before), 0);
 }
@@ -443,27 +457,28 @@ TEST_F(scan_session_test, a_deletion_requested_during_a_scan_starts_when_the_sca
     s.start_scan();
     ASSERT_TRUE(finish_scan(s));
     {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        CatState* pip = model::find(s.m_cats, "pipCache");
-        ASSERT_TRUE(pip && pip->items().size() == 1u);
-        pip->toggle(0);
+        ScanSessionTestAccess::edit_model(s, [&](std::vector<CatState>& cats, std::vector<Item>&) {
+            CatState* pip = model::find(cats, "pipCache");
+            ASSERT_TRUE(pip && pip->items().size() == 1u);
+            pip->toggle(0);
+        });
     }
     // A scan that runs until the test lets it end.
-    s.m_scanning = true;
-    s.m_worker_running = true;
-    s.m_worker = std::thread([&s] {
-        while (s.m_worker_running.load())
+    ScanSessionTestAccess::set_scanning(s, true);
+    std::atomic<bool> release{false};
+    ScanSessionTestAccess::start_worker(s, [&release] {
+        while (!release.load())
             std::this_thread::yield();
     });
     EXPECT_TRUE(s.request_clean());
-    EXPECT_TRUE(s.m_clean_queued);
+    EXPECT_TRUE(s.clean_queued());
     EXPECT_TRUE(s.deletion_busy());
-    EXPECT_FALSE(s.m_cleaning);
+    EXPECT_FALSE(s.cleaning());
     EXPECT_FALSE(s.request_clean());
     EXPECT_FALSE(s.poll().ended);
     EXPECT_TRUE(fs::exists(m_home / ".cache/pip/http/f0"));
 
-    s.m_worker_running = false;
+    release.store(true);
     const ScanSession::Finished scan_end = [&] {
         for (;;) {
             const ScanSession::Finished f = s.poll();
@@ -472,19 +487,108 @@ TEST_F(scan_session_test, a_deletion_requested_during_a_scan_starts_when_the_sca
         }
     }();
     EXPECT_TRUE(scan_end.ended);
-    EXPECT_FALSE(s.m_clean_queued);
-    EXPECT_TRUE(s.m_cleaning);  // started by the same poll that ended the scan
+    EXPECT_FALSE(s.clean_queued());
+    EXPECT_TRUE(s.cleaning());  // started by the same poll that ended the scan
     EXPECT_FALSE(s.request_clean());
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (s.m_cleaning && std::chrono::steady_clock::now() < give_up) {
+    while (s.cleaning() && std::chrono::steady_clock::now() < give_up) {
         s.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_FALSE(s.deletion_busy());
     EXPECT_FALSE(fs::exists(m_home / ".cache/pip"));
-    std::lock_guard<std::mutex> lock(s.m_mutex);
-    EXPECT_TRUE(model::find(s.m_cats, "pipCache")->items().empty());
-    EXPECT_FALSE(s.m_status_is_failure);
+    const std::vector<CatState> cats = s.categories();
+    EXPECT_TRUE(model::find(cats, "pipCache")->items().empty());
+    EXPECT_FALSE(s.status_is_failure());
+}
+
+// The one rule for a rescan, asked by the Rescan button (no restart) and by F5 and Control+R
+// (restart): never while a deletion runs or waits; while a scan runs, only the keys restart it.
+TEST(scan_session_door_test, a_rescan_may_start_by_the_one_rule) {
+    struct Case {
+        bool scanning, cleaning, queued;
+        bool button, key;  // can_rescan(false), can_rescan(true)
+    };
+    const Case cases[] = {
+        {false, false, false, true, true},  {true, false, false, false, true},
+        {false, true, false, false, false}, {true, false, true, false, false},
+        {false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        ScanSession s;
+        ScanSessionTestAccess::set_scanning(s, c.scanning);
+        ScanSessionTestAccess::set_cleaning(s, c.cleaning);
+        ScanSessionTestAccess::set_clean_queued(s, c.queued);
+        EXPECT_EQ(s.can_rescan(false), c.button) << c.scanning << c.cleaning << c.queued;
+        EXPECT_EQ(s.can_rescan(true), c.key) << c.scanning << c.cleaning << c.queued;
+        ScanSessionTestAccess::set_scanning(s, false);
+        ScanSessionTestAccess::set_cleaning(s, false);
+        ScanSessionTestAccess::set_clean_queued(s, false);
+    }
+}
+
+// Cancel only sets the flag: the worker goes on until it looks, and the poll joins it then.
+TEST(scan_session_door_test, cancel_sets_the_flag_and_leaves_the_worker_to_the_poll) {
+    ScanSession s;
+    std::atomic<bool> looked{false};
+    ScanSessionTestAccess::set_scanning(s, true);
+    ASSERT_TRUE(ScanSessionTestAccess::start_worker(s, [&] {
+        while (!s.cancelled())
+            std::this_thread::yield();
+        looked.store(true);
+    }));
+    s.cancel();
+    EXPECT_TRUE(s.cancelled());
+    EXPECT_TRUE(s.scanning());  // until the poll joins the worker
+    while (s.worker_running())
+        std::this_thread::yield();
+    EXPECT_TRUE(looked.load());
+    EXPECT_TRUE(s.poll().ended);
+    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(ScanSessionTestAccess::worker_exists(s));
+}
+
+// The lookups and the ticks work on what the model holds now, by category id or position, and
+// answer empty or do nothing for an entry it no longer has.
+TEST(scan_session_door_test, lookups_and_ticks_follow_the_model) {
+    ScanSession s;
+    CategoryDef a_def;
+    a_def.id = "a";
+    a_def.path = "/h/a";
+    a_def.safety = SafetyLevel::Safe;
+    CatState a(a_def);
+    a.set_items({Item{"/h/a/1", "1", "", 0, 10, true}, Item{"/h/a/2", "2", "", 0, 20, true}});
+    CategoryDef b_def;
+    b_def.id = "b";
+    b_def.path = "/h/b";
+    s.replace_model({std::move(a), CatState(b_def)}, {Item{"/h/m", "m", "why", 0, 5, true}});
+
+    EXPECT_EQ(s.category_id(1), "b");
+    EXPECT_EQ(s.category_path(0), "/h/a");
+    EXPECT_EQ(s.item_path("a", 1), "/h/a/2");
+    EXPECT_EQ(s.manual_path(0), "/h/m");
+    for (const int64_t gone : {-1, 2}) {
+        EXPECT_EQ(s.category_id(gone), "");
+        EXPECT_EQ(s.category_path(gone), "");
+        EXPECT_EQ(s.item_path("a", gone), "");
+        EXPECT_EQ(s.manual_path(gone), "");
+    }
+    EXPECT_EQ(s.item_path("gone", 0), "");
+
+    EXPECT_TRUE(s.toggle_item("a", 1));
+    EXPECT_FALSE(s.toggle_item("a", 5));
+    EXPECT_FALSE(s.toggle_item("gone", 0));
+    EXPECT_EQ(s.ticked().count, 1);
+    EXPECT_EQ(s.ticked().size, 20);
+    s.tick_category("a", false);
+    EXPECT_EQ(s.ticked().count, 2);
+    EXPECT_EQ(s.ticked().size, 30);
+    s.tick_category("gone", true);
+    EXPECT_EQ(s.ticked().count, 2);
+    s.tick_category("a", true);
+    EXPECT_EQ(s.ticked().count, 0);
+    EXPECT_TRUE(s.take_dirty());
+    EXPECT_FALSE(s.take_dirty());
 }
 
 }  // namespace

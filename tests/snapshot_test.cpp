@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "scan_session.h"
+#include "session_access.h"
 #include "settings.h"
 #include "test_support.h"
 
@@ -36,15 +37,14 @@ CatState category(const char* id, GroupKind g, std::vector<int64_t> sizes) {
 struct Seeded {
     ScanSession s;
     Seeded() {
-        s.m_cats.push_back(category("a", GroupKind::Ides, {300, 100}));
-        s.m_cats.push_back(category("b", GroupKind::Logs, {500}));
-        s.m_cats.push_back(category("c", GroupKind::Ides, {}));
-        s.m_cats[0].toggle(1);
+        std::vector<CatState> cats = {category("a", GroupKind::Ides, {300, 100}),
+                                      category("b", GroupKind::Logs, {500}),
+                                      category("c", GroupKind::Ides, {})};
+        cats[0].toggle(1);
         Item manual;
         manual.path = "/x/manual";
-        s.m_manual.push_back(manual);
-        s.m_status_message = "1 item could not be deleted";
-        s.m_status_is_failure = true;
+        s.replace_model(std::move(cats), {manual});
+        ScanSessionTestAccess::set_outcome(s, "1 item could not be deleted", true);
     }
 };
 
@@ -62,7 +62,8 @@ TEST(snapshot_test, copies_only_the_shown_categorys_items_and_the_model_of_one_m
         ASSERT_EQ(snap.shown_items.size(), c.items) << c.shown;
         if (c.position >= 0) {
             EXPECT_EQ(snap.shown_category().id, c.shown);
-            const std::vector<Item>& items = seed.s.m_cats[static_cast<size_t>(c.position)].items();
+            const std::vector<Item> items =
+                seed.s.categories()[static_cast<size_t>(c.position)].items();
             for (size_t k = 0; k < c.items; ++k)
                 EXPECT_EQ(snap.shown_items[k].path, items[k].path) << c.shown;
         }
@@ -90,9 +91,12 @@ TEST(snapshot_test, copies_only_the_shown_categorys_items_and_the_model_of_one_m
     EXPECT_FALSE(snap.deletion_busy());
 
     // A value: what the session does next leaves the snapshot as it was taken.
-    seed.s.m_cats[0].set_items({});
-    seed.s.m_manual.clear();
-    seed.s.m_status_message.clear();
+    ScanSessionTestAccess::edit_model(seed.s,
+                                      [&](std::vector<CatState>& cats, std::vector<Item>& manual) {
+                                          cats[0].set_items({});
+                                          manual.clear();
+                                      });
+    ScanSessionTestAccess::set_outcome(seed.s, "", false);
     EXPECT_EQ(snap.shown_items.size(), 2u);
     EXPECT_EQ(snap.cats[0].item_count, 2);
     EXPECT_EQ(snap.manual.size(), 1u);
@@ -101,23 +105,22 @@ TEST(snapshot_test, copies_only_the_shown_categorys_items_and_the_model_of_one_m
 
 TEST(snapshot_test, the_busy_flags_and_the_deletions_progress_are_copied) {
     Seeded seed;
-    seed.s.m_scanning = true;
-    seed.s.m_clean_queued = true;
-    seed.s.m_clean_done = 3;
-    seed.s.m_clean_total = 7;
+    ScanSessionTestAccess::set_scanning(seed.s, true);
+    ScanSessionTestAccess::set_clean_queued(seed.s, true);
+    ScanSessionTestAccess::set_clean_progress(seed.s, 3, 7);
     Snapshot snap = seed.s.snapshot("");
     EXPECT_TRUE(snap.scanning);
     EXPECT_FALSE(snap.cleaning);
     EXPECT_TRUE(snap.deletion_busy());
     EXPECT_EQ(snap.clean_done, 3);
     EXPECT_EQ(snap.clean_total, 7);
-    seed.s.m_scanning = false;
-    seed.s.m_clean_queued = false;
-    seed.s.m_cleaning = true;
+    ScanSessionTestAccess::set_scanning(seed.s, false);
+    ScanSessionTestAccess::set_clean_queued(seed.s, false);
+    ScanSessionTestAccess::set_cleaning(seed.s, true);
     snap = seed.s.snapshot("");
     EXPECT_FALSE(snap.scanning);
     EXPECT_TRUE(snap.deletion_busy());
-    seed.s.m_cleaning = false;
+    ScanSessionTestAccess::set_cleaning(seed.s, false);
 }
 
 TEST(snapshot_test, reads_the_settings_the_snap_variables_and_the_clock) {

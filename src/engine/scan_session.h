@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,8 +15,9 @@
 #include "snapshot.h"
 
 // The one background worker, a scan or a deletion, with the model it fills and the lock that
-// guards it. The interface owns one session; its thread starts and joins the worker, the worker
-// and its measuring threads publish under m_mutex, and nothing here touches the toolkit.
+// guards it, all behind the calls below. The interface owns one session; its thread starts and
+// joins the worker, the worker and its measuring threads publish under the lock, and nothing here
+// touches the toolkit.
 //
 // A scan, per category in catalogue order:
 //
@@ -25,7 +27,7 @@
 // | scanning | true     | false    | the scan reaches it: every category before is done   |
 // | done     | false    | true     | the worker publishes its measured items, as a whole  |
 // | not      | false    | false    | the scan ended before finishing it: cancelled, or no |
-// | scanned  |          |          | thread to be had; m_scanning is false again          |
+// | scanned  |          |          | thread to be had; scanning() is false again          |
 //
 // Listing and measuring overlap: while one category's items are still being measured, the
 // categories after it are listed and their items measured too, yet each is published only after
@@ -33,6 +35,14 @@
 // waiting. A cancel publishes the category the scan is at with the items it listed, those measured
 // with their sizes and the rest unmeasured, but leaves it not scanned; the rest stay without
 // items, whatever was measured of them. Whatever has not been done by then reads not scanned.
+namespace scan_run {
+class Run;
+}
+namespace clean_run {
+class Run;
+}
+struct ScanSessionTestAccess;
+
 class ScanSession {
   public:
     ScanSession() = default;
@@ -41,56 +51,39 @@ class ScanSession {
     ScanSession(const ScanSession&) = delete;
     ScanSession& operator=(const ScanSession&) = delete;
 
-    // Guarded by m_mutex. Workers hold it only to copy a definition and to publish; the interface
-    // holds it while it paints from these or changes them.
-    std::vector<CatState> m_cats;             // one per catalogue category, in catalogue order
-    std::vector<Item> m_manual;               // to remove by hand; only grows, one per path
-    std::string m_status_message;             // the last deletion's outcome; cleared by a scan
-    bool m_status_is_failure = false;         // that outcome says what went wrong
-    int64_t m_freed_bytes = 0;                // what the last deletion set out to free
-    std::vector<std::string> m_failed_paths;  // what the last deletion could not remove
-    bool m_failed_dialog_pending = false;     // the failure dialog is due when the worker ends
     // A ticked item the deletion left alone because the guard refuses it.
     struct Refusal {
         std::string path;    // the item's path
         std::string reason;  // the guard's reason, translated
     };
-    std::vector<Refusal> m_refused;  // the last deletion's refusals, until poll() takes them
-    mutable std::mutex m_mutex;      // not recursive
 
-    // Crossing threads without the lock. The deadline threads behind listings and measurements
-    // co-own the cancel flag, so one that outlives the session never reads a freed flag.
-    const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<bool> m_worker_running{false};  // set before a worker starts, cleared by it last
-    std::atomic<bool> m_dirty{true};            // the model changed: a repaint is due
-    // The running deletion's progress in items: the total is set once, from the ticks the worker
-    // took, before the first item is counted done; done only grows, up to the total. Both are
-    // 0 until a deletion starts, and keep their last values after it.
-    std::atomic<int64_t> m_clean_done{0};
-    std::atomic<int64_t> m_clean_total{0};
-    // Set by the interface when the user quits during a deletion: the first item that misses its
-    // deadline then ends the deletion, and failed items are not measured again, so that a file
-    // system that stopped answering cannot keep the process alive item after item.
-    std::atomic<bool> m_stop_after_stall{false};
-    // How long an item of a deletion may stall (shell_ops::DeleteLimits). Set only while no
-    // deletion runs.
-    double m_clean_item_deadline = shell_ops::kItemDeadlineSeconds;
+    // Every member below takes the session's lock itself where it reads or changes the model, so
+    // no caller ever holds it. "Interface thread" means the thread that owns the session.
 
-    // Interface thread only.
-    bool m_scanning = false;  // a scan runs (until poll() joins its worker)
-    bool m_cleaning = false;  // a deletion runs (until poll() joins its worker)
-    // A confirmed deletion waits for the running scan to end; poll() starts it then.
-    bool m_clean_queued = false;
-    std::thread m_worker;  // the one background thread, scan or deletion
-
-    // Fills m_cats with one waiting state per category of the current catalogue. Interface thread.
+    // Fills the model with one waiting state per category of the current catalogue. Interface
+    // thread, while no worker runs.
     void load_categories();
 
-    // Cancels and joins any worker, rebuilds the catalogue and m_cats (a folder created since the
-    // last scan is seen), clears the last deletion's outcome and starts a scan worker. When no
-    // thread can be started the scan ends at once, as a cancelled one does: every category stays
-    // waiting. Interface thread.
+    // Replaces the model with `cats` and the remove-by-hand list with `manual`, and marks a
+    // repaint. For tests and offscreen frames that show a model no scan produced. Interface
+    // thread, while no worker runs.
+    void replace_model(std::vector<CatState> cats, std::vector<Item> manual = {});
+
+    // Cancels and joins any worker, rebuilds the catalogue and the model (a folder created since
+    // the last scan is seen), clears the last deletion's outcome and starts a scan worker. When
+    // no thread can be started the scan ends at once, as a cancelled one does: every category
+    // stays waiting. Interface thread.
     void start_scan();
+
+    // Whether a rescan may start now: never while a deletion runs or waits (restarting would wait
+    // on the interface thread for a deletion that cannot be interrupted, or rebuild the list
+    // under one that waits for the scan); while a scan runs only when `restart`, which the keys
+    // ask for and the Rescan button does not. Interface thread.
+    bool can_rescan(bool restart) const;
+
+    // The Cancel action: sets the cancel flag only, so a scan stops at its next check and the
+    // poll then joins its worker; a deletion is not interrupted. Any thread.
+    void cancel();
 
     // Sets the cancel flag and joins the worker: a scan stops at its next check, a deletion is not
     // interrupted and is waited for. Interface thread.
@@ -98,7 +91,7 @@ class ScanSession {
 
     // Starts the deletion of the ticked items on the worker. False when a worker still exists (a
     // scan runs, or the poll has not joined the last worker yet), and when no thread can be
-    // started; the latter says so in m_status_message. Interface thread.
+    // started; the latter says so in the status line. Interface thread.
     bool start_clean();
 
     // Starts the deletion of the ticked items as start_clean does when no worker exists; while a
@@ -107,17 +100,75 @@ class ScanSession {
     // could not be started. Interface thread.
     bool request_clean();
 
+    // A deletion that waits for the scan starts at once: the scan is cancelled and joined, then
+    // the deletion starts as start_clean does. Nothing happens when none waits. Interface thread.
+    void start_queued_clean_now();
+
+    // The user quit during a deletion: the first item that misses its deadline then ends the
+    // deletion, and failed items are not measured again, so that a file system that stopped
+    // answering cannot keep the process alive item after item. Any thread.
+    void stop_after_stall() { m_stop_after_stall.store(true); }
+
+    // A scan runs (until poll() joins its worker). Interface thread.
+    bool scanning() const { return m_scanning; }
+    // A deletion runs (until poll() joins its worker). Interface thread.
+    bool cleaning() const { return m_cleaning; }
+    // A confirmed deletion waits for the running scan to end. Interface thread.
+    bool clean_queued() const { return m_clean_queued; }
     // A deletion runs or waits for the scan: nothing may rebuild the list or ask for another
     // deletion until it is over. Interface thread.
     bool deletion_busy() const { return m_cleaning || m_clean_queued; }
+    // The worker has not yet signalled its end. Any thread.
+    bool worker_running() const { return m_worker_running.load(); }
+    // The cancel flag is set: the last scan was cancelled, or is being. Any thread.
+    bool cancelled() const { return m_cancel->load(); }
 
-    // One paint's worth of the model, copied under m_mutex, which is held only while copying
-    // (taken here, so the caller must not hold it): the summaries, totals, visible groups, the
-    // items of the category whose id is `shown` within `window` (none for another id or ""),
-    // with the largest size among all of them, the remove-by-hand list, the status line and the
-    // busy flags; the chart's areas, the ranking, the progress and the environment facts are
-    // derived from the copy after the lock is released. Interface thread.
+    // Marks that the model or the view changed and a repaint is due. Any thread.
+    void mark_dirty() { m_dirty.exchange(true); }
+    // Whether a repaint was due, clearing the mark. Interface thread, every poll tick.
+    bool take_dirty() { return m_dirty.exchange(false); }
+
+    // One paint's worth of the model, copied under the lock, which is held only while copying:
+    // the summaries, totals, visible groups, the items of the category whose id is `shown` within
+    // `window` (none for another id or ""), with the largest size among all of them, the
+    // remove-by-hand list, the status line and the busy flags; the chart's areas, the ranking,
+    // the progress and the environment facts are derived from the copy after the lock is
+    // released. Interface thread.
     Snapshot snapshot(const std::string& shown, ItemWindow window = {}) const;
+
+    // Copies of parts of the model, each taken under the lock: every category in catalogue
+    // order, the remove-by-hand list, the status line and whether it tells a failure, what the
+    // last deletion set out to free and the paths it could not remove. Any thread.
+    std::vector<CatState> categories() const;
+    std::vector<Item> manual() const;
+    std::string status_message() const;
+    bool status_is_failure() const;
+    int64_t freed_bytes() const;
+    std::vector<std::string> failed_paths() const;
+    // What every category holds to reclaim, each byte once. Any thread.
+    int64_t total_reclaimable() const;
+
+    // The ticked items: how many, and their size with each byte once. Any thread.
+    struct Ticked {
+        int32_t count = 0;
+        int64_t size = 0;
+    };
+    Ticked ticked() const;
+
+    // Ticks or unticks item `index` of the category whose id is `id`; false when there is no such
+    // item. Interface thread (a worker may publish meanwhile).
+    bool toggle_item(const std::string& id, int64_t index);
+    // Ticks every safe item of the category whose id is `id` (`none` false), or unticks all of
+    // its items (`none` true); nothing for an unknown id. Interface thread.
+    void tick_category(const std::string& id, bool none);
+
+    // Path lookups, each empty when the model no longer has the entry: item `index` of the
+    // category whose id is `id`; the folder of category `index` in catalogue order; the id of
+    // category `index`; entry `index` of the remove-by-hand list. Any thread.
+    std::string item_path(const std::string& id, int64_t index) const;
+    std::string category_path(int64_t index) const;
+    std::string category_id(int64_t index) const;
+    std::string manual_path(int64_t index) const;
 
     // What poll() found.
     struct Finished {
@@ -131,29 +182,60 @@ class ScanSession {
     // scan, if one does. Interface thread, every poll tick.
     Finished poll();
 
-    // Scan worker: lists every category in catalogue order while up to six measuring threads
-    // measure the listed items, and publishes each category under m_mutex as a whole, sorted
-    // largest first, in catalogue order. When a thread cannot be started the scan is cancelled:
-    // items not measured keep their unknown size, and a category that could not even be listed
-    // stays waiting.
-    void scan_worker();
-    // Cleaning worker: judges every ticked item as the deletion will, unticks and records those
-    // the guard refuses, deletes the rest, measures the failed ones again (each within the
-    // measurement deadline, so a partly emptied folder shows what is left) and folds it all back.
-    void do_clean();
-    // Folds a deletion's result back into the model, under m_mutex (taken here): the deleted
+    // Folds a deletion's result back into the model, under the lock (taken here): the deleted
     // items leave their categories, the outcome becomes the status line, and each failed item
     // joins the remove-by-hand list once, with its reason (or the overall one when it has none).
     // `planned` is what the deletion set out to free. Any thread.
     void apply_result(const shell_ops::DeleteResult& result, int64_t planned);
 
   private:
-    // The body of apply_result; the caller holds m_mutex.
-    void fold_result(const shell_ops::DeleteResult& result, int64_t planned);
-    // Gives each listed path its new size, in its category and on the remove-by-hand list.
-    // The caller holds m_mutex.
-    void fold_sizes(const std::vector<std::pair<std::string, int64_t>>& sizes);
-    // Unticks the refused items and keeps them for poll(); when no deletion ran besides, the
-    // status line names them. The caller holds m_mutex.
-    void fold_refusals(std::vector<Refusal> refused, bool after_deletion);
+    // The scan worker and the cleaning worker are the session's own halves, moved apart only to
+    // keep each readable: they fill the model under m_mutex and count the progress, so they
+    // reach the fields directly rather than through a second door that would expose them all.
+    friend class scan_run::Run;
+    friend class clean_run::Run;
+    // Tests seed busy states and start stand-in workers through tests/session_access.h.
+    friend struct ScanSessionTestAccess;
+
+    // Starts `body` as the worker, with m_worker_running set until it returns; false when no
+    // thread can be started. Interface thread, while no worker exists.
+    bool start_worker(std::function<void()> body);
+
+    // Guarded by m_mutex. Workers hold it only to copy a definition and to publish; the
+    // interface's calls above hold it while they read or change these.
+    std::vector<CatState> m_cats;             // one per catalogue category, in catalogue order
+    std::vector<Item> m_manual;               // to remove by hand; only grows, one per path
+    std::string m_status_message;             // the last deletion's outcome; cleared by a scan
+    bool m_status_is_failure = false;         // that outcome says what went wrong
+    int64_t m_freed_bytes = 0;                // what the last deletion set out to free
+    std::vector<std::string> m_failed_paths;  // what the last deletion could not remove
+    bool m_failed_dialog_pending = false;     // the failure dialog is due when the worker ends
+    std::vector<Refusal> m_refused;  // the last deletion's refusals, until poll() takes them
+    // Called under m_mutex with the categories after every change of a category's state by the
+    // scan, so that a test sees each one; empty outside tests.
+    std::function<void(const std::vector<CatState>&)> m_on_change;
+    mutable std::mutex m_mutex;  // not recursive
+
+    // Crossing threads without the lock. The deadline threads behind listings and measurements
+    // co-own the cancel flag, so one that outlives the session never reads a freed flag.
+    const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> m_worker_running{false};  // set before a worker starts, cleared by it last
+    std::atomic<bool> m_dirty{true};            // the model changed: a repaint is due
+    // The running deletion's progress in items: the total is set once, from the ticks the worker
+    // took, before the first item is counted done; done only grows, up to the total. Both are
+    // 0 until a deletion starts, and keep their last values after it.
+    std::atomic<int64_t> m_clean_done{0};
+    std::atomic<int64_t> m_clean_total{0};
+    // Set by stop_after_stall().
+    std::atomic<bool> m_stop_after_stall{false};
+    // How long an item of a deletion may stall (shell_ops::DeleteLimits). Set only while no
+    // deletion runs.
+    double m_clean_item_deadline = shell_ops::kItemDeadlineSeconds;
+
+    // Interface thread only.
+    bool m_scanning = false;  // a scan runs (until poll() joins its worker)
+    bool m_cleaning = false;  // a deletion runs (until poll() joins its worker)
+    // A confirmed deletion waits for the running scan to end; poll() starts it then.
+    bool m_clean_queued = false;
+    std::thread m_worker;  // the one background thread, scan or deletion
 };

@@ -25,29 +25,15 @@ const char* tr(const char* key) {
     return I18n::instance().tr(key);
 }
 
-// The selected category's page, or null on the overview and the remove-by-hand page. Caller
-// holds the session's lock.
-CatState* current(Port& port) {
-    return model::find(port.session().m_cats, port.view().m_selection);
-}
-
 void show_page(ViewState& v, std::string selection) {
     v.m_selection = std::move(selection);
     v.m_scroll = 0;
 }
 
-// The path of category `index`, or empty when the list no longer has it.
-std::string category_path(Port& port, int32_t index) {
-    std::lock_guard<std::mutex> lock(port.session().m_mutex);
-    const auto& cats = port.session().m_cats;
-    if (index < 0 || index >= static_cast<int32_t>(cats.size())) return {};
-    return cats[static_cast<size_t>(index)].def.path;
-}
-
 // The ticks the confirmation counted are held while the deletion waits for the scan, so that it
 // deletes what the user confirmed and nothing more.
 bool ticks_held(Port& port) {
-    return port.session().m_clean_queued;
+    return port.session().clean_queued();
 }
 
 // Opens the dialog overlay and repaints.
@@ -61,13 +47,9 @@ void show_dialog(Port& port, const std::string& title, const std::string& messag
 void reveal(Port& port, Act act, int32_t index) {
     std::string path;
     if (act == Act::ToggleItem) {
-        std::lock_guard<std::mutex> lock(port.session().m_mutex);
-        const CatState* c = current(port);
-        if (c && index >= 0 && index < static_cast<int32_t>(c->items().size())) {
-            path = c->items()[static_cast<size_t>(index)].path;
-        }
+        path = port.session().item_path(port.view().m_selection, index);
     } else {
-        path = category_path(port, index);
+        path = port.session().category_path(index);
     }
     // A copy, revealed with the lock released: a file manager that takes its full two seconds
     // must not hold up a scan that wants to publish.
@@ -83,10 +65,8 @@ void navigate(Port& port, Act act, int32_t index) {
             break;
         case Act::SelectCategory:
         case Act::TopConsumer: {
-            std::lock_guard<std::mutex> lock(s.m_mutex);
-            if (index >= 0 && index < static_cast<int32_t>(s.m_cats.size())) {
-                show_page(v, s.m_cats[static_cast<size_t>(index)].def.id);
-            }
+            std::string id = s.category_id(index);
+            if (!id.empty()) show_page(v, std::move(id));
             break;
         }
         case Act::SelectManual:
@@ -104,15 +84,16 @@ void scanning(Port& port, Act act) {
     ScanSession& s = port.session();
     switch (act) {
         case Act::Rescan:
-            if (!s.m_scanning && !s.deletion_busy()) s.start_scan();
+            if (s.can_rescan(false)) s.start_scan();
             break;
         case Act::CancelScan:
-            s.m_cancel->store(true);
+            s.cancel();
             break;
         case Act::ChooseProjects: {
             // The chosen folder rescans at once, and a rescan would wait on this thread for a
-            // deletion that cannot be interrupted: held back like Rescan.
-            if (s.deletion_busy()) break;
+            // deletion that cannot be interrupted: held back like Rescan, yet it restarts a
+            // running scan as the keys do.
+            if (!s.can_rescan(true)) break;
             const std::string folder = shell_ops::pick_folder(port.window());
             if (!folder.empty()) {
                 SettingsStore::instance().mutable_get().projects_root = folder;
@@ -205,20 +186,13 @@ void items(Port& port, Act act, int32_t index) {
     ScanSession& s = port.session();
     switch (act) {
         case Act::OpenManualItem: {
-            std::string path;
-            {
-                std::lock_guard<std::mutex> lock(s.m_mutex);
-                if (index >= 0 && index < static_cast<int32_t>(s.m_manual.size())) {
-                    path = s.m_manual[static_cast<size_t>(index)].path;
-                }
-            }
+            const std::string path = s.manual_path(index);
             if (!path.empty()) reveal_or_explain(port, path);
             break;
         }
         case Act::ToggleItem: {
             if (ticks_held(port)) break;
-            std::lock_guard<std::mutex> lock(s.m_mutex);
-            if (CatState* c = current(port)) c->toggle(index);
+            s.toggle_item(port.view().m_selection, index);
             break;
         }
         case Act::SelectAllSafe:
@@ -226,7 +200,7 @@ void items(Port& port, Act act, int32_t index) {
             tick_page(port, act == Act::SelectNone);
             break;
         case Act::RevealCategory: {
-            const std::string path = category_path(port, index);
+            const std::string path = s.category_path(index);
             if (!path.empty()) reveal_or_explain(port, path);
             break;
         }
@@ -331,13 +305,9 @@ void perform(Port& port, Act act, int32_t index, bool secondary) {
 
 void confirm_clean(Port& port) {
     ScanSession& s = port.session();
-    int32_t count = 0;
-    int64_t size = 0;
-    {
-        std::lock_guard<std::mutex> lock(s.m_mutex);
-        count = model::selected_count(s.m_cats);
-        size = model::selected_size(s.m_cats);
-    }
+    const ScanSession::Ticked ticked = s.ticked();
+    const int32_t count = ticked.count;
+    const int64_t size = ticked.size;
     // While a deletion runs or waits, its items are still ticked: asking again would offer them
     // once more.
     if (count == 0 || s.deletion_busy()) return;
@@ -427,14 +397,7 @@ void close_overlay(Port& port) {
 
 bool tick_page(Port& port, bool none) {
     if (ticks_held(port)) return false;
-    std::lock_guard<std::mutex> lock(port.session().m_mutex);
-    if (CatState* c = current(port)) {
-        if (none) {
-            c->select_none();
-        } else {
-            c->select_all_safe();
-        }
-    }
+    port.session().tick_category(port.view().m_selection, none);
     return true;
 }
 

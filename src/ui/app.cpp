@@ -117,7 +117,7 @@ void App::build_window() {
 
 void App::request_redraw() {
     m_layout_stale = true;
-    m_session.m_dirty.exchange(true);
+    m_session.mark_dirty();
     if (m_canvas) gtk_widget_queue_draw(m_canvas);
 }
 
@@ -239,20 +239,16 @@ gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
 void App::quit() {
     save_geometry();
     m_quitting = true;
-    if (m_session.m_clean_queued) {
-        // The confirmed deletion still happens: the scan it waits for ends now.
-        m_session.cancel_scan();
-        m_session.m_clean_queued = false;
-        m_session.start_clean();
-    }
-    if (m_session.m_cleaning) {
+    // The confirmed deletion still happens: the scan it waits for ends now.
+    m_session.start_queued_clean_now();
+    if (m_session.cleaning()) {
         // A deletion cannot be interrupted and may take long: rather than a window that stops
         // answering until it is done, the window goes at once and the process ends with the
         // worker (see on_poll).
         if (m_window) gtk_widget_hide(m_window);
         m_quit_when_idle = true;
         // Nobody waits for the outcome now: an item whose folder stopped answering ends it.
-        m_session.m_stop_after_stall.store(true);
+        m_session.stop_after_stall();
         return;
     }
     m_session.cancel_scan();
@@ -267,16 +263,13 @@ gboolean App::on_poll_cb(gpointer self) {
 // [SECTION] poll, dialogs and theme
 
 void App::start_deletion() {
-    {
-        std::lock_guard<std::mutex> lock(m_session.m_mutex);
-        m_status_before_deletion = m_session.m_status_message;
-    }
+    m_status_before_deletion = m_session.status_message();
     m_session.request_clean();
 }
 
 void App::on_poll() {
-    const bool was_scanning = m_session.m_scanning;
-    const bool was_cleaning = m_session.m_cleaning;
+    const bool was_scanning = m_session.scanning();
+    const bool was_cleaning = m_session.cleaning();
     const ScanSession::Finished f = m_session.poll();
     if (m_quit_when_idle) {
         if (f.ended) gtk_main_quit();
@@ -287,7 +280,7 @@ void App::on_poll() {
         announce_end(was_scanning, was_cleaning, f.failures_to_show > 0 || !f.refused.empty());
     }
     actions::explain_failures(*this, f.failures_to_show, f.refused);
-    if (m_session.m_dirty.exchange(false) && m_canvas) {
+    if (m_session.take_dirty() && m_canvas) {
         // The model changed under the last frame: a key before the paint lays it out anew.
         m_layout_stale = true;
         gtk_widget_queue_draw(m_canvas);
@@ -297,18 +290,14 @@ void App::on_poll() {
 void App::announce_end(bool scan, bool deletion, bool failures) {
     const I18n& i18n = I18n::instance();
     std::string text;
-    {
-        std::lock_guard<std::mutex> lock(m_session.m_mutex);
-        if (scan && !m_session.m_cancel->load()) {
-            // %s: the size of everything found
-            text =
-                i18n.trf("Scan finished: %s to reclaim",
-                         i18n.ltr(fmt::bytes(model::total_reclaimable(m_session.m_cats))).c_str());
-        } else if (deletion && !failures &&
-                   m_session.m_status_message != m_status_before_deletion) {
-            // What the deletion freed ("3.1 GB freed"); failures have their own dialog.
-            text = m_session.m_status_message;
-        }
+    if (scan && !m_session.cancelled()) {
+        // %s: the size of everything found
+        text = i18n.trf("Scan finished: %s to reclaim",
+                        i18n.ltr(fmt::bytes(m_session.total_reclaimable())).c_str());
+    } else if (deletion && !failures) {
+        std::string status = m_session.status_message();
+        // What the deletion freed ("3.1 GB freed"); failures have their own dialog.
+        if (status != m_status_before_deletion) text = std::move(status);
     }
     if (!text.empty()) announce(text);
 }

@@ -301,10 +301,9 @@ void on_key(Port& port, const Key& key) {
             if (!(control && key.latin == GDK_KEY_r)) return;
             break;
     }
-    // F5 or Control+R. While a deletion runs they do nothing, like the Rescan button: restarting
-    // would wait on the interface thread for a deletion that cannot be interrupted, or rebuild
-    // the list under one that waits for the scan.
-    if (s.deletion_busy()) return;
+    // F5 or Control+R. Unlike the Rescan button they restart a running scan; while a deletion
+    // runs or waits they do nothing, as the button does.
+    if (!s.can_rescan(true)) return;
     s.start_scan();
     port.request_redraw();
 }

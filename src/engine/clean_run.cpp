@@ -1,0 +1,193 @@
+// The cleaning worker: the ticked items judged, deleted and folded back into the model.
+
+#include "clean_run.h"
+
+#include <algorithm>
+
+#include "deletion_guard.h"
+#include "format.h"
+#include "i18n.h"
+#include "measure.h"
+#include "sys_util.h"
+
+namespace clean_run {
+
+namespace {
+
+constexpr double kMeasureDeadline = 45.0;
+
+}  // namespace
+
+void Run::clean(ScanSession& s) {
+    sys::be_nice();
+    // The ticks are taken once, under the lock; the guard, which may ask the file system about
+    // every path, judges them after it is released, so that the window keeps painting.
+    std::vector<std::pair<std::string, int64_t>> ticked;
+    {
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        for (const CatState& c : s.m_cats) {
+            for (const Item& it : c.items()) {
+                if (it.selected) ticked.emplace_back(it.path, it.size);
+            }
+        }
+    }
+    // Progress counts every ticked item: one the guard refuses is done as soon as it is judged.
+    s.m_clean_total.store(static_cast<int64_t>(ticked.size()));
+    const I18n& i18n = I18n::instance();
+    // The deletion judges each path with locate(), which also looks at the folders by identity
+    // and at the mounts around them; the same test here keeps a refused item from being counted
+    // as planned and then skipped without a word.
+    std::vector<ScanSession::Refusal> refused;
+    std::erase_if(ticked, [&](auto& t) {
+        deletion_guard::Folder folder;
+        const char* reason = deletion_guard::locate(t.first, folder);
+        if (!reason) return false;
+        refused.push_back({std::move(t.first), i18n.tr(reason)});
+        s.m_clean_done.fetch_add(1);
+        return true;
+    });
+    // An item inside another one that goes is removed with it, and its bytes are part of that
+    // one's: deleting it on its own afterwards would only fail for want of its folder.
+    const std::vector<bool> inner = model::inside_others([&] {
+        std::vector<std::string> all;
+        for (const auto& t : ticked)
+            all.push_back(t.first);
+        return all;
+    }());
+    std::vector<std::string> paths;
+    int64_t planned = 0;
+    for (size_t k = 0; k < ticked.size(); ++k) {
+        if (inner[k]) {
+            s.m_clean_done.fetch_add(1);
+            continue;
+        }
+        if (ticked[k].second > 0) planned += ticked[k].second;
+        paths.push_back(std::move(ticked[k].first));
+    }
+    if (paths.empty() && refused.empty()) return;
+
+    shell_ops::DeleteResult result;
+    std::vector<std::pair<std::string, int64_t>> sizes;
+    if (!paths.empty()) {
+        const auto one_done = [&s] {
+            s.m_clean_done.fetch_add(1);
+            s.m_dirty.exchange(true);
+        };
+        shell_ops::DeleteLimits limits;
+        limits.item_deadline = s.m_clean_item_deadline;
+        limits.stop_after_stall = &s.m_stop_after_stall;
+        result = shell_ops::delete_permanently(paths, one_done, limits);
+        // What a failed item still holds. One whose folder did not answer would only keep the
+        // measurement waiting too; it keeps its size.
+        const std::string no_answer = i18n.tr("The folder did not answer in time");
+        for (size_t k = 0; k < result.failed.size() && !s.m_stop_after_stall.load(); ++k) {
+            if (k < result.failed_reasons.size() && result.failed_reasons[k] == no_answer) continue;
+            const std::string path = result.failed[k];
+            const scanner::Measure m =
+                scanner::with_deadline(kMeasureDeadline, scanner::Measure{-1, 0},
+                                       [path] { return scanner::measure(path, nullptr); });
+            if (m.bytes >= 0) sizes.emplace_back(path, m.bytes);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.m_mutex);
+        if (!paths.empty()) fold_result(s, result, planned);
+        fold_sizes(s, sizes);
+        fold_refusals(s, std::move(refused), !paths.empty());
+    }
+    s.m_dirty.exchange(true);
+}
+
+void Run::fold_sizes(ScanSession& s, const std::vector<std::pair<std::string, int64_t>>& sizes) {
+    if (sizes.empty()) return;
+    const auto resize = [&](Item& it) {
+        for (const auto& [path, bytes] : sizes) {
+            if (it.path != path) continue;
+            it.size = bytes;
+            it.size_known = true;
+        }
+    };
+    for (CatState& c : s.m_cats) {
+        std::vector<Item> items = c.items();
+        for (Item& it : items)
+            resize(it);
+        c.set_items(std::move(items));
+    }
+    for (Item& it : s.m_manual)
+        resize(it);
+}
+
+void Run::fold_refusals(ScanSession& s, std::vector<ScanSession::Refusal> refused,
+                        bool after_deletion) {
+    s.m_refused = std::move(refused);
+    if (s.m_refused.empty()) return;
+    for (CatState& c : s.m_cats) {
+        std::vector<Item> items = c.items();
+        bool changed = false;
+        for (Item& it : items) {
+            for (const ScanSession::Refusal& r : s.m_refused) {
+                if (it.path == r.path && it.selected) {
+                    it.selected = false;
+                    changed = true;
+                }
+            }
+        }
+        if (changed) c.set_items(std::move(items));
+    }
+    // After a deletion the line tells its outcome, and the dialog that follows names the
+    // refusals; with nothing deleted, the line says this alone.
+    if (after_deletion) return;
+    const I18n& i18n = I18n::instance();
+    const int64_t n = static_cast<int64_t>(s.m_refused.size());
+    // One refusal is named with its reason; several are counted, and the dialog after the
+    // deletion names each.
+    const std::string text =
+        n == 1
+            // first %s: the item's folder, second %s: why it must not be deleted
+            ? i18n.trf("%s was not deleted: %s", i18n.ltr(s.m_refused[0].path).c_str(),
+                       s.m_refused[0].reason.c_str())
+            // %s: a count of items
+            : i18n.trn("%s item was not deleted: it lies in a protected place", n,
+                       i18n.ltr(fmt::count(n)).c_str());
+    s.m_status_message = text;
+    s.m_status_is_failure = true;
+}
+
+void Run::fold_result(ScanSession& s, const shell_ops::DeleteResult& result, int64_t planned) {
+    const I18n& i18n = I18n::instance();
+    model::apply_deletion(s.m_cats, result.deleted);
+    s.m_freed_bytes = planned;
+    if (result.failed_count > 0) {
+        // One line for the whole outcome, counted as the failure dialog counts: each failed item
+        // keeps its own reason on the remove-by-hand page.
+        const auto failed = static_cast<int64_t>(result.failed.size());
+        s.m_status_message = i18n.trn("%s item could not be deleted here.", failed,
+                                      i18n.ltr(fmt::count(failed)).c_str());
+        s.m_status_is_failure = true;
+        s.m_failed_paths = result.failed;
+        for (size_t k = 0; k < result.failed.size(); ++k) {
+            const std::string& p = result.failed[k];
+            const std::string& reason =
+                k < result.failed_reasons.size() ? result.failed_reasons[k] : result.error;
+            const bool listed = std::any_of(s.m_manual.begin(), s.m_manual.end(),
+                                            [&](const Item& it) { return it.path == p; });
+            if (listed) continue;
+            for (const CatState& c : s.m_cats) {
+                const auto found = std::find_if(c.items().begin(), c.items().end(),
+                                                [&](const Item& it) { return it.path == p; });
+                if (found == c.items().end()) continue;
+                Item copy = *found;
+                copy.detail = reason;
+                copy.selected = false;
+                s.m_manual.push_back(std::move(copy));
+                break;
+            }
+        }
+        s.m_failed_dialog_pending = true;
+    } else if (!result.deleted.empty()) {
+        s.m_status_message = i18n.trf("%s freed", i18n.ltr(fmt::bytes(planned)).c_str());
+        s.m_status_is_failure = false;
+    }
+}
+
+}  // namespace clean_run
