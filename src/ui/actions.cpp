@@ -21,10 +21,6 @@ namespace actions {
 
 namespace {
 
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
-
 // The selected category's page, or null on the overview and the remove-by-hand page. Caller
 // holds the session's lock.
 CatState* current(Port& port) {

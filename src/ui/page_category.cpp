@@ -21,10 +21,6 @@ constexpr double kCardPitch = 104;  // a card and the gap below it
 constexpr double kManualCardHeight = 66;
 constexpr double kManualCardPitch = 74;
 
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
-
 // A card is drawn and registered while any of it lies inside the content band, even where the
 // header hides it, so a card cut by the header stays clickable on the part that still shows.
 bool overlaps_band(const RectF& band, const RectF& card) {

@@ -21,10 +21,6 @@ using namespace metrics;
 
 namespace {
 
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
-
 // "scanning 12 of 57 · 3.2 GB so far", the size with one decimal at most: the row is narrow.
 std::string scanning_status(const Painter& p, const ScanProgress& progress) {
     // first %s: the categories scanned, second %s: all categories, third %s: the size found

@@ -21,10 +21,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLabelStep = 0.05;  // radians between the places tried for a size on the ring
 
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
-
 Rgb rgb(const std::string& hex) {
     Rgb c;
     hex_to_rgb(hex, c);
