@@ -2,6 +2,8 @@
 // both directions: what is registered where, what a user reads, and the colours of key elements.
 
 #include "page_category.h"
+#include "page_footer.h"
+#include "page_manual.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,8 @@
 #include "i18n.h"
 #include "metrics.h"
 #include "page_category.h"
+#include "page_footer.h"
+#include "page_manual.h"
 #include "page_overlays.h"
 #include "page_overview.h"
 
