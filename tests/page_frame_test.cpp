@@ -392,7 +392,7 @@ TEST_F(page_frame_test, frames_drawn_from_the_cache_are_the_frames_drawn_afresh)
     fill(s);
     s.m_cats[0].toggle(0);
     s.m_manual.push_back(Item{"/h/a", "a", "The item could not be deleted", 0, 10, true});
-    const auto all = [](Frame& f) { pages::draw_all(f); };
+    const auto all = [](Frame& f) { return pages::draw_all(f); };
     for (const bool rtl : {false, true}) {
         I18n::instance().set_language(rtl ? "ar" : "en");
         PaintCache cache;

@@ -82,7 +82,7 @@ Rendered overview(const ViewState& v, const ScanSession& s, bool rtl = false, in
         [](Frame& f) {
             pages::compute_layout(f);
             f.p.fill_window(f.p.palette().window);
-            pages::draw_content(f);
+            return pages::draw_content(f);
         },
         1100, h, rtl, palette);
 }

@@ -45,20 +45,19 @@ ItemWindow category_item_window(double scroll, double height) {
                       .count = last - std::max<int64_t>(first, 0) + 1};
 }
 
-void draw_category_detail(Frame& f) {
+Laid draw_category_detail(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
     const ViewState& v = f.view;
     const Snapshot& s = f.snap;
-    const RectF content = p.r_content;
+    const RectF content = f.bands.content;
     const double hx = content.x + 22;
     const double hw = content.w - 50;
     const double hy = content.y + 22;
 
     if (v.m_selection.empty() || v.m_selection == kManualPage || s.shown < 0 ||
         s.shown_category().id != v.m_selection) {
-        draw_overview(f);
-        return;
+        return draw_overview(f);
     }
     const CategorySummary& def = s.shown_category();
     const int32_t position = s.shown;
@@ -140,8 +139,7 @@ void draw_category_detail(Frame& f) {
             },
             [&](int64_t i) { return card_rect(list, i); });
         add_header_targets();
-        p.content_height = height;
-        return;
+        return Laid{.content_height = height};
     }
 
     add_header_targets();
@@ -158,7 +156,7 @@ void draw_category_detail(Frame& f) {
         p.draw_label_center(tr("This folder is empty or does not exist."), Font::Body,
                             rect_of(content.x, y0 + 30, content.w, 20), pal.secondary, 1);
     }
-    p.content_height = content.h;
+    return Laid{.content_height = content.h};
 }
 
 void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, int64_t max_size,

@@ -17,9 +17,9 @@ ItemWindow category_item_window(double scroll, double height);
 // The page of the selected category in the content band: the header with its buttons (Open
 // folder; None and Safe ones only when there are items), then the cards scrolled by the view,
 // only those overlapping the band drawn and registered; or, without items, the scanning state
-// while the category waits and a "Nothing found" note once scanned. Sets the content height. The
-// overview instead when the selection names no category of the snapshot.
-void draw_category_detail(Frame& f);
+// while the category waits and a "Nothing found" note once scanned. Returns the content height.
+// The overview instead when the selection names no category of the snapshot.
+Laid draw_category_detail(Frame& f);
 // One item card in `r` (96 high), registered as a whole as ToggleItem with `index`; `max_size`
 // scales the size bar, `accent` (the group colour) marks a ticked card; its age is told by the
 // snapshot's clock.

@@ -12,7 +12,7 @@ namespace pages {
 void draw_footer(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
-    const RectF footer = p.r_footer;
+    const RectF footer = f.bands.footer;
     const double fy = footer.y;
     const double fh = footer.h;
 

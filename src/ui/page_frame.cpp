@@ -147,19 +147,20 @@ void draw_scroll_indicator(Painter& p, const RectF& band, double full, double sc
 
 // [SECTION] frame
 
-void draw_all(Frame& f) {
+Laid draw_all(Frame& f) {
     compute_layout(f);
+    Laid laid{.bands = f.bands};
     f.p.fill_window(f.p.palette().window);
     const size_t toolbar_from = f.p.targets().size();
     draw_toolbar(f);
     const size_t toolbar_to = f.p.targets().size();
-    draw_sidebar(f);
-    f.p.limit_reach(toolbar_to, f.p.r_sidebar);
+    laid.sidebar_height = draw_sidebar(f).sidebar_height;
+    f.p.limit_reach(toolbar_to, f.bands.sidebar);
     const size_t content_from = f.p.targets().size();
-    draw_content(f);
+    laid.content_height = draw_content(f).content_height;
     // A target of the page acts only where the page shows: never through the footer, whose
     // disabled button has no target of its own to take the click.
-    f.p.limit_reach(content_from, f.p.r_content);
+    f.p.limit_reach(content_from, f.bands.content);
     draw_footer(f);
     // A card or row scrolled partly out of its band keeps its target where the clip hides it,
     // and a card near the top then reaches over the toolbar: the toolbar's buttons are moved
@@ -169,6 +170,7 @@ void draw_all(Frame& f) {
     // Painted last, over everything; its targets replace all others.
     if (f.view.m_overlay != Overlay::None) draw_overlay(f);
     draw_focus(f);
+    return laid;
 }
 
 void draw_focus(Frame& f) {
@@ -187,10 +189,10 @@ void compute_layout(Frame& f) {
     const double h = f.p.height();
     const double band = std::max(0.0, h - kToolbarHeight - kFooterHeight);
     const double side = kSidebarShare * w > 0 ? std::min(kSidebarShare * w, kSidebarMaxWidth) : 0;
-    f.p.r_toolbar = rect_of(0, 0, w, kToolbarHeight);
-    f.p.r_footer = rect_of(0, h - kFooterHeight, w, kFooterHeight);
-    f.p.r_sidebar = rect_of(0, kToolbarHeight, side, band);
-    f.p.r_content = rect_of(side, kToolbarHeight, w - side, band);
+    f.bands.toolbar = rect_of(0, 0, w, kToolbarHeight);
+    f.bands.footer = rect_of(0, h - kFooterHeight, w, kFooterHeight);
+    f.bands.sidebar = rect_of(0, kToolbarHeight, side, band);
+    f.bands.content = rect_of(side, kToolbarHeight, w - side, band);
 }
 
 // [SECTION] toolbar
@@ -198,7 +200,7 @@ void compute_layout(Frame& f) {
 void draw_toolbar(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
-    const RectF bar = p.r_toolbar;
+    const RectF bar = f.bands.toolbar;
     p.fill_rect(bar, pal.bar, 1);
     p.draw_hairline(kToolbarHeight, 0, p.width());
     p.draw_icon_chip(
@@ -249,11 +251,11 @@ void draw_toolbar(Frame& f) {
 
 // [SECTION] sidebar
 
-void draw_sidebar(Frame& f) {
+Laid draw_sidebar(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
-    const RectF side = p.r_sidebar;
-    if (side.w <= 0 || side.h <= 0) return;
+    const RectF side = f.bands.sidebar;
+    if (side.w <= 0 || side.h <= 0) return {};
     const ViewState& v = f.view;
     const Snapshot& s = f.snap;
 
@@ -388,32 +390,35 @@ void draw_sidebar(Frame& f) {
         y = ry + kGroupGap;
     }
 
-    p.sidebar_height = y + v.m_sidebar_scroll - side.y + kSidebarBottomPadding;
+    const double height = y + v.m_sidebar_scroll - side.y + kSidebarBottomPadding;
     cairo_restore(p.cr());
-    draw_scroll_indicator(p, side, p.sidebar_height, v.m_sidebar_scroll);
+    draw_scroll_indicator(p, side, height, v.m_sidebar_scroll);
+    return Laid{.sidebar_height = height};
 }
 
 // [SECTION] content
 
-void draw_content(Frame& f) {
+Laid draw_content(Frame& f) {
     Painter& p = f.p;
-    const RectF content = p.r_content;
-    if (content.w <= 0 || content.h <= 0) return;
+    const RectF content = f.bands.content;
+    if (content.w <= 0 || content.h <= 0) return {};
 
     cairo_save(p.cr());
     const RectF clip = p.mirror(content);
     cairo_rectangle(p.cr(), clip.x, clip.y, clip.w, clip.h);
     cairo_clip(p.cr());
+    Laid laid;
     if (f.view.m_selection.empty()) {
-        draw_overview(f);
+        laid = draw_overview(f);
     } else if (f.view.m_selection == kManualPage) {
-        draw_manual_list(f);
+        laid = draw_manual_list(f);
     } else {
-        draw_category_detail(f);
+        laid = draw_category_detail(f);
     }
     cairo_restore(p.cr());
 
-    draw_scroll_indicator(p, content, p.content_height, f.view.m_scroll);
+    draw_scroll_indicator(p, content, laid.content_height, f.view.m_scroll);
+    return laid;
 }
 
 }  // namespace pages

@@ -18,11 +18,11 @@ constexpr double kManualCardPitch = 74;
 
 }  // namespace
 
-void draw_manual_list(Frame& f) {
+Laid draw_manual_list(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
     const ViewState& v = f.view;
-    const RectF content = p.r_content;
+    const RectF content = f.bands.content;
     const double hx = content.x + 22;
     const double hw = content.w - 50;
     const double hy = content.y + 22;
@@ -63,7 +63,7 @@ void draw_manual_list(Frame& f) {
                         .count = static_cast<int64_t>(manual.size()),
                         .act = Act::OpenManualItem,
                         .role = Role::PushButton};
-    p.content_height = draw_card_list(
+    const double height = draw_card_list(
         p, list,
         [&](int64_t i, const RectF& card) {
             const Item& item = manual[static_cast<size_t>(i)];
@@ -108,6 +108,7 @@ void draw_manual_list(Frame& f) {
             }
         },
         button_at);
+    return Laid{.content_height = height};
 }
 
 }  // namespace pages

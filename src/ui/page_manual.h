@@ -6,8 +6,8 @@
 namespace pages {
 
 // The remove-by-hand page: the explanation and one card per item with its "Show in file manager"
-// button (OpenManualItem with the item's position) and the reason it failed. Sets the content
-// height.
-void draw_manual_list(Frame& f);
+// button (OpenManualItem with the item's position) and the reason it failed. Returns the
+// content height.
+Laid draw_manual_list(Frame& f);
 
 }  // namespace pages

@@ -109,9 +109,9 @@ bool contains(const RectF& outer, const RectF& box) {
 
 // [SECTION] page
 
-void draw_overview(Frame& f) {
+Laid draw_overview(Frame& f) {
     Painter& p = f.p;
-    const RectF content = p.r_content;
+    const RectF content = f.bands.content;
     const int64_t total = f.snap.totals.reclaimable;
     if (total <= 0) {
         // Some category was left not scanned.
@@ -127,8 +127,7 @@ void draw_overview(Frame& f) {
         } else {
             draw_empty_state(f, content);
         }
-        p.content_height = content.h;  // nothing to scroll
-        return;
+        return Laid{.content_height = content.h};  // nothing to scroll
     }
 
     // 22 pixels of margin on the start side, 28 on the end side, where the scroll indicator runs.
@@ -143,7 +142,7 @@ void draw_overview(Frame& f) {
     double bottom = y + 436;
     draw_top_consumers(f, rect_of(x, y + 436, w, 0), bottom);
     p.set_band(from, Scroller::Content, content.y, content.y + content.h);
-    p.content_height = f.view.m_scroll + bottom - content.y + 22;
+    return Laid{.content_height = f.view.m_scroll + bottom - content.y + 22};
 }
 
 // [SECTION] hero card

@@ -198,11 +198,6 @@ class Painter {
     // When set, every label drawn appends itself here. Tests only; the program never sets it.
     std::vector<DrawnText>* text_log = nullptr;
 
-    // What the pages report for scrolling and input, copied into the view after the paint.
-    double content_height = 0;
-    double sidebar_height = 0;
-    RectF r_toolbar, r_sidebar, r_content, r_footer;  // the four bands, unmirrored
-
   private:
     void set_source(const Rgb& c, double alpha);
     // The layout of `text` in `font`: from the cache when there is one, else the frame's one
