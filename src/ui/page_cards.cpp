@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "metrics.h"
+
 namespace pages {
 
 namespace {
@@ -82,7 +84,7 @@ double draw_card_list(Painter& p, const CardList& list,
     add_card_places(p, list, first, last, place_at);
     p.set_band(cards_from, Scroller::Content, top, content.y + content.h);
     return (top - list.scroll + list.pitch * static_cast<double>(list.count)) + list.scroll -
-           content.y + 22;
+           content.y + metrics::kPageMargin;
 }
 
 }  // namespace pages

@@ -2,20 +2,21 @@
 
 #include "page_category.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
 #include "format.h"
 #include "i18n.h"
+#include "metrics.h"
 #include "page_cards.h"
 #include "page_overview.h"
 
 namespace pages {
 
-namespace {
+using namespace metrics;
 
-constexpr double kCardHeight = 96;
-constexpr double kCardPitch = 104;  // a card and the gap below it
+namespace {
 
 // The white tick of a ticked check box. It is stroked directly rather than through the painter,
 // so it places itself in the mirrored box; its shape reads the same in either direction.
@@ -39,8 +40,8 @@ void draw_tick(Painter& p, const RectF& box) {
 ItemWindow category_item_window(double scroll, double height) {
     // The cards that overlap the content band, with room to spare: the band starts below the
     // toolbar and the list below the page's header, less than three pitches down together.
-    const int64_t first = static_cast<int64_t>(std::floor(scroll / kCardPitch)) - 3;
-    const int64_t last = static_cast<int64_t>(std::floor((scroll + height) / kCardPitch)) + 2;
+    const int64_t first = static_cast<int64_t>(std::floor(scroll / kItemCardPitch)) - 3;
+    const int64_t last = static_cast<int64_t>(std::floor((scroll + height) / kItemCardPitch)) + 2;
     return ItemWindow{.first = std::max<int64_t>(first, 0),
                       .count = last - std::max<int64_t>(first, 0) + 1};
 }
@@ -51,9 +52,9 @@ Laid draw_category_detail(Frame& f) {
     const ViewState& v = f.view;
     const Snapshot& s = f.snap;
     const RectF content = f.bands.content;
-    const double hx = content.x + 22;
-    const double hw = content.w - 50;
-    const double hy = content.y + 22;
+    const double hx = content.x + kPageMargin;
+    const double hw = content.w - kPageInset;
+    const double hy = content.y + kPageMargin;
 
     if (v.m_selection.empty() || v.m_selection == kManualPage || s.shown < 0 ||
         s.shown_category().id != v.m_selection) {
@@ -69,12 +70,14 @@ Laid draw_category_detail(Frame& f) {
     const int64_t max_size = s.shown_largest;
 
     // Header, fixed above the list.
-    const double tw = hw - 340;
-    p.draw_icon_chip(def.glyph, rect_of(hx, hy + 2, 46, 46), colour);
+    const double tw = hw - kHeaderButtonsRoom;
+    p.draw_icon_chip(def.glyph, rect_of(hx, hy + kHeaderChipTop, kHeaderChipSize, kHeaderChipSize),
+                     colour);
     p.draw_label(p.truncate_to_width(tr(def.title.c_str()), Font::Title, tw), Font::Title,
-                 rect_of(hx + 60, hy, tw, 26), pal.text, 1);
+                 rect_of(hx + kHeaderTextX, hy, tw, kTitleLineHeight), pal.text, 1);
     p.draw_label(p.truncate_to_width(tr(def.subtitle.c_str()), Font::Body, tw), Font::Body,
-                 rect_of(hx + 60, hy + 25, tw, 20), pal.secondary, 1);
+                 rect_of(hx + kHeaderTextX, hy + kHeaderSubtitleTop, tw, kBodyLineHeight),
+                 pal.secondary, 1);
     std::string about = tr(def.subtitle.c_str());
     if (!waiting && count > 0) {
         // First %s: the number of entries, second %s: their total size.
@@ -82,29 +85,33 @@ Laid draw_category_detail(Frame& f) {
             I18n::instance().trn("%s entry · %s in total", static_cast<int64_t>(count),
                                  p.ltr(fmt::count(count)).c_str(), p.ltr(fmt::bytes(sum)).c_str());
         p.draw_label(p.truncate_to_width(entries, Font::Caption, tw), Font::Caption,
-                     rect_of(hx + 60, hy + 45, tw, 16), pal.secondary, 1);
+                     rect_of(hx + kHeaderTextX, hy + kHeaderEntriesTop, tw, kCaptionLineHeight),
+                     pal.secondary, 1);
         about += ", " + entries;
     }
-    p.add_element(rect_of(hx + 60, hy, tw, 61), Element{.role = Role::Label,
-                                                        .part = Part::PageButtons,
-                                                        .name = tr(def.title.c_str()),
-                                                        .description = std::move(about)});
+    p.add_element(rect_of(hx + kHeaderTextX, hy, tw, kHeaderTextHeight),
+                  Element{.role = Role::Label,
+                          .part = Part::PageButtons,
+                          .name = tr(def.title.c_str()),
+                          .description = std::move(about)});
 
     // Buttons from the end edge towards the start: Open folder, None, Safe ones. Their targets
     // are registered after the cards: a card scrolled under the header keeps its target there,
     // and the last target under the pointer wins, so the buttons drawn over it must come later.
-    const auto width_of = [&](const char* label) { return p.measure_text(label, Font::Body) + 26; };
+    const auto width_of = [&](const char* label) {
+        return p.measure_text(label, Font::Body) + kButtonPadding;
+    };
     const char* open = tr("Open folder");
     double bx = hx + hw - width_of(open);
-    const RectF open_r = p.draw_button(bx, hy + 8, open, false, true);
+    const RectF open_r = p.draw_button(bx, hy + kHeaderButtonTop, open, false, true);
     RectF none_r, safe_r;
     if (count > 0) {
         const char* none = tr("None");
-        bx -= 8 + width_of(none);
-        none_r = p.draw_button(bx, hy + 8, none, false, true);
+        bx -= kButtonGap + width_of(none);
+        none_r = p.draw_button(bx, hy + kHeaderButtonTop, none, false, true);
         const char* safe = tr("Safe ones");
-        bx -= 8 + width_of(safe);
-        safe_r = p.draw_button(bx, hy + 8, safe, false, true);
+        bx -= kButtonGap + width_of(safe);
+        safe_r = p.draw_button(bx, hy + kHeaderButtonTop, safe, false, true);
     }
     const auto add_header_targets = [&] {
         const auto button = [](const char* label) {
@@ -116,7 +123,7 @@ Laid draw_category_detail(Frame& f) {
         p.add_target(safe_r, Act::SelectAllSafe, 0, button(tr("Safe ones")));
     };
 
-    const double top = hy + 70;
+    const double top = hy + kHeaderHeight;
     const RectF below = rect_of(content.x, top, content.w, content.h - (top - content.y));
     if (count > 0) {
         const CardList list{.content = content,
@@ -124,8 +131,8 @@ Laid draw_category_detail(Frame& f) {
                             .scroll = v.m_scroll,
                             .x = hx,
                             .w = hw,
-                            .pitch = kCardPitch,
-                            .height = kCardHeight,
+                            .pitch = kItemCardPitch,
+                            .height = kItemCardHeight,
                             .count = count,
                             .act = Act::ToggleItem,
                             .role = Role::CheckBox};
@@ -151,10 +158,11 @@ Laid draw_category_detail(Frame& f) {
                                   "measure it."));
     } else {
         const double y0 = top + 0.35 * below.h;
-        p.draw_label_center(tr("Nothing found"), Font::Title, rect_of(content.x, y0, content.w, 26),
-                            pal.text, 1);
+        p.draw_label_center(tr("Nothing found"), Font::Title,
+                            rect_of(content.x, y0, content.w, kTitleLineHeight), pal.text, 1);
         p.draw_label_center(tr("This folder is empty or does not exist."), Font::Body,
-                            rect_of(content.x, y0 + 30, content.w, 20), pal.secondary, 1);
+                            rect_of(content.x, y0 + kNothingFoundGap, content.w, kBodyLineHeight),
+                            pal.secondary, 1);
     }
     return Laid{.content_height = content.h};
 }
@@ -165,53 +173,60 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     const Palette& pal = p.palette();
     const Rgb safety = parse_rgb(catalog::safety_color(item.safety));
 
-    p.fill_round_rect(r, 12, pal.bar, 1);
+    p.fill_round_rect(r, kItemCardRadius, pal.bar, 1);
     if (item.selected) {
-        p.fill_round_rect(r, 12, accent, 0.1);
-        p.stroke_round_rect(r, 12, accent, 1.5, 0.75);
+        p.fill_round_rect(r, kItemCardRadius, accent, 0.1);
+        p.stroke_round_rect(r, kItemCardRadius, accent, kSelectedCardLine, 0.75);
     } else {
-        p.stroke_round_rect(r, 12, pal.divider, 1, 1);
+        p.stroke_round_rect(r, kItemCardRadius, pal.divider, kCardLine, 1);
     }
-    p.fill_round_rect(rect_of(r.x + 1, r.y + 10, 4, r.h - 20), 2, safety, 1);
+    p.fill_round_rect(
+        rect_of(r.x + kStripInsetX, r.y + kStripInsetY, kStripWidth, r.h - 2 * kStripInsetY),
+        kStripRadius, safety, 1);
 
-    const RectF box = rect_of(r.x + 16, r.y + r.h / 2 - 9, 18, 18);
+    const RectF box =
+        rect_of(r.x + kCheckBoxX, r.y + r.h / 2 - kCheckBoxSize / 2, kCheckBoxSize, kCheckBoxSize);
     if (item.selected) {
-        p.fill_round_rect(box, 5, accent, 1);
+        p.fill_round_rect(box, kCheckBoxRadius, accent, 1);
         draw_tick(p, box);
     } else {
-        p.fill_round_rect(box, 5, pal.control, 1);
-        p.stroke_round_rect(box, 5, pal.control_edge, 1.2, 1);
+        p.fill_round_rect(box, kCheckBoxRadius, pal.control, 1);
+        p.stroke_round_rect(box, kCheckBoxRadius, pal.control_edge, kCheckBoxLine, 1);
     }
 
-    const double x0 = r.x + 46;
-    const double cw = r.w - 62;
+    const double x0 = r.x + kItemTextX;
+    const double cw = r.w - kItemTextRoom;
     // Unmeasured, an item waits for its size while the scan runs; after a cancelled scan it has
     // none, and shows none rather than a size that is not there.
     const bool awaited = !item.size_known && f.snap.scanning;
     const std::string size = item.size_known ? p.ltr(fmt::bytes(item.size))
                              : awaited       ? "\u2026"
                                              : "";
-    double nw = cw - (p.measure_text(size, Font::MonoBold) + 8);
+    double nw = cw - (p.measure_text(size, Font::MonoBold) + kItemGap);
     const char* hint = tr("newest — keep");
-    if (item.keep_hint) nw -= p.measure_text(hint, Font::CaptionBold) + 22;
+    if (item.keep_hint) nw -= p.measure_text(hint, Font::CaptionBold) + kKeepHintRoom;
 
     p.draw_label(p.truncate_to_width(item.name, Font::BodyBold, nw), Font::BodyBold,
-                 rect_of(x0, r.y + 8, nw, 20), pal.text, 1);
+                 rect_of(x0, r.y + kItemNameTop, nw, kBodyLineHeight), pal.text, 1);
     if (item.keep_hint)
-        p.draw_pill(x0 + nw + 8, r.y + 10, hint, Font::CaptionBold, kManualRed, 0.16);
-    p.draw_label_right(size, Font::MonoBold, rect_of(x0, r.y + 8, cw, 20), pal.text, 1);
+        p.draw_pill(x0 + nw + kItemGap, r.y + kItemPillTop, hint, Font::CaptionBold, kManualRed,
+                    0.16);
+    p.draw_label_right(size, Font::MonoBold, rect_of(x0, r.y + kItemNameTop, cw, kBodyLineHeight),
+                       pal.text, 1);
 
     const std::string& where = item.detail.empty() ? item.path : item.detail;
     p.draw_label(p.ltr(p.truncate_path_middle(where, Font::Mono, cw)), Font::Mono,
-                 rect_of(x0, r.y + 28, cw, 16), pal.secondary, 1);
+                 rect_of(x0, r.y + kItemPathTop, cw, kCaptionLineHeight), pal.secondary, 1);
 
     const char* level = tr(catalog::safety_title(item.safety));
-    const double bw = cw - (p.measure_text(level, Font::CaptionBold) + 14) - 12;
+    const double bw =
+        cw - (p.measure_text(level, Font::CaptionBold) + kPillPaddingX) - kItemLevelGap;
     const double fraction = item.size < 1 || max_size < 1
                                 ? 0.0
                                 : static_cast<double>(item.size) / static_cast<double>(max_size);
-    p.draw_bar(rect_of(x0, r.y + 50, bw, 7), fraction, safety);
-    p.draw_pill(x0 + bw + 12, r.y + 44, level, Font::CaptionBold, safety, 0.16);
+    p.draw_bar(rect_of(x0, r.y + kItemBarTop, bw, kBarHeight), fraction, safety);
+    p.draw_pill(x0 + bw + kItemLevelGap, r.y + kItemLevelTop, level, Font::CaptionBold, safety,
+                0.16);
 
     // "name, size, age, safety", as a screen reader reads the card.
     std::string name = item.name;
@@ -219,12 +234,14 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
         name += ", " + (item.size_known ? size : std::string(tr("size not known yet")));
     }
     if (item.modified > 0) {
-        p.draw_glyph(Glyph::Clock, rect_of(x0, r.y + 70, 11, 11), pal.secondary);
+        p.draw_glyph(Glyph::Clock, rect_of(x0, r.y + kAgeGlyphTop, kAgeGlyphSize, kAgeGlyphSize),
+                     pal.secondary);
         // %s: an age such as "3 d ago".
         const std::string age = I18n::instance().trf(
             "last changed %s", fmt::relative(item.modified, f.snap.now).c_str());
-        p.draw_label(p.truncate_to_width(age, Font::Caption, cw - 15), Font::Caption,
-                     rect_of(x0 + 15, r.y + 66, cw - 15, 16), pal.secondary, 1);
+        p.draw_label(p.truncate_to_width(age, Font::Caption, cw - kAgeTextX), Font::Caption,
+                     rect_of(x0 + kAgeTextX, r.y + kAgeTop, cw - kAgeTextX, kCaptionLineHeight),
+                     pal.secondary, 1);
         name += ", " + age;
     }
     name += std::string(", ") + level;
