@@ -7,51 +7,53 @@
 
 #include "format.h"
 #include "i18n.h"
+#include "metrics.h"
 #include "page_cards.h"
 
 namespace pages {
 
-namespace {
-
-constexpr double kManualCardHeight = 66;
-constexpr double kManualCardPitch = 74;
-
-}  // namespace
+using namespace metrics;
 
 Laid draw_manual_list(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
     const ViewState& v = f.view;
     const RectF content = f.bands.content;
-    const double hx = content.x + 22;
-    const double hw = content.w - 50;
-    const double hy = content.y + 22;
+    const double hx = content.x + kPageMargin;
+    const double hw = content.w - kPageInset;
+    const double hy = content.y + kPageMargin;
 
     const std::vector<Item>& manual = f.snap.manual;
 
-    p.draw_icon_chip(Glyph::Folder, rect_of(hx, hy + 2, 46, 46), kManualRed);
-    p.draw_label(tr("Remove manually"), Font::Title, rect_of(hx + 60, hy, hw - 60, 26), pal.text,
-                 1);
-    double ly = hy + 26;
+    p.draw_icon_chip(Glyph::Folder,
+                     rect_of(hx, hy + kHeaderChipTop, kHeaderChipSize, kHeaderChipSize),
+                     kManualRed);
+    p.draw_label(tr("Remove manually"), Font::Title,
+                 rect_of(hx + kHeaderTextX, hy, hw - kHeaderTextX, kTitleLineHeight), pal.text, 1);
+    double ly = hy + kTitleLineHeight;
     const char* explanation =
         tr("These are outside this app's reach — usually because it runs in a "
            "sandbox. Your file manager has full access: one click opens the location "
            "with the item selected.");
-    for (const std::string& line : p.wrap_text(explanation, Font::Body, hw - 60)) {
-        p.draw_label(line, Font::Body, rect_of(hx + 60, ly, hw - 60, 18), pal.secondary, 1);
-        ly += 18;
+    for (const std::string& line : p.wrap_text(explanation, Font::Body, hw - kHeaderTextX)) {
+        p.draw_label(line, Font::Body,
+                     rect_of(hx + kHeaderTextX, ly, hw - kHeaderTextX, kManualLinePitch),
+                     pal.secondary, 1);
+        ly += kManualLinePitch;
     }
-    p.add_element(rect_of(hx + 60, hy, hw - 60, ly - hy), Element{.role = Role::Label,
-                                                                  .part = Part::PageButtons,
-                                                                  .name = tr("Remove manually"),
-                                                                  .description = explanation});
+    p.add_element(rect_of(hx + kHeaderTextX, hy, hw - kHeaderTextX, ly - hy),
+                  Element{.role = Role::Label,
+                          .part = Part::PageButtons,
+                          .name = tr("Remove manually"),
+                          .description = explanation});
 
-    const double top = std::max(hy + 70, ly + 14);
+    const double top = std::max(hy + kHeaderHeight, ly + kManualTextGap);
     const char* show = tr("Show in file manager");
-    const double bw = p.measure_text(show, Font::Body) + 30;
+    const double bw = p.measure_text(show, Font::Body) + kManualButtonPadding;
     const auto button_at = [&](int64_t i) {
         const double y = top - v.m_scroll + kManualCardPitch * static_cast<double>(i);
-        return rect_of(hx + hw - bw - 14, y + (kManualCardHeight - 30) / 2, bw, 30);
+        return rect_of(hx + hw - bw - kManualButtonEnd, y + (kManualCardHeight - kButtonHeight) / 2,
+                       bw, kButtonHeight);
     };
     const CardList list{.content = content,
                         .top = top,
@@ -68,14 +70,17 @@ Laid draw_manual_list(Frame& f) {
         [&](int64_t i, const RectF& card) {
             const Item& item = manual[static_cast<size_t>(i)];
 
-            p.fill_round_rect(card, 12, pal.bar, 1);
-            p.stroke_round_rect(card, 12, pal.divider, 1, 1);
-            p.fill_round_rect(rect_of(card.x + 1, card.y + 10, 4, card.h - 20), 2, kManualRed, 1);
+            p.fill_round_rect(card, kItemCardRadius, pal.bar, 1);
+            p.stroke_round_rect(card, kItemCardRadius, pal.divider, kCardLine, 1);
+            p.fill_round_rect(rect_of(card.x + kStripInsetX, card.y + kStripInsetY, kStripWidth,
+                                      card.h - 2 * kStripInsetY),
+                              kStripRadius, kManualRed, 1);
 
             const RectF button =
-                rect_of(card.x + card.w - bw - 14, card.y + (kManualCardHeight - 30) / 2, bw, 30);
-            p.fill_round_rect(button, 8, pal.control, 1);
-            p.stroke_round_rect(button, 8, pal.control_edge, 1, 1);
+                rect_of(card.x + card.w - bw - kManualButtonEnd,
+                        card.y + (kManualCardHeight - kButtonHeight) / 2, bw, kButtonHeight);
+            p.fill_round_rect(button, kButtonRadius, pal.control, 1);
+            p.stroke_round_rect(button, kButtonRadius, pal.control_edge, kCardLine, 1);
             p.draw_label_center(show, Font::Body, button, pal.text, 1);
             std::string about = item.name + ", " + item.path;
             if (!item.detail.empty()) about += ", " + item.detail;
@@ -86,25 +91,31 @@ Laid draw_manual_list(Frame& f) {
                                  .description = std::move(about),
                                  .list = kListCards});
 
-            const double h = card.w - 34 - bw - 20;
+            const double h = card.w - (kManualTextX + kManualButtonEnd) - bw - kManualButtonGap;
             double name_w = h;
             if (item.size_known) {
                 const std::string size = p.ltr(fmt::bytes(item.size));
                 const double sw = p.measure_text(size, Font::MonoBold);
-                name_w = h - (sw + 10);
+                name_w = h - (sw + kManualSizeGap);
                 p.draw_label(size, Font::MonoBold,
-                             rect_of(card.x + 20 + name_w + 10, card.y + 8, sw + 10, 20), pal.text,
-                             1);
+                             rect_of(card.x + kManualTextX + name_w + kManualSizeGap,
+                                     card.y + kItemNameTop, sw + kManualSizeGap, kBodyLineHeight),
+                             pal.text, 1);
             }
-            p.draw_label(p.truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold,
-                         rect_of(card.x + 20, card.y + 8, name_w, 20), pal.text, 1);
-            p.draw_label(p.ltr(p.truncate_path_middle(item.path, Font::Mono, h)), Font::Mono,
-                         rect_of(card.x + 20, card.y + 28, h, 16), pal.secondary, 1);
+            p.draw_label(
+                p.truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold,
+                rect_of(card.x + kManualTextX, card.y + kItemNameTop, name_w, kBodyLineHeight),
+                pal.text, 1);
+            p.draw_label(
+                p.ltr(p.truncate_path_middle(item.path, Font::Mono, h)), Font::Mono,
+                rect_of(card.x + kManualTextX, card.y + kItemPathTop, h, kCaptionLineHeight),
+                pal.secondary, 1);
             // On this page the detail holds why the deletion failed.
             if (!item.detail.empty()) {
-                p.draw_pill(card.x + 20, card.y + 46,
-                            p.truncate_to_width(item.detail, Font::CaptionBold, h - 10),
-                            Font::CaptionBold, kManualRed, 0.16);
+                p.draw_pill(
+                    card.x + kManualTextX, card.y + kManualReasonTop,
+                    p.truncate_to_width(item.detail, Font::CaptionBold, h - kManualReasonRoom),
+                    Font::CaptionBold, kManualRed, 0.16);
             }
         },
         button_at);
