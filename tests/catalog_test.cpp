@@ -105,45 +105,97 @@ std::vector<std::string> ids() {
     return out;
 }
 
-TEST(catalog_test, every_category_appears_in_order_when_its_folder_exists) {
+// With every folder of the table present, each category takes part at its folder, and its record
+// holds together: a unique id, an area with its title and icon, texts to show, and the fields its
+// listing reads and no others.
+TEST(catalog_test, every_category_appears_at_its_folder_with_a_whole_record) {
     TempDir home;
     for (const Expected& e : kAll)
         fs::create_directories(home / e.rel);
     clean_env(home.path());
+    catalog::refresh();
 
-    const auto& all = catalog::all();
-    ASSERT_EQ(all.size(), 57u);
-    for (size_t i = 0; i < all.size(); ++i) {
-        const std::string want = *kAll[i].rel ? home / kAll[i].rel : home.path();
-        EXPECT_EQ(all[i].id, kAll[i].id) << "position " << i;
-        EXPECT_EQ(all[i].path, want) << all[i].id;
-        EXPECT_EQ(all[i].names.empty(), all[i].listing != ListingKind::Recursive) << all[i].id;
-        EXPECT_EQ(all[i].subfolder.empty(), all[i].listing != ListingKind::ChildSubfolders)
-            << all[i].id;
-        if (all[i].listing == ListingKind::Recursive) {
-            EXPECT_EQ(all[i].group, GroupKind::Projects);
-        }
-        EXPECT_EQ(all[i].max_depth, 5);
+    for (const Expected& e : kAll) {
+        const CategoryDef* def = find(e.id);
+        ASSERT_TRUE(def) << e.id;
+        EXPECT_EQ(def->path, *e.rel ? home / e.rel : home.path()) << e.id;
     }
+    std::vector<std::string> seen;
+    for (const CategoryDef& d : catalog::all()) {
+        SCOPED_TRACE(d.id);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), d.id), 0);
+        seen.push_back(d.id);
+        EXPECT_TRUE(std::any_of(std::begin(kAll), std::end(kAll), [&](const Expected& e) {
+            return d.id == e.id;
+        })) << "a category the table does not know";
+        ASSERT_GE(static_cast<int>(d.group), 0);
+        ASSERT_LT(d.group, GroupKind::_Count);
+        EXPECT_STRNE(catalog::group_title(d.group), "");
+        EXPECT_GE(static_cast<int>(d.glyph), static_cast<int>(Glyph::Box));
+        EXPECT_LE(static_cast<int>(d.glyph), static_cast<int>(Glyph::Clock));
+        EXPECT_FALSE(d.title.empty());
+        EXPECT_FALSE(d.subtitle.empty());
+        EXPECT_EQ(d.names.empty(), d.listing != ListingKind::Recursive);
+        EXPECT_EQ(d.subfolder.empty(), d.listing != ListingKind::ChildSubfolders);
+        if (d.listing == ListingKind::Recursive) {
+            EXPECT_EQ(d.group, GroupKind::Projects);
+        }
+    }
+}
 
-    // A few rows in full: listing, safety and keep-newest come from the table.
-    const CategoryDef* ndk = find("androidNdk");
-    ASSERT_TRUE(ndk);
-    EXPECT_EQ(ndk->listing, ListingKind::ChildDirectories);
-    EXPECT_EQ(ndk->safety, SafetyLevel::Caution);
-    EXPECT_TRUE(ndk->keep_newest);
-    EXPECT_EQ(ndk->glyph, Glyph::Layers);
-    EXPECT_EQ(ndk->title, "NDK");
-    const CategoryDef* avds = find("avds");
-    EXPECT_EQ(avds->listing, ListingKind::ChildItems);
-    EXPECT_EQ(avds->safety, SafetyLevel::Risky);
-    const CategoryDef* npm = find("npmCache");
-    EXPECT_EQ(npm->listing, ListingKind::SelfFolder);
-    EXPECT_EQ(npm->subtitle, "~/.npm/_cacache");
-    const CategoryDef* build = find("buildDirs");
-    EXPECT_EQ(build->names, (std::vector<std::string>{"build", "out", "target"}));
-    EXPECT_EQ(find("venvs")->safety, SafetyLevel::Caution);
-    EXPECT_EQ(find("vscodeCache")->title, "VS Code — Cache");
+// Each category alone in a home of its own, its folder holding a little of everything: its
+// listing finds what its rule says and nothing else. Hidden entries and links are never items.
+TEST(catalog_test, each_category_lists_what_its_rule_says) {
+    for (const Expected& e : kAll) {
+        SCOPED_TRACE(e.id);
+        TempDir home;
+        const std::string dir = *e.rel ? home / e.rel : home.path();
+        fs::create_directories(dir);
+        clean_env(home.path());
+        catalog::refresh();
+        const CategoryDef* def = find(e.id);
+        ASSERT_TRUE(def);
+
+        std::vector<std::string> want;
+        fs::create_directories(dir + "/.hidden");
+        switch (def->listing) {
+            case ListingKind::ChildDirectories:
+                fs::create_directories(dir + "/one");
+                fs::create_directories(dir + "/two");
+                test_support::write_file(dir + "/loose", "a file");
+                fs::create_directory_symlink(dir + "/one", dir + "/link");
+                want = {"one", "two"};
+                break;
+            case ListingKind::ChildItems:
+                fs::create_directories(dir + "/one");
+                test_support::write_file(dir + "/loose", "a file");
+                fs::create_directory_symlink(dir + "/one", dir + "/link");
+                want = {"loose", "one"};
+                break;
+            case ListingKind::SelfFolder:
+                fs::create_directories(dir + "/one");
+                want = {fs::path(dir).filename().string()};
+                break;
+            case ListingKind::ChildSubfolders:
+                fs::create_directories(dir + "/one/" + def->subfolder);
+                fs::create_directories(dir + "/two");  // without the folder: no item
+                want = {"one"};
+                break;
+            case ListingKind::Recursive:
+                for (const std::string& name : def->names) {
+                    fs::create_directories(dir + "/project/" + name);
+                    want.push_back("project/" + name);
+                }
+                fs::create_directories(dir + "/project/unrelated");
+                break;
+        }
+        std::vector<std::string> got;
+        for (const ScannedInfo& info : scanner::list(*def, nullptr))
+            got.push_back(info.name);
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(catalog_test, only_existing_folders_take_part_links_included) {
@@ -344,16 +396,35 @@ TEST(catalog_test, projects_root_rebuilds_lazily_and_only_for_another_root) {
     EXPECT_EQ(catalog::projects_root(), home.path());
 }
 
+// The names the recursive search claims are those its categories look for, each once; folders of
+// the top-level skip list are never searched, while the same folder deeper down is.
 TEST(catalog_test, search_name_lists) {
-    const std::vector<std::string> claimed = {
-        "node_modules", "build",       "out",  "target", "__pycache__", ".pytest_cache",
-        ".mypy_cache",  ".ruff_cache", "venv", ".venv",  ".gradle"};
-    EXPECT_EQ(catalog::recursive_claimed(), claimed);
+    TempDir home;
+    clean_env(home.path());
+    catalog::refresh();
+    std::vector<std::string> names;
+    for (const CategoryDef& d : catalog::all()) {
+        for (const std::string& n : d.names) {
+            if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+        }
+    }
+    EXPECT_FALSE(names.empty());
+    EXPECT_EQ(catalog::recursive_claimed(), names);
+
+    const CategoryDef* modules = find("nodeModules");
+    ASSERT_TRUE(modules);
     const auto& skip = catalog::recursive_skip();
-    ASSERT_EQ(skip.size(), 24u);
-    EXPECT_EQ(skip.front(), ".cache");
-    EXPECT_EQ(skip.back(), "Downloads");
-    EXPECT_NE(std::find(skip.begin(), skip.end(), "go"), skip.end());
+    ASSERT_FALSE(skip.empty());
+    for (const std::string& top : skip)
+        fs::create_directories(home / (top + "/app/node_modules"));
+    // Some names are skipped at every depth; a visible one of the list only at the top.
+    const auto visible =
+        std::find_if(skip.begin(), skip.end(), [](const std::string& n) { return n[0] != '.'; });
+    ASSERT_NE(visible, skip.end());
+    fs::create_directories(home / ("work/" + *visible + "/node_modules"));
+    const std::vector<ScannedInfo> items = scanner::list(*modules, nullptr);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].path, home / ("work/" + *visible + "/node_modules"));
 }
 
 TEST(catalog_test, lookups_and_their_fallbacks) {

@@ -2,6 +2,8 @@
 // both directions: what is registered where, what a user reads, and the colours of key elements.
 
 #include "page_category.h"
+#include "page_footer.h"
+#include "page_manual.h"
 #include "session_access.h"
 
 #include <gtest/gtest.h>
@@ -94,9 +96,9 @@ struct Fixture {
     }
 };
 
-void content_page(Frame& f) {
+Laid content_page(Frame& f) {
     pages::compute_layout(f);
-    pages::draw_content(f);
+    return pages::draw_content(f);
 }
 
 void footer_only(Frame& f) {
@@ -394,7 +396,7 @@ TEST(page_category_test, a_selection_naming_a_vanished_category_shows_the_overvi
     Rendered page(fx.view, fx.session, content_page);
     Rendered overview(fx.view, fx.session, [](Frame& f) {
         pages::compute_layout(f);
-        pages::draw_overview(f);
+        return pages::draw_overview(f);
     });
     // Nothing of a category page, and exactly what the overview draws.
     EXPECT_TRUE(page.find(Act::RevealCategory).empty());

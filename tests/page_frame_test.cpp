@@ -402,7 +402,7 @@ TEST_F(page_frame_test, frames_drawn_from_the_cache_are_the_frames_drawn_afresh)
     s.toggle_item(s.category_id(0), 0);
     ScanSessionTestAccess::add_manual(
         s, Item{"/h/a", "a", "The item could not be deleted", 0, 10, true});
-    const auto all = [](Frame& f) { pages::draw_all(f); };
+    const auto all = [](Frame& f) { return pages::draw_all(f); };
     for (const bool rtl : {false, true}) {
         I18n::instance().set_language(rtl ? "ar" : "en");
         PaintCache cache;

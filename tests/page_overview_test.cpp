@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -83,7 +84,7 @@ Rendered overview(const ViewState& v, const ScanSession& s, bool rtl = false, in
         [](Frame& f) {
             pages::compute_layout(f);
             f.p.fill_window(f.p.palette().window);
-            pages::draw_content(f);
+            return pages::draw_content(f);
         },
         1100, h, rtl, palette);
 }
@@ -131,6 +132,16 @@ std::string wrapped(bool rtl, const std::string& s) {
     return rtl ? "\u2066" + s + "\u2069" : s;
 }
 
+// `inner` lies wholly inside `outer`.
+bool inside(const RectF& inner, const RectF& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+bool overlap(const RectF& a, const RectF& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 TEST(page_overview_test, targets_in_both_directions_with_exact_mirrored_rectangles) {
     ScanSession s;
     fill_standard(s);
@@ -138,39 +149,76 @@ TEST(page_overview_test, targets_in_both_directions_with_exact_mirrored_rectangl
     struct Want {
         Act act;
         int32_t index;
-        RectF rect;  // left to right
+        std::string label;  // the text its row shows
     };
     // Legend rows by area, largest first, indexed by their group; consumers by size, indexed by
     // their position in the category list.
     const std::vector<Want> want = {
-        {Act::LegendEntry, static_cast<int32_t>(GroupKind::Ides), {556, 325, 496, 24}},
-        {Act::LegendEntry, static_cast<int32_t>(GroupKind::JavaScript), {556, 351, 496, 24}},
-        {Act::LegendEntry, static_cast<int32_t>(GroupKind::Java), {556, 377, 496, 24}},
-        {Act::TopConsumer, 0, {302, 550, 758, 48}},
-        {Act::TopConsumer, 5, {302, 602, 758, 48}},
-        {Act::TopConsumer, 1, {302, 654, 758, 48}},
-        {Act::TopConsumer, 2, {302, 706, 758, 48}},
+        {Act::LegendEntry, static_cast<int32_t>(GroupKind::Ides),
+         catalog::group_title(GroupKind::Ides)},
+        {Act::LegendEntry, static_cast<int32_t>(GroupKind::JavaScript),
+         catalog::group_title(GroupKind::JavaScript)},
+        {Act::LegendEntry, static_cast<int32_t>(GroupKind::Java),
+         catalog::group_title(GroupKind::Java)},
+        {Act::TopConsumer, 0, "jetbrains"},
+        {Act::TopConsumer, 5, "npm"},
+        {Act::TopConsumer, 1, "gradle"},
+        {Act::TopConsumer, 2, "vscode"},
     };
-    for (const bool rtl : {false, true}) {
-        SCOPED_TRACE(rtl ? "right to left" : "left to right");
-        if (rtl) I18n::instance().set_language("ar");
-        const Rendered r = overview(v, s, rtl);
-        I18n::instance().set_language("en");
-        ASSERT_EQ(r.targets.size(), want.size());
-        for (size_t i = 0; i < want.size(); ++i) {
-            SCOPED_TRACE(i);
-            const HitTarget& t = r.targets[i];
-            const RectF& w = want[i].rect;
-            EXPECT_EQ(t.act, want[i].act);
-            EXPECT_EQ(t.index, want[i].index);
-            EXPECT_EQ(t.rect.x, rtl ? 1100 - w.x - w.w : w.x);
-            EXPECT_EQ(t.rect.y, w.y);
-            EXPECT_EQ(t.rect.w, w.w);
-            EXPECT_EQ(t.rect.h, w.h);
-        }
-        // Hero card 128, 20, chart 268, 20, consumers 52 x 4 + 64, and 22 below.
-        EXPECT_EQ(r.content_height, 752);
+    const Rendered ltr = overview(v, s);
+    ASSERT_EQ(ltr.targets.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const HitTarget& t = ltr.targets[i];
+        EXPECT_EQ(t.act, want[i].act);
+        EXPECT_EQ(t.index, want[i].index);
+        // The row shows what its action names, and lies in the page, clear of the scroll
+        // indicator along the end edge.
+        EXPECT_TRUE(std::any_of(ltr.texts.begin(), ltr.texts.end(),
+                                [&](const Painter::DrawnText& d) {
+                                    return d.text == want[i].label && inside(d.rect, t.rect);
+                                }))
+            << want[i].label;
+        EXPECT_GE(t.rect.x, ltr.content.x);
+        EXPECT_LE(t.rect.x + t.rect.w, ltr.content.x + ltr.content.w - 28);
+        for (size_t k = 0; k < i; ++k)
+            EXPECT_FALSE(overlap(t.rect, ltr.targets[k].rect)) << k;
+        if (i == 0 || t.act != ltr.targets[i - 1].act) continue;
+        // A list's rows share their column and follow one another down.
+        const RectF& above = ltr.targets[i - 1].rect;
+        EXPECT_EQ(t.rect.x, above.x);
+        EXPECT_EQ(t.rect.w, above.w);
+        EXPECT_GE(t.rect.y, above.y + above.h);
     }
+    // The legend stands beside the ring, and the consumers below the chart.
+    EXPECT_GE(ltr.targets[0].rect.x, kCx + kOuter);
+    EXPECT_GT(ltr.targets[3].rect.y, kCy + kOuter);
+
+    I18n::instance().set_language("ar");
+    const Rendered rtl = overview(v, s, true);
+    I18n::instance().set_language("en");
+    ASSERT_EQ(rtl.targets.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const HitTarget& t = rtl.targets[i];
+        const RectF& w = ltr.targets[i].rect;
+        EXPECT_EQ(t.act, want[i].act);
+        EXPECT_EQ(t.index, want[i].index);
+        EXPECT_EQ(t.rect.x, 1100 - w.x - w.w);
+        EXPECT_EQ(t.rect.y, w.y);
+        EXPECT_EQ(t.rect.w, w.w);
+        EXPECT_EQ(t.rect.h, w.h);
+    }
+    EXPECT_EQ(rtl.content_height, ltr.content_height);
+
+    // Scrolled as far as its height allows, the page shows its last row whole, with its margin
+    // below it.
+    ViewState end = v;
+    end.m_scroll = ltr.content_height - ltr.content.h;
+    const Rendered scrolled = overview(end, s);
+    const RectF last = scrolled.targets.back().rect;
+    EXPECT_GE(last.y, scrolled.content.y);
+    EXPECT_LE(last.y + last.h, scrolled.content.y + scrolled.content.h - 22);
 }
 
 TEST(page_overview_test, scrolling_moves_the_page_but_not_its_height) {
@@ -514,10 +562,6 @@ double contrast(uint32_t a, uint32_t b) {
 
 uint32_t hex_of(const Rgb& c) {
     return rgb_of(rgb_to_hex(c));
-}
-
-bool overlap(const RectF& a, const RectF& b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 // Sizes on the ring, in a range of charts whose slices leave a label too little room: two equal

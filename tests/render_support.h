@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "frame.h"
@@ -87,14 +88,21 @@ class Rendered {
         Painter p(cr.get(), m_pango.get(), w, h, rtl, m_palette, cache);
         p.text_log = &texts;
         Frame f{p, view, snap};
-        draw(f);
+        // A page returns what it laid out; a test's own drawing may return nothing.
+        Laid laid;
+        if constexpr (std::is_same_v<decltype(draw(f)), Laid>) {
+            laid = draw(f);
+        } else {
+            draw(f);
+        }
+        laid.bands = f.bands;
         targets = p.targets();
-        content_height = p.content_height;
-        sidebar_height = p.sidebar_height;
-        toolbar = p.r_toolbar;
-        sidebar = p.r_sidebar;
-        content = p.r_content;
-        footer = p.r_footer;
+        content_height = laid.content_height;
+        sidebar_height = laid.sidebar_height;
+        toolbar = laid.bands.toolbar;
+        sidebar = laid.bands.sidebar;
+        content = laid.bands.content;
+        footer = laid.bands.footer;
         cairo_surface_flush(m_surface.get());
         if (const char* dir = std::getenv("DUSTWREN_FRAME_DUMP"); dir && *dir)
             dump_variants(dir, view, snap, draw, w, h, rtl, palette);
@@ -102,7 +110,7 @@ class Rendered {
     Rendered(const ViewState& view, const ScanSession& session, int w = 1100, int h = 720,
              bool rtl = false, const Palette& palette = Palette::light())
         : Rendered(
-              view, session, [](Frame& f) { pages::draw_all(f); }, w, h, rtl, palette) {}
+              view, session, [](Frame& f) { return pages::draw_all(f); }, w, h, rtl, palette) {}
 
     // The pixel at (x, y) as 0xRRGGBB (the surface is opaque where the window was filled).
     uint32_t at(int x, int y) const {

@@ -161,7 +161,11 @@ const char* I18n::tr(const char* key) const {
 }
 
 std::string I18n::ltr(const std::string& s) const {
-    if (!is_rtl()) return s;
+    return ltr(s, is_rtl());
+}
+
+std::string I18n::ltr(const std::string& s, bool rtl) {
+    if (!rtl) return s;
     return "\u2066" + s + "\u2069";
 }
 

@@ -63,8 +63,12 @@ class I18n {
 
     // `s` between U+2066 LEFT-TO-RIGHT ISOLATE and U+2069 POP DIRECTIONAL ISOLATE while the
     // effective language is written right to left, so that a size, count or path reads left to
-    // right inside translated text; `s` unchanged otherwise.
+    // right inside translated text; `s` unchanged otherwise. The same as ltr(s, is_rtl()).
     std::string ltr(const std::string& s) const;
+    // `s` between U+2066 and U+2069 when `rtl`, `s` unchanged otherwise (exactly six bytes more
+    // or none): for a caller that paints in a direction of its own, such as the painter. Any
+    // thread.
+    static std::string ltr(const std::string& s, bool rtl);
 
     // "sans-serif" for every language.
     const char* ui_font_family() const;
@@ -86,3 +90,9 @@ class I18n {
     std::string m_setting = "auto";    // interface thread only
     std::atomic<int> m_lang_index{0};  // the effective language; code and direction follow from it
 };
+
+// The translation of `key` in the current language, or `key` itself: I18n::instance().tr(key)
+// for the many places that translate a fixed text. Any thread; the text lives for the whole run.
+inline const char* tr(const char* key) {
+    return I18n::instance().tr(key);
+}

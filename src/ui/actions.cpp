@@ -21,10 +21,6 @@ namespace actions {
 
 namespace {
 
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
-
 void show_page(ViewState& v, std::string selection) {
     v.m_selection = std::move(selection);
     v.m_scroll = 0;

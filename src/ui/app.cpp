@@ -348,8 +348,8 @@ void App::paint(cairo_t* cr, double width, double height) {
     const Snapshot snap = m_session.snapshot(m_view.m_selection,
                                              pages::category_item_window(m_view.m_scroll, height));
     Frame frame{p, m_view, snap};
-    pages::draw_all(frame);
-    const bool moved = input::take_layout(m_view, p, width, height);
+    const Laid laid = pages::draw_all(frame);
+    const bool moved = input::take_layout(m_view, p, laid, width, height);
     m_layout_stale = false;
     m_paint_w = width;
     m_paint_h = height;

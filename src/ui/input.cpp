@@ -10,6 +10,7 @@
 
 #include "actions.h"
 #include "focus.h"
+#include "frame.h"
 #include "painter.h"
 #include "scan_session.h"
 #include "text_field.h"
@@ -91,17 +92,17 @@ void on_scroll(Port& port, double x, double y, double dy) {
 
 // [SECTION] the paint's layout
 
-bool take_layout(ViewState& v, const Painter& p, double width, double height) {
+bool take_layout(ViewState& v, const Painter& p, const Laid& laid, double width, double height) {
     v.m_width = width;
     v.m_height = height;
     v.m_rtl = p.rtl();
     v.m_targets = p.targets();
-    v.m_content_height = p.content_height;
-    v.m_sidebar_height = p.sidebar_height;
-    v.m_r_toolbar = p.r_toolbar;
-    v.m_r_sidebar = p.r_sidebar;
-    v.m_r_content = p.r_content;
-    v.m_r_footer = p.r_footer;
+    v.m_content_height = laid.content_height;
+    v.m_sidebar_height = laid.sidebar_height;
+    v.m_r_toolbar = laid.bands.toolbar;
+    v.m_r_sidebar = laid.bands.sidebar;
+    v.m_r_content = laid.bands.content;
+    v.m_r_footer = laid.bands.footer;
     v.m_elements = p.elements();
     focus::sort_reading_order(v.m_elements, width, p.rtl());
     v.m_painted_overlay = v.m_overlay;

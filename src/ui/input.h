@@ -5,6 +5,7 @@
 #include "port.h"
 
 class Painter;
+struct Laid;
 
 // Pointer, wheel and keyboard, turned into actions: hit testing against the last paint's
 // targets, hover, scrolling, the keys and shortcuts, moving the focus, and typing in the command
@@ -53,10 +54,10 @@ void move_focus(Port& port, bool backwards);
 // Edits the command field with one key; true when the field used it.
 bool fm_key(Port& port, const Key& key);
 
-// Keeps what the paint `p` of `width` x `height` laid out and registered (its targets, its
-// elements in reading order, its bands and heights, the overlay it drew) in `v`, for the pointer,
-// the keyboard and the accessible children, then settles the focus on the new elements. True
-// when the focus moved. Called by the paint, right after the pages have drawn.
-bool take_layout(ViewState& v, const Painter& p, double width, double height);
+// Keeps what the paint `p` of `width` x `height` registered (its targets, its elements in
+// reading order, the overlay it drew) and what it laid out (`laid`: its bands and heights) in
+// `v`, for the pointer, the keyboard and the accessible children, then settles the focus on the
+// new elements. True when the focus moved. Called by the paint, right after the pages have drawn.
+bool take_layout(ViewState& v, const Painter& p, const Laid& laid, double width, double height);
 
 }  // namespace input

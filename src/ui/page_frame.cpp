@@ -12,6 +12,8 @@
 #include "i18n.h"
 #include "metrics.h"
 #include "page_category.h"
+#include "page_footer.h"
+#include "page_manual.h"
 #include "page_overlays.h"
 #include "page_overview.h"
 
@@ -20,10 +22,6 @@ namespace pages {
 using namespace metrics;
 
 namespace {
-
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
 
 // "scanning 12 of 57 · 3.2 GB so far", the size with one decimal at most: the row is narrow.
 std::string scanning_status(const Painter& p, const ScanProgress& progress) {
@@ -81,6 +79,55 @@ void draw_badge(Painter& p, const RectF& row, double iw, const std::string& text
     p.draw_label_center(text, Font::CaptionBold, badge, kWhite, 1);
 }
 
+// How one sidebar row looks and what it is: the tint of the selected row (`colour`, which also
+// fills the count badge), the chip, the title and the status under it (each shortened to
+// `text_w` only where `fit_title` or `fit_status` asks), the count badge when `badge` is not
+// empty, and the name a screen reader reads.
+struct RowLook {
+    Glyph glyph{};
+    Rgb chip{};
+    Rgb colour{};
+    double tint = 0;  // the selected row's tint, as the opacity of `colour`
+    std::string title{};
+    Font title_font = Font::Body;
+    bool fit_title = true;
+    std::string status{};
+    bool fit_status = false;
+    double text_w = 0;
+    std::string badge{};
+    bool selected = false;
+    bool hovered = false;
+    Act act = Act::None;
+    int32_t index = 0;
+    std::string name{};
+};
+
+// Draws `r` in `row` (inside the sidebar `side`, whose width less the inset is `iw`) and
+// registers it.
+void draw_sidebar_row(Painter& p, const RectF& side, const RectF& row, double iw,
+                      const RowLook& r) {
+    const Palette& pal = p.palette();
+    if (r.selected) {
+        p.fill_round_rect(row, kRowRadius, r.colour, r.tint);
+    } else if (r.hovered) {
+        p.fill_round_rect(row, kRowRadius, pal.text, 0.05);
+    }
+    p.draw_icon_chip(
+        r.glyph, rect_of(row.x + kRowChipInset, row.y + kRowChipInset, kRowChipSize, kRowChipSize),
+        r.chip);
+    p.draw_label(
+        r.fit_title ? p.truncate_to_width(r.title, r.title_font, r.text_w) : r.title, r.title_font,
+        rect_of(row.x + kSidebarTextX, row.y + kSidebarTitleTop, r.text_w, kBodyLineHeight),
+        pal.text, 1);
+    p.draw_label(
+        r.fit_status ? p.truncate_to_width(r.status, Font::Caption, r.text_w) : r.status,
+        Font::Caption,
+        rect_of(row.x + kSidebarTextX, row.y + kSidebarStatusTop, r.text_w, kCaptionLineHeight),
+        pal.secondary, 1);
+    if (!r.badge.empty()) draw_badge(p, row, iw, r.badge, r.colour);
+    add_row(p, side, row, r.act, r.index, sidebar_row(side, r.name, r.selected));
+}
+
 // The thumb at the end edge of `band` that shows where a list `full` pixels high, scrolled by
 // `scroll`, stands; nothing when the whole list fits. Drawn over the band's clip, without a
 // target.
@@ -100,19 +147,20 @@ void draw_scroll_indicator(Painter& p, const RectF& band, double full, double sc
 
 // [SECTION] frame
 
-void draw_all(Frame& f) {
+Laid draw_all(Frame& f) {
     compute_layout(f);
+    Laid laid{.bands = f.bands};
     f.p.fill_window(f.p.palette().window);
     const size_t toolbar_from = f.p.targets().size();
     draw_toolbar(f);
     const size_t toolbar_to = f.p.targets().size();
-    draw_sidebar(f);
-    f.p.limit_reach(toolbar_to, f.p.r_sidebar);
+    laid.sidebar_height = draw_sidebar(f).sidebar_height;
+    f.p.limit_reach(toolbar_to, f.bands.sidebar);
     const size_t content_from = f.p.targets().size();
-    draw_content(f);
+    laid.content_height = draw_content(f).content_height;
     // A target of the page acts only where the page shows: never through the footer, whose
     // disabled button has no target of its own to take the click.
-    f.p.limit_reach(content_from, f.p.r_content);
+    f.p.limit_reach(content_from, f.bands.content);
     draw_footer(f);
     // A card or row scrolled partly out of its band keeps its target where the clip hides it,
     // and a card near the top then reaches over the toolbar: the toolbar's buttons are moved
@@ -122,6 +170,7 @@ void draw_all(Frame& f) {
     // Painted last, over everything; its targets replace all others.
     if (f.view.m_overlay != Overlay::None) draw_overlay(f);
     draw_focus(f);
+    return laid;
 }
 
 void draw_focus(Frame& f) {
@@ -140,10 +189,10 @@ void compute_layout(Frame& f) {
     const double h = f.p.height();
     const double band = std::max(0.0, h - kToolbarHeight - kFooterHeight);
     const double side = kSidebarShare * w > 0 ? std::min(kSidebarShare * w, kSidebarMaxWidth) : 0;
-    f.p.r_toolbar = rect_of(0, 0, w, kToolbarHeight);
-    f.p.r_footer = rect_of(0, h - kFooterHeight, w, kFooterHeight);
-    f.p.r_sidebar = rect_of(0, kToolbarHeight, side, band);
-    f.p.r_content = rect_of(side, kToolbarHeight, w - side, band);
+    f.bands.toolbar = rect_of(0, 0, w, kToolbarHeight);
+    f.bands.footer = rect_of(0, h - kFooterHeight, w, kFooterHeight);
+    f.bands.sidebar = rect_of(0, kToolbarHeight, side, band);
+    f.bands.content = rect_of(side, kToolbarHeight, w - side, band);
 }
 
 // [SECTION] toolbar
@@ -151,7 +200,7 @@ void compute_layout(Frame& f) {
 void draw_toolbar(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
-    const RectF bar = p.r_toolbar;
+    const RectF bar = f.bands.toolbar;
     p.fill_rect(bar, pal.bar, 1);
     p.draw_hairline(kToolbarHeight, 0, p.width());
     p.draw_icon_chip(
@@ -202,11 +251,11 @@ void draw_toolbar(Frame& f) {
 
 // [SECTION] sidebar
 
-void draw_sidebar(Frame& f) {
+Laid draw_sidebar(Frame& f) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
-    const RectF side = p.r_sidebar;
-    if (side.w <= 0 || side.h <= 0) return;
+    const RectF side = f.bands.sidebar;
+    if (side.w <= 0 || side.h <= 0) return {};
     const ViewState& v = f.view;
     const Snapshot& s = f.snap;
 
@@ -224,56 +273,44 @@ void draw_sidebar(Frame& f) {
     const auto row_at = [&](double top) {
         return rect_of(side.x + kSidebarPadding, top, iw, kSidebarRowHeight);
     };
-    const auto chip_of = [](const RectF& row) {
-        return rect_of(row.x + kRowChipInset, row.y + kRowChipInset, kRowChipSize, kRowChipSize);
-    };
-    const auto title_of = [](const RectF& row, double w) {
-        return rect_of(row.x + kSidebarTextX, row.y + kSidebarTitleTop, w, kBodyLineHeight);
-    };
-    const auto status_of = [](const RectF& row, double w) {
-        return rect_of(row.x + kSidebarTextX, row.y + kSidebarStatusTop, w, kCaptionLineHeight);
-    };
-
-    // Overview.
     {
-        const RectF row = row_at(y);
-        if (v.m_selection.empty()) {
-            p.fill_round_rect(row, kRowRadius, pal.accent, 0.14);
-        } else if (v.m_hover_act == Act::SelectOverview) {
-            p.fill_round_rect(row, kRowRadius, pal.text, 0.05);
-        }
-        p.draw_icon_chip(Glyph::Gear, chip_of(row), kAccentFrom);
-        p.draw_label(tr("Overview"), Font::BodyBold, title_of(row, iw - kSidebarTextRoom), pal.text,
-                     1);
         const std::string status =
             s.scanning ? scanning_status(p, s.progress) : p.ltr(fmt::bytes(s.totals.reclaimable));
-        p.draw_label(p.truncate_to_width(status, Font::Caption, iw - kSidebarTextRoom),
-                     Font::Caption, status_of(row, iw - kSidebarTextRoom), pal.secondary, 1);
-        add_row(
-            p, side, row, Act::SelectOverview, 0,
-            sidebar_row(side, std::string(tr("Overview")) + ", " + status, v.m_selection.empty()));
+        draw_sidebar_row(p, side, row_at(y), iw,
+                         RowLook{.glyph = Glyph::Gear,
+                                 .chip = kAccentFrom,
+                                 .colour = pal.accent,
+                                 .tint = 0.14,
+                                 .title = tr("Overview"),
+                                 .title_font = Font::BodyBold,
+                                 .fit_title = false,
+                                 .status = status,
+                                 .fit_status = true,
+                                 .text_w = iw - kSidebarTextRoom,
+                                 .selected = v.m_selection.empty(),
+                                 .hovered = v.m_hover_act == Act::SelectOverview,
+                                 .act = Act::SelectOverview,
+                                 .name = std::string(tr("Overview")) + ", " + status});
         y += kSidebarFixedRowPitch;
     }
 
     // Remove by hand, only once something is on that list.
     if (!s.manual.empty()) {
-        const RectF row = row_at(y);
-        if (v.m_selection == kManualPage) {
-            p.fill_round_rect(row, kRowRadius, kManualRed, 0.14);
-        } else if (v.m_hover_act == Act::SelectManual) {
-            p.fill_round_rect(row, kRowRadius, pal.text, 0.05);
-        }
-        p.draw_icon_chip(Glyph::Folder, chip_of(row), kManualRed);
-        p.draw_label(
-            p.truncate_to_width(tr("Remove manually"), Font::BodyBold, iw - kSidebarManualTextRoom),
-            Font::BodyBold, title_of(row, iw - kSidebarManualTextRoom), pal.text, 1);
-        p.draw_label(tr("your file manager can do it"), Font::Caption,
-                     status_of(row, iw - kSidebarManualTextRoom), pal.secondary, 1);
         const std::string count = p.ltr(fmt::count(static_cast<int64_t>(s.manual.size())));
-        draw_badge(p, row, iw, count, kManualRed);
-        add_row(p, side, row, Act::SelectManual, 0,
-                sidebar_row(side, std::string(tr("Remove manually")) + ", " + count,
-                            v.m_selection == kManualPage));
+        draw_sidebar_row(p, side, row_at(y), iw,
+                         RowLook{.glyph = Glyph::Folder,
+                                 .chip = kManualRed,
+                                 .colour = kManualRed,
+                                 .tint = 0.14,
+                                 .title = tr("Remove manually"),
+                                 .title_font = Font::BodyBold,
+                                 .status = tr("your file manager can do it"),
+                                 .text_w = iw - kSidebarManualTextRoom,
+                                 .badge = count,
+                                 .selected = v.m_selection == kManualPage,
+                                 .hovered = v.m_hover_act == Act::SelectManual,
+                                 .act = Act::SelectManual,
+                                 .name = std::string(tr("Remove manually")) + ", " + count});
         y += kSidebarFixedRowPitch;
     }
 
@@ -320,16 +357,7 @@ void draw_sidebar(Frame& f) {
                 ry += kSidebarRowHeight;
                 continue;
             }
-            if (v.m_selection == c.id) {
-                p.fill_round_rect(row, kRowRadius, colour, 0.16);
-            } else if (v.m_hover_act == Act::SelectCategory && v.m_hover_index == index) {
-                p.fill_round_rect(row, kRowRadius, pal.text, 0.05);
-            }
-            p.draw_icon_chip(c.glyph, chip_of(row), colour);
             const int32_t ticked = c.selected_count;
-            const double tw = ticked > 0 ? iw - kSidebarBadgedTextRoom : iw - kSidebarTextRoom;
-            p.draw_label(p.truncate_to_width(tr(c.title.c_str()), Font::Body, tw), Font::Body,
-                         title_of(row, tw), pal.text, 1);
             std::string status;
             if (c.scanning || (!c.did_scan && s.scanning)) {
                 status = tr("scanning …");
@@ -341,42 +369,56 @@ void draw_sidebar(Frame& f) {
             } else {
                 status = tr("empty");
             }
-            p.draw_label(status, Font::Caption, status_of(row, tw), pal.secondary, 1);
-            if (ticked > 0) draw_badge(p, row, iw, fmt::count(ticked), colour);
-            add_row(p, side, row, Act::SelectCategory, index,
-                    sidebar_row(side, std::string(tr(c.title.c_str())) + ", " + status,
-                                v.m_selection == c.id));
+            std::string name = std::string(tr(c.title.c_str())) + ", " + status;
+            draw_sidebar_row(
+                p, side, row, iw,
+                RowLook{.glyph = c.glyph,
+                        .chip = colour,
+                        .colour = colour,
+                        .tint = 0.16,
+                        .title = tr(c.title.c_str()),
+                        .status = std::move(status),
+                        .text_w = ticked > 0 ? iw - kSidebarBadgedTextRoom : iw - kSidebarTextRoom,
+                        .badge = ticked > 0 ? fmt::count(ticked) : std::string(),
+                        .selected = v.m_selection == c.id,
+                        .hovered = v.m_hover_act == Act::SelectCategory && v.m_hover_index == index,
+                        .act = Act::SelectCategory,
+                        .index = index,
+                        .name = std::move(name)});
             ry += kSidebarRowHeight;
         }
         y = ry + kGroupGap;
     }
 
-    p.sidebar_height = y + v.m_sidebar_scroll - side.y + kSidebarBottomPadding;
+    const double height = y + v.m_sidebar_scroll - side.y + kSidebarBottomPadding;
     cairo_restore(p.cr());
-    draw_scroll_indicator(p, side, p.sidebar_height, v.m_sidebar_scroll);
+    draw_scroll_indicator(p, side, height, v.m_sidebar_scroll);
+    return Laid{.sidebar_height = height};
 }
 
 // [SECTION] content
 
-void draw_content(Frame& f) {
+Laid draw_content(Frame& f) {
     Painter& p = f.p;
-    const RectF content = p.r_content;
-    if (content.w <= 0 || content.h <= 0) return;
+    const RectF content = f.bands.content;
+    if (content.w <= 0 || content.h <= 0) return {};
 
     cairo_save(p.cr());
     const RectF clip = p.mirror(content);
     cairo_rectangle(p.cr(), clip.x, clip.y, clip.w, clip.h);
     cairo_clip(p.cr());
+    Laid laid;
     if (f.view.m_selection.empty()) {
-        draw_overview(f);
+        laid = draw_overview(f);
     } else if (f.view.m_selection == kManualPage) {
-        draw_manual_list(f);
+        laid = draw_manual_list(f);
     } else {
-        draw_category_detail(f);
+        laid = draw_category_detail(f);
     }
     cairo_restore(p.cr());
 
-    draw_scroll_indicator(p, content, p.content_height, f.view.m_scroll);
+    draw_scroll_indicator(p, content, laid.content_height, f.view.m_scroll);
+    return laid;
 }
 
 }  // namespace pages

@@ -30,10 +30,6 @@ constexpr const char kAuthor[] = "The Dustwren team";
 constexpr const char kCompany[] = "Dustwren";
 constexpr const char kRights[] = "© 2026 Dustwren";
 
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
-
 // The card every overlay sits on: the bar colour, rounded, outlined with the divider.
 void draw_card(Painter& p, const RectF& card) {
     p.fill_round_rect(card, kCardRadius, p.palette().bar, 1);

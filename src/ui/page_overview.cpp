@@ -13,17 +13,16 @@
 
 #include "format.h"
 #include "i18n.h"
+#include "metrics.h"
 
 namespace pages {
+
+using namespace metrics;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLabelStep = 0.05;  // radians between the places tried for a size on the ring
-
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
 
 Rgb rgb(const std::string& hex) {
     Rgb c;
@@ -38,16 +37,19 @@ int64_t percent_of(int64_t size, int64_t total) {
     return static_cast<int64_t>((twice + total) / (static_cast<__int128>(total) * 2));
 }
 
-// A statistic box of the hero card: `value` over `caption`, its right edge 20 before the card's.
+// A statistic box of the hero card: `value` over `caption`, its end clear of the card's.
 void draw_stat_box(Painter& p, const RectF& card, double top, const std::string& value,
                    const std::string& caption) {
     const double bw =
         std::max(p.measure_text(caption, Font::Caption), p.measure_text(value, Font::MonoBold)) +
-        26;
-    const RectF box = rect_of(card.x + card.w - bw - 20, top, bw, 44);
-    p.fill_round_rect(box, 12, kWhite, 0.18);
-    p.draw_label_center(value, Font::MonoBold, rect_of(box.x, top + 4, bw, 20), kWhite, 1);
-    p.draw_label_center(caption, Font::Caption, rect_of(box.x, top + 23, bw, 16), kWhite, 0.85);
+        kStatBoxPadding;
+    const RectF box = rect_of(card.x + card.w - bw - kStatBoxEnd, top, bw, kStatBoxHeight);
+    p.fill_round_rect(box, kStatBoxRadius, kWhite, 0.18);
+    p.draw_label_center(value, Font::MonoBold,
+                        rect_of(box.x, top + kStatValueTop, bw, kBodyLineHeight), kWhite, 1);
+    p.draw_label_center(caption, Font::Caption,
+                        rect_of(box.x, top + kStatCaptionTop, bw, kCaptionLineHeight), kWhite,
+                        0.85);
 }
 
 // A ring segment around (cx, cy) in window coordinates: radii `inner` to `outer`, angles `from`
@@ -113,9 +115,9 @@ bool contains(const RectF& outer, const RectF& box) {
 
 // [SECTION] page
 
-void draw_overview(Frame& f) {
+Laid draw_overview(Frame& f) {
     Painter& p = f.p;
-    const RectF content = p.r_content;
+    const RectF content = f.bands.content;
     const int64_t total = f.snap.totals.reclaimable;
     if (total <= 0) {
         // Some category was left not scanned.
@@ -131,44 +133,46 @@ void draw_overview(Frame& f) {
         } else {
             draw_empty_state(f, content);
         }
-        p.content_height = content.h;  // nothing to scroll
-        return;
+        return Laid{.content_height = content.h};  // nothing to scroll
     }
 
-    // 22 pixels of margin on the start side, 28 on the end side, where the scroll indicator runs.
-    const double x = content.x + 22;
-    const double y = content.y + 22 - f.view.m_scroll;
-    const double w = content.w - 50;
+    // A wider margin on the end side, where the scroll indicator runs.
+    const double x = content.x + kPageMargin;
+    const double y = content.y + kPageMargin - f.view.m_scroll;
+    const double w = content.w - kPageInset;
     const size_t from = p.elements().size();
-    draw_hero_card(f, rect_of(x, y, w, 128));
-    const RectF chart = rect_of(x, y + 148, w, 268);
-    p.fill_round_rect(chart, 16, p.palette().bar, 1);
+    draw_hero_card(f, rect_of(x, y, w, kHeroHeight));
+    const RectF chart = rect_of(x, y + kChartTop, w, kChartHeight);
+    p.fill_round_rect(chart, kCardRadius, p.palette().bar, 1);
     draw_donut(f, chart);
-    double bottom = y + 436;
-    draw_top_consumers(f, rect_of(x, y + 436, w, 0), bottom);
+    double bottom = y + kConsumersTop;
+    draw_top_consumers(f, rect_of(x, y + kConsumersTop, w, 0), bottom);
     p.set_band(from, Scroller::Content, content.y, content.y + content.h);
-    p.content_height = f.view.m_scroll + bottom - content.y + 22;
+    return Laid{.content_height = f.view.m_scroll + bottom - content.y + kPageMargin};
 }
 
 // [SECTION] hero card
 
 void draw_hero_card(Frame& f, const RectF& r) {
     Painter& p = f.p;
-    p.fill_round_rect_gradient(r, 18, kAccentFrom, kAccentTo, 1);
+    p.fill_round_rect_gradient(r, kHeroRadius, kAccentFrom, kAccentTo, 1);
     const Totals& totals = f.snap.totals;
 
     const double lw = 0.6 * r.w;
-    p.draw_label(tr("Storage to reclaim"), Font::Caption, rect_of(r.x + 24, r.y + 18, lw, 16),
-                 kWhite, 0.88);
+    p.draw_label(tr("Storage to reclaim"), Font::Caption,
+                 rect_of(r.x + kHeroInset, r.y + kHeroCaptionTop, lw, kCaptionLineHeight), kWhite,
+                 0.88);
     const std::string total = p.ltr(fmt::bytes(totals.reclaimable));
-    p.draw_label(total, Font::Hero, rect_of(r.x + 24, r.y + 38, lw, 46), kWhite, 1);
+    p.draw_label(total, Font::Hero,
+                 rect_of(r.x + kHeroInset, r.y + kHeroTotalTop, lw, kHeroTotalHeight), kWhite, 1);
     p.draw_label(tr("of developer leftovers found on this machine"), Font::Caption,
-                 rect_of(r.x + 24, r.y + 88, lw, 16), kWhite, 0.85);
+                 rect_of(r.x + kHeroInset, r.y + kHeroNoteTop, lw, kCaptionLineHeight), kWhite,
+                 0.85);
 
     const std::string safe = p.ltr(fmt::bytes(totals.safe));
     const std::string ticked = p.ltr(fmt::count(totals.selected_count));
-    draw_stat_box(p, r, r.y + 16, safe, tr("safe to delete"));
-    draw_stat_box(p, r, r.y + 68, ticked, tr("selected"));
+    draw_stat_box(p, r, r.y + kStatBoxTop, safe, tr("safe to delete"));
+    draw_stat_box(p, r, r.y + kStatBoxSecondTop, ticked, tr("selected"));
     p.add_element(r, Element{.role = Role::Label,
                              .part = Part::Cards,
                              .name = std::string(tr("Storage to reclaim")) + ", " + total,
@@ -185,28 +189,30 @@ void draw_donut(Frame& f, const RectF& card) {
     const int64_t total = f.snap.totals.reclaimable;
     if (total <= 0 || slices.empty()) return;
 
-    double d = card.h - 48;
-    double outer = 110;
-    double inner = 63.8;
-    if (d < 220) {
+    double d = card.h - kDonutRoom;
+    double outer = kDonutOuter;
+    double inner = kDonutInner;
+    if (d < kDonutDiameter) {
         outer = d / 2;
         inner = outer * 0.58;
     } else {
-        d = 220;
+        d = kDonutDiameter;
     }
-    const double cx = card.x + 24 + outer;
+    const double cx = card.x + kDonutStart + outer;
     const double cy = card.y + card.h / 2;
     // The ring is drawn directly, so only its centre moves to the mirrored side; it still runs
     // clockwise from twelve o'clock.
     const double mcx = p.mirror_x(cx);
     cairo_t* cr = p.cr();
     const int32_t highlight = f.view.m_highlight_group;
-    const double lx = card.x + 24 + d + 28;
-    const double lw = card.x + card.w - lx - 20;
+    const double lx = card.x + kDonutStart + d + kLegendGap;
+    const double lw = card.x + card.w - lx - kLegendEnd;
     // A size that does not fit inside its slice may stand beside the ring, within the card and
     // short of the legend, where no other label stands; otherwise it is left out, since the
     // legend gives every size anyway. A label is never cut.
-    const RectF beside = p.mirror(rect_of(card.x + 6, card.y + 6, lx - 16 - card.x, card.h - 12));
+    const RectF beside =
+        p.mirror(rect_of(card.x + kBesideInset, card.y + kBesideInset,
+                         lx - kBesideLegendGap - card.x, card.h - 2 * kBesideInset));
     const double label_h = p.font_height(Font::CaptionBold);
     std::vector<RectF> placed;  // in window coordinates
 
@@ -214,7 +220,7 @@ void draw_donut(Frame& f, const RectF& card) {
     for (const DonutSlice& s : slices) {
         const double a = static_cast<double>(s.size) / static_cast<double>(total) * 2 * kPi;
         // A gap of 2g between neighbours, but a tiny area still shows a third of its sweep.
-        const double g = std::min(0.022, a / 3);
+        const double g = std::min(kSliceGap, a / 3);
         const bool dimmed = highlight >= 0 && highlight != static_cast<int32_t>(s.group);
         const Rgb c = rgb(catalog::group_color(s.group));
         cairo_new_path(cr);
@@ -224,7 +230,7 @@ void draw_donut(Frame& f, const RectF& card) {
         cairo_set_source_rgba(cr, c.r, c.g, c.b, dimmed ? 0.3 : 1.0);
         cairo_fill(cr);
 
-        if (a > 0.38) {
+        if (a > kSliceLabelSweep) {
             const std::string label = p.ltr(fmt::bytes_short(s.size));
             const double tw = p.measure_text(label, Font::CaptionBold);
             const double mid = start + a / 2;
@@ -251,14 +257,14 @@ void draw_donut(Frame& f, const RectF& card) {
             } else {
                 // Just clear of the ring along the slice's middle, where it is easiest to tell
                 // whose size it is.
-                double radius = outer + 4;
+                double radius = outer + kRingLabelGap;
                 box = box_at(mid, radius);
-                while (distance_to(box, mcx, cy) < outer + 4) {
+                while (distance_to(box, mcx, cy) < outer + kRingLabelGap) {
                     radius += 1;
                     box = box_at(mid, radius);
                 }
                 const bool clear = std::none_of(placed.begin(), placed.end(), [&](const RectF& o) {
-                    return overlaps(o, box, 2);
+                    return overlaps(o, box, kLabelGap);
                 });
                 if (contains(beside, box) && clear) colour = &pal.text;
             }
@@ -274,34 +280,47 @@ void draw_donut(Frame& f, const RectF& card) {
 
     const double hole_x = cx - inner;
     const double hole_w = 2 * inner;
-    p.draw_label_center(tr("total"), Font::Caption, rect_of(hole_x, cy - 26, hole_w, 16),
+    p.draw_label_center(tr("total"), Font::Caption,
+                        rect_of(hole_x, cy - kHoleCaptionRise, hole_w, kCaptionLineHeight),
                         pal.secondary, 1);
     p.draw_label_center(p.ltr(fmt::bytes_short(total)), Font::Title,
-                        rect_of(hole_x, cy - 10, hole_w, 24), pal.text, 1);
+                        rect_of(hole_x, cy - kHoleTotalRise, hole_w, kHoleTotalHeight), pal.text,
+                        1);
     const DonutSlice& largest = slices.front();
     p.draw_label_center(p.truncate_to_width(tr(catalog::group_title(largest.group)),
                                             Font::CaptionBold, 1.9 * inner),
-                        Font::CaptionBold, rect_of(hole_x, cy + 14, hole_w, 16),
+                        Font::CaptionBold,
+                        rect_of(hole_x, cy + kHoleAreaDrop, hole_w, kCaptionLineHeight),
                         pal.group_text_of(largest.group), 1);
 
-    const double ly = cy - static_cast<double>(slices.size()) * 13 - 12;
-    p.draw_label(tr("Usage by area"), Font::BodyBold, rect_of(lx, ly, lw, 20), pal.text, 1);
-    double ry = ly + 26;
+    const double ly = cy - static_cast<double>(slices.size()) * kLegendHalfRow - kLegendHeadingRise;
+    p.draw_label(tr("Usage by area"), Font::BodyBold, rect_of(lx, ly, lw, kBodyLineHeight),
+                 pal.text, 1);
+    double ry = ly + kLegendRowPitch;
     for (const DonutSlice& s : slices) {
-        const RectF row = rect_of(lx - 6, ry, lw + 6, 24);
+        const RectF row =
+            rect_of(lx - kLegendRowOutdent, ry, lw + kLegendRowOutdent, kLegendRowHeight);
         const Rgb c = rgb(catalog::group_color(s.group));
-        if (highlight == static_cast<int32_t>(s.group)) p.fill_round_rect(row, 7, c, 0.16);
+        if (highlight == static_cast<int32_t>(s.group))
+            p.fill_round_rect(row, kLegendRowRadius, c, 0.16);
         cairo_new_path(cr);
-        cairo_arc(cr, p.mirror_x(row.x + 12), ry + 12, 5, 0, 2 * kPi);
+        cairo_arc(cr, p.mirror_x(row.x + kLegendDotX), ry + kLegendDotX, kLegendDotRadius, 0,
+                  2 * kPi);
         cairo_set_source_rgba(cr, c.r, c.g, c.b, 1);
         cairo_fill(cr);
-        p.draw_label(p.truncate_to_width(tr(catalog::group_title(s.group)), Font::Body, lw - 156),
-                     Font::Body, rect_of(row.x + 24, ry, lw - 156, 24), pal.text, 1);
+        p.draw_label(p.truncate_to_width(tr(catalog::group_title(s.group)), Font::Body,
+                                         lw - kLegendTextRoom),
+                     Font::Body,
+                     rect_of(row.x + kLegendTextX, ry, lw - kLegendTextRoom, kLegendRowHeight),
+                     pal.text, 1);
         const std::string share = p.ltr(fmt::count(percent_of(s.size, total)) + " %");
-        p.draw_label_right(share, Font::Caption, rect_of(row.x, ry, row.w - 94, 24), pal.secondary,
-                           1);
+        p.draw_label_right(share, Font::Caption,
+                           rect_of(row.x, ry, row.w - kLegendShareEnd, kLegendRowHeight),
+                           pal.secondary, 1);
         const std::string size = p.ltr(fmt::bytes(s.size));
-        p.draw_label_right(size, Font::MonoBold, rect_of(row.x, ry, row.w - 6, 24), pal.text, 1);
+        p.draw_label_right(size, Font::MonoBold,
+                           rect_of(row.x, ry, row.w - kLegendSizeEnd, kLegendRowHeight), pal.text,
+                           1);
         p.add_target(row, Act::LegendEntry, static_cast<int32_t>(s.group),
                      Element{.role = Role::ListItem,
                              .part = Part::Cards,
@@ -309,7 +328,7 @@ void draw_donut(Frame& f, const RectF& card) {
                                      ", " + size,
                              .selected = highlight == static_cast<int32_t>(s.group),
                              .list = kListLegend});
-        ry += 26;
+        ry += kLegendRowPitch;
     }
 }
 
@@ -321,40 +340,54 @@ void draw_top_consumers(Frame& f, const RectF& r, double& y) {
     const std::vector<Consumer>& ranked = f.snap.ranking;
     if (ranked.empty()) return;
 
-    const double card_h = 52 * static_cast<double>(ranked.size()) + 64;
-    p.fill_round_rect(rect_of(r.x, r.y, r.w, card_h), 16, pal.bar, 1);
-    p.draw_label(tr("Biggest consumers"), Font::BodyBold, rect_of(r.x + 20, r.y + 14, r.w - 40, 22),
+    const double card_h = kConsumerPitch * static_cast<double>(ranked.size()) + kConsumersChrome;
+    p.fill_round_rect(rect_of(r.x, r.y, r.w, card_h), kCardRadius, pal.bar, 1);
+    p.draw_label(tr("Biggest consumers"), Font::BodyBold,
+                 rect_of(r.x + kConsumersInset, r.y + kConsumersTitleTop, r.w - 2 * kConsumersInset,
+                         kConsumersTitleHeight),
                  pal.text, 1);
 
     const int64_t reference = ranked.front().size;
-    double ry = r.y + 46;
+    double ry = r.y + kConsumersFirstRow;
     int64_t rank = 1;
     for (const Consumer& entry : ranked) {
         const CategorySummary& c = f.snap.cats[static_cast<size_t>(entry.index)];
         const int32_t index = entry.index;
         const int64_t sum = entry.size;
         const Rgb colour = rgb(catalog::group_color(c.group));
-        const RectF row = rect_of(r.x + 12, ry, r.w - 24, 48);
+        const RectF row =
+            rect_of(r.x + kConsumerRowInset, ry, r.w - 2 * kConsumerRowInset, kConsumerRowHeight);
         if (f.view.m_hover_act == Act::TopConsumer && f.view.m_hover_index == index) {
-            p.fill_round_rect(row, 9, pal.text, 0.05);
+            p.fill_round_rect(row, kRowRadius, pal.text, 0.05);
         }
-        p.draw_label(fmt::count(rank), Font::CaptionBold, rect_of(row.x + 8, ry, 16, 48),
-                     pal.secondary, 1);
-        p.draw_icon_chip(c.glyph, rect_of(row.x + 28, ry + 10, 28, 28), colour);
-        p.draw_label(p.truncate_to_width(tr(c.title.c_str()), Font::Body, row.w - 172), Font::Body,
-                     rect_of(row.x + 68, ry + 6, row.w - 172, 18), pal.text, 1);
+        p.draw_label(fmt::count(rank), Font::CaptionBold,
+                     rect_of(row.x + kRankX, ry, kRankWidth, kConsumerRowHeight), pal.secondary, 1);
+        p.draw_icon_chip(
+            c.glyph,
+            rect_of(row.x + kConsumerChipX, ry + kConsumerChipTop, kRowChipSize, kRowChipSize),
+            colour);
+        p.draw_label(
+            p.truncate_to_width(tr(c.title.c_str()), Font::Body, row.w - kConsumerTextRoom),
+            Font::Body,
+            rect_of(row.x + kConsumerTextX, ry + kConsumerTextTop, row.w - kConsumerTextRoom,
+                    kConsumerTextHeight),
+            pal.text, 1);
         const std::string size = p.ltr(fmt::bytes(sum));
-        p.draw_label_right(size, Font::MonoBold, rect_of(row.x, ry + 6, row.w - 10, 18), pal.text,
-                           1);
+        p.draw_label_right(
+            size, Font::MonoBold,
+            rect_of(row.x, ry + kConsumerTextTop, row.w - kConsumerSizeEnd, kConsumerTextHeight),
+            pal.text, 1);
         const double fraction =
             reference > 0 ? static_cast<double>(sum) / static_cast<double>(reference) : 0;
-        p.draw_bar(rect_of(row.x + 68, ry + 30, row.w - 78, 7), fraction, colour);
+        p.draw_bar(rect_of(row.x + kConsumerTextX, ry + kConsumerBarTop, row.w - kConsumerBarRoom,
+                           kBarHeight),
+                   fraction, colour);
         p.add_target(row, Act::TopConsumer, index,
                      Element{.role = Role::ListItem,
                              .part = Part::Cards,
                              .name = std::string(tr(c.title.c_str())) + ", " + size,
                              .list = kListConsumers});
-        ry += 52;
+        ry += kConsumerPitch;
         ++rank;
     }
     y = r.y + card_h;
@@ -367,54 +400,68 @@ void draw_scanning_state(Frame& f, const RectF& r) {
     const Palette& pal = p.palette();
     const double cx = r.x + r.w / 2;
     const double cy = r.y + 0.42 * r.h;
-    p.fill_round_rect_gradient(rect_of(cx - 44, cy - 44, 88, 88), 44, kAccentFrom, kAccentTo, 0.2);
-    p.draw_glyph(Glyph::Gear, rect_of(cx - 22, cy - 22, 44, 44), kAccentFrom);
-    p.draw_label_center(tr("Scanning your system …"), Font::Title, rect_of(r.x, cy + 54, r.w, 26),
-                        pal.text, 1);
-    p.add_element(rect_of(r.x, cy + 54, r.w, 50),
+    p.fill_round_rect_gradient(
+        rect_of(cx - kHaloRadius, cy - kHaloRadius, 2 * kHaloRadius, 2 * kHaloRadius), kHaloRadius,
+        kAccentFrom, kAccentTo, 0.2);
+    p.draw_glyph(
+        Glyph::Gear,
+        rect_of(cx - kScanGlyphSize / 2, cy - kScanGlyphSize / 2, kScanGlyphSize, kScanGlyphSize),
+        kAccentFrom);
+    p.draw_label_center(tr("Scanning your system …"), Font::Title,
+                        rect_of(r.x, cy + kScanTitleTop, r.w, kTitleLineHeight), pal.text, 1);
+    p.add_element(rect_of(r.x, cy + kScanTitleTop, r.w, kStateTextHeight),
                   Element{.role = Role::Label,
                           .part = Part::Cards,
                           .name = tr("Scanning your system …"),
                           .description = tr("Measuring caches, SDKs and dependency folders …")});
     p.draw_label_center(p.truncate_to_width(tr("Measuring caches, SDKs and dependency folders …"),
-                                            Font::Body, r.w - 60),
-                        Font::Body, rect_of(r.x, cy + 84, r.w, 20), pal.secondary, 1);
+                                            Font::Body, r.w - kStateTextRoom),
+                        Font::Body, rect_of(r.x, cy + kScanBodyTop, r.w, kBodyLineHeight),
+                        pal.secondary, 1);
 }
 
 void draw_empty_state(Frame& f, const RectF& r) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
     const double cy = r.y + 0.4 * r.h;
-    p.draw_glyph(Glyph::Box, rect_of(r.x + r.w / 2 - 26, cy - 26, 52, 52), pal.secondary);
-    p.draw_label_center(tr("Nothing found"), Font::Title, rect_of(r.x, cy + 40, r.w, 26), pal.text,
-                        1);
-    p.add_element(rect_of(r.x, cy + 40, r.w, 50),
+    p.draw_glyph(Glyph::Box,
+                 rect_of(r.x + r.w / 2 - kStateGlyphSize / 2, cy - kStateGlyphSize / 2,
+                         kStateGlyphSize, kStateGlyphSize),
+                 pal.secondary);
+    p.draw_label_center(tr("Nothing found"), Font::Title,
+                        rect_of(r.x, cy + kStateTitleTop, r.w, kTitleLineHeight), pal.text, 1);
+    p.add_element(rect_of(r.x, cy + kStateTitleTop, r.w, kStateTextHeight),
                   Element{.role = Role::Label,
                           .part = Part::Cards,
                           .name = tr("Nothing found"),
                           .description = tr("No developer leftovers were found on this machine.")});
     p.draw_label_center(
         p.truncate_to_width(tr("No developer leftovers were found on this machine."), Font::Body,
-                            r.w - 60),
-        Font::Body, rect_of(r.x, cy + 70, r.w, 20), pal.secondary, 1);
+                            r.w - kStateTextRoom),
+        Font::Body, rect_of(r.x, cy + kStateBodyTop, r.w, kBodyLineHeight), pal.secondary, 1);
 }
 
 void draw_not_scanned_state(Frame& f, const RectF& r, const std::string& message) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
     const double cy = r.y + 0.4 * r.h;
-    p.draw_glyph(Glyph::Clock, rect_of(r.x + r.w / 2 - 26, cy - 26, 52, 52), pal.secondary);
-    p.draw_label_center(tr("Not scanned"), Font::Title, rect_of(r.x, cy + 40, r.w, 26), pal.text,
-                        1);
-    p.add_element(rect_of(r.x, cy + 40, r.w, 50), Element{.role = Role::Label,
-                                                          .part = Part::Cards,
-                                                          .name = tr("Not scanned"),
-                                                          .description = message});
+    p.draw_glyph(Glyph::Clock,
+                 rect_of(r.x + r.w / 2 - kStateGlyphSize / 2, cy - kStateGlyphSize / 2,
+                         kStateGlyphSize, kStateGlyphSize),
+                 pal.secondary);
+    p.draw_label_center(tr("Not scanned"), Font::Title,
+                        rect_of(r.x, cy + kStateTitleTop, r.w, kTitleLineHeight), pal.text, 1);
+    p.add_element(rect_of(r.x, cy + kStateTitleTop, r.w, kStateTextHeight),
+                  Element{.role = Role::Label,
+                          .part = Part::Cards,
+                          .name = tr("Not scanned"),
+                          .description = message});
     // Wrapped rather than cut: the way on, Rescan, comes last in the sentence.
-    double y = cy + 70;
-    for (const std::string& line : p.wrap_text(message, Font::Body, r.w - 60)) {
-        p.draw_label_center(line, Font::Body, rect_of(r.x, y, r.w, 20), pal.secondary, 1);
-        y += 20;
+    double y = cy + kStateBodyTop;
+    for (const std::string& line : p.wrap_text(message, Font::Body, r.w - kStateTextRoom)) {
+        p.draw_label_center(line, Font::Body, rect_of(r.x, y, r.w, kBodyLineHeight), pal.secondary,
+                            1);
+        y += kBodyLineHeight;
     }
 }
 

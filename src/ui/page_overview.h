@@ -11,10 +11,10 @@
 namespace pages {
 
 // The overview in the content band, scrolled by the view; with nothing reclaimable, the scanning
-// state (while a scan runs) or the empty state over the whole band instead. Sets the painter's
-// content height. Registers a LegendEntry target per area (index: the GroupKind) and a
+// state (while a scan runs) or the empty state over the whole band instead. Returns the content
+// height. Registers a LegendEntry target per area (index: the GroupKind) and a
 // TopConsumer target per ranked category (index: its position in the category list).
-void draw_overview(Frame& f);
+Laid draw_overview(Frame& f);
 // The gradient card in `r` with the total, the safe amount and the selected count.
 void draw_hero_card(Frame& f, const RectF& r);
 // The chart and its legend inside the card `card` (whose background the caller drew); the

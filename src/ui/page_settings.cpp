@@ -19,10 +19,6 @@ using namespace metrics;
 
 namespace {
 
-const char* tr(const char* key) {
-    return I18n::instance().tr(key);
-}
-
 // One theme choice: its label (a translation key), the index its target reports, the value
 // stored for it.
 struct Opt {

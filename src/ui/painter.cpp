@@ -134,8 +134,7 @@ Painter::Painter(cairo_t* cr, PangoContext* pango, double width, double height, 
 }
 
 std::string Painter::ltr(const std::string& s) const {
-    if (!m_rtl) return s;
-    return "\u2066" + s + "\u2069";
+    return I18n::ltr(s, m_rtl);
 }
 
 void Painter::set_source(const Rgb& c, double alpha) {

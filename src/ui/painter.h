@@ -57,12 +57,12 @@ class PaintCache {
 };
 
 // One frame's drawing: the cairo context borrowed for the paint, the Pango context every layout is
-// made from, the palette, the frame's direction, and what the paint collects (hit targets,
-// heights, layout bands). Pages lay out left to right; every primitive that takes a rectangle or
-// an x position mirrors it exactly once, at this level, when the language is written right to
-// left, and only the positions move: shapes and glyphs are never flipped. Colours are values,
-// checked once where they are named, so every primitive draws what it is given. Interface thread,
-// one paint; the cairo context is only borrowed and never kept.
+// made from, the palette, the frame's direction, and what the paint collects (hit targets and
+// elements; what the pages lay out they return instead). Pages lay out left to right; every
+// primitive that takes a rectangle or an x position mirrors it exactly once, at this level, when
+// the language is written right to left, and only the positions move: shapes and glyphs are never
+// flipped. Colours are values, checked once where they are named, so every primitive draws what it
+// is given. Interface thread, one paint; the cairo context is only borrowed and never kept.
 class Painter {
   public:
     // Sets the Pango context's base direction and language to the interface language's, so that
@@ -197,11 +197,6 @@ class Painter {
     };
     // When set, every label drawn appends itself here. Tests only; the program never sets it.
     std::vector<DrawnText>* text_log = nullptr;
-
-    // What the pages report for scrolling and input, copied into the view after the paint.
-    double content_height = 0;
-    double sidebar_height = 0;
-    RectF r_toolbar, r_sidebar, r_content, r_footer;  // the four bands, unmirrored
 
   private:
     void set_source(const Rgb& c, double alpha);
