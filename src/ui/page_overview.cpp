@@ -420,49 +420,49 @@ void draw_scanning_state(Frame& f, const RectF& r) {
                         pal.secondary, 1);
 }
 
-void draw_empty_state(Frame& f, const RectF& r) {
-    Painter& p = f.p;
-    const Palette& pal = p.palette();
-    const double cy = r.y + 0.4 * r.h;
-    p.draw_glyph(Glyph::Box,
-                 rect_of(r.x + r.w / 2 - kStateGlyphSize / 2, cy - kStateGlyphSize / 2,
-                         kStateGlyphSize, kStateGlyphSize),
-                 pal.secondary);
-    p.draw_label_center(tr("Nothing found"), Font::Title,
-                        rect_of(r.x, cy + kStateTitleTop, r.w, kTitleLineHeight), pal.text, 1);
-    p.add_element(rect_of(r.x, cy + kStateTitleTop, r.w, kStateTextHeight),
-                  Element{.role = Role::Label,
-                          .part = Part::Cards,
-                          .name = tr("Nothing found"),
-                          .description = tr("No developer leftovers were found on this machine.")});
-    p.draw_label_center(
-        p.truncate_to_width(tr("No developer leftovers were found on this machine."), Font::Body,
-                            r.w - kStateTextRoom),
-        Font::Body, rect_of(r.x, cy + kStateBodyTop, r.w, kBodyLineHeight), pal.secondary, 1);
-}
+namespace {
 
-void draw_not_scanned_state(Frame& f, const RectF& r, const std::string& message) {
+// A state in place of a page: a glyph, a title and what it means, centred a little above the
+// middle of `r`. The body is cut to one line, or `wrapped` when its end is the way on.
+void draw_state(Frame& f, const RectF& r, Glyph glyph, const char* title, const std::string& body,
+                bool wrapped) {
     Painter& p = f.p;
     const Palette& pal = p.palette();
     const double cy = r.y + 0.4 * r.h;
-    p.draw_glyph(Glyph::Clock,
+    p.draw_glyph(glyph,
                  rect_of(r.x + r.w / 2 - kStateGlyphSize / 2, cy - kStateGlyphSize / 2,
                          kStateGlyphSize, kStateGlyphSize),
                  pal.secondary);
-    p.draw_label_center(tr("Not scanned"), Font::Title,
+    p.draw_label_center(title, Font::Title,
                         rect_of(r.x, cy + kStateTitleTop, r.w, kTitleLineHeight), pal.text, 1);
-    p.add_element(rect_of(r.x, cy + kStateTitleTop, r.w, kStateTextHeight),
-                  Element{.role = Role::Label,
-                          .part = Part::Cards,
-                          .name = tr("Not scanned"),
-                          .description = message});
-    // Wrapped rather than cut: the way on, Rescan, comes last in the sentence.
+    p.add_element(
+        rect_of(r.x, cy + kStateTitleTop, r.w, kStateTextHeight),
+        Element{.role = Role::Label, .part = Part::Cards, .name = title, .description = body});
+    const double room = r.w - kStateTextRoom;
+    if (!wrapped) {
+        p.draw_label_center(p.truncate_to_width(body, Font::Body, room), Font::Body,
+                            rect_of(r.x, cy + kStateBodyTop, r.w, kBodyLineHeight), pal.secondary,
+                            1);
+        return;
+    }
     double y = cy + kStateBodyTop;
-    for (const std::string& line : p.wrap_text(message, Font::Body, r.w - kStateTextRoom)) {
+    for (const std::string& line : p.wrap_text(body, Font::Body, room)) {
         p.draw_label_center(line, Font::Body, rect_of(r.x, y, r.w, kBodyLineHeight), pal.secondary,
                             1);
         y += kBodyLineHeight;
     }
+}
+
+}  // namespace
+
+void draw_empty_state(Frame& f, const RectF& r) {
+    draw_state(f, r, Glyph::Box, tr("Nothing found"),
+               tr("No developer leftovers were found on this machine."), false);
+}
+
+void draw_not_scanned_state(Frame& f, const RectF& r, const std::string& message) {
+    // Wrapped rather than cut: the way on, Rescan, comes last in the sentence.
+    draw_state(f, r, Glyph::Clock, tr("Not scanned"), message, true);
 }
 
 }  // namespace pages
