@@ -151,7 +151,8 @@ int run_report(const Options& o) {
     CrashHandler::set_headless(true);
     const std::string home = real_home();
     if (home.empty()) {
-        std::fputs("dustwren: no home folder (HOME is not set)\n", stderr);
+        std::fputs("dustwren: no home folder: HOME is not set and the user database names none\n",
+                   stderr);
         return 1;
     }
     std::string projects;
