@@ -185,11 +185,17 @@ int run_report(const Options& o) {
         ScanSession session;
         session.load_categories();
         session.start_scan();
-        while (session.scanning()) {
-            if (progress) show_progress(session);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            session.poll();
+        // The end is noticed within a few milliseconds, so a short scan costs what the scan
+        // costs; the progress line is redrawn only as often as the window's poll.
+        auto next_line = std::chrono::steady_clock::now();
+        while (session.worker_running()) {
+            if (progress && std::chrono::steady_clock::now() >= next_line) {
+                show_progress(session);
+                next_line += std::chrono::milliseconds(120);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        session.poll();
         cats = session.categories();
     }
     if (progress) {
