@@ -34,8 +34,9 @@ namespace {
 using bench::Spread;
 
 // One way of measuring a figure.
-enum class Way { Du, GduAll, Gdu2, One, All, Two, Count };
-constexpr const char* kWayNames[] = {"du", "gdu all", "gdu 2", "1 thread", "all", "2 cores"};
+enum class Way { Du, GduAll, Gdu2, One, All, Two, Report, Count };
+constexpr const char* kWayNames[] = {"du",  "gdu all", "gdu 2",        "1 thread",
+                                     "all", "2 cores", "report --json"};
 
 struct Figure {
     std::string label;
@@ -95,6 +96,17 @@ double run_once(Figure& f, Way way) {
             g_cpus->use_all();
             return t;
         }
+        case Way::Report: {
+            // The program itself, as a script runs it: a process of its own, the settings of the
+            // home (none), the document read to its end.
+            g_cpus->use_all();
+            const bench::RunResult r = bench::run({DUSTWREN_PROGRAM, "--report", "--json"});
+            if (!r.ok || r.out.find("\"schema_version\":1") == std::string::npos) {
+                std::fprintf(stderr, "dustwren --report --json failed\n");
+                std::exit(1);
+            }
+            return r.seconds;
+        }
         case Way::Count:
             break;
     }
@@ -111,6 +123,7 @@ std::vector<Way> ways_of(const Figure& f) {
     if (!f.full_scan) out.push_back(Way::One);
     out.push_back(Way::All);
     out.push_back(Way::Two);
+    if (f.full_scan) out.push_back(Way::Report);
     return out;
 }
 
@@ -212,6 +225,13 @@ void print_block(const Block& b, int rounds) {
                         ms_cell(f, Way::Gdu2).c_str());
         }
     }
+    for (const Figure& f : b.figures) {
+        if (f.seconds[static_cast<int>(Way::Report)].empty()) continue;
+        std::printf("  dustwren --report --json, %s: %s ms; x du -s %s; x the headless scan %s\n",
+                    f.label.c_str(), ms_cell(f, Way::Report).c_str(),
+                    ratio_cell(f, Way::Report, Way::Du).c_str(),
+                    ratio_cell(f, Way::Report, Way::All).c_str());
+    }
     std::printf("  all cores over 2 cores, same round\n");
     for (const Figure& f : b.figures)
         std::printf("  | %-28s | %s\n", f.label.c_str(), ratio_cell(f, Way::All, Way::Two).c_str());
@@ -266,6 +286,9 @@ void print_targets(const std::vector<Block>& blocks, const std::string& real,
     print_target("  the same, repeated", scan2, Way::Two, Way::Du, 0.45);
     print_target("full headless scan, real home, all cores, x du", scan, Way::All, Way::Du, 0.30);
     print_target("  the same, repeated", scan2, Way::All, Way::Du, 0.30);
+    print_target("dustwren --report --json, real home, x the headless scan", scan, Way::Report,
+                 Way::All, 1.1);
+    print_target("  the same, repeated", scan2, Way::Report, Way::All, 1.1);
     if (bench::have_gdu()) {
         print_target("full headless scan, real home, 2 cores, x gdu on 2 cores", scan, Way::Two,
                      Way::Gdu2, 0.5);
@@ -420,8 +443,9 @@ int main(int argc, char** argv) {
         whole.only = {Way::All, Way::Two};
         again.figures.push_back(std::move(whole));
         Figure scan = scanned(real);
-        scan.only = {Way::Du, Way::All, Way::Two};
-        if (bench::have_gdu()) scan.only = {Way::Du, Way::GduAll, Way::Gdu2, Way::All, Way::Two};
+        scan.only = {Way::Du, Way::All, Way::Two, Way::Report};
+        if (bench::have_gdu())
+            scan.only = {Way::Du, Way::GduAll, Way::Gdu2, Way::All, Way::Two, Way::Report};
         again.figures.push_back(std::move(scan));
         run_rounds(again, rounds + 2);
         print_block(again, rounds + 2);

@@ -247,6 +247,8 @@ struct Prepared {
 
 Prepared g_prepared;
 std::atomic<bool> g_ready{false};
+// Set by set_headless: no dialog, the report's path on standard error instead.
+std::atomic<bool> g_headless{false};
 // The thread writing the report, 0 until a signal arrives; later arrivals step aside.
 std::atomic<pid_t> g_owner{0};
 std::atomic<int> g_owner_signal{0};
@@ -456,7 +458,13 @@ CRASH_NOT_INSTRUMENTED void on_fatal_signal(int sig) {
     ::backtrace_symbols_fd(frames, depth, fd);
     write_text(fd, "\n=== End Report ===\n");
 
-    offer_dialog(fd, sig, time_text.view());
+    if (g_headless.load()) {
+        write_text(STDERR_FILENO, "dustwren: crashed; the report is in ");
+        write_text(STDERR_FILENO, std::string_view(p.path));
+        write_text(STDERR_FILENO, "\n");
+    } else {
+        offer_dialog(fd, sig, time_text.view());
+    }
     ::close(fd);
     end_with(sig);
 }
@@ -600,6 +608,10 @@ int64_t current_utc_offset() {
 }
 
 }  // namespace
+
+void CrashHandler::set_headless(bool headless) {
+    g_headless.store(headless);
+}
 
 void CrashHandler::install() {
     g_ready.store(false, std::memory_order_release);

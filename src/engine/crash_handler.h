@@ -26,6 +26,11 @@ class CrashHandler {
     // afresh. Call it first thing in main, on the main thread, before any other thread starts.
     static void install();
 
+    // For a run without the window (the command-line report): on a crash the report is written
+    // as always, but no dialog is offered; one line on standard error names the report's path
+    // instead. Any thread, before or after install().
+    static void set_headless(bool headless);
+
     // An alternate signal stack for the calling thread while the object lives, so that a stack
     // overflow on that thread is still reported. Construct it first thing in a thread's body:
     //     std::thread([] { CrashHandler::ThreadStack alt_stack; ...work... });
