@@ -13,6 +13,7 @@
 #include "i18n.h"
 #include "render_support.h"
 
+using render_support::contrast;
 using render_support::near;
 using render_support::Rendered;
 using render_support::rgb_of;
@@ -426,20 +427,6 @@ TEST_F(page_frame_test, frames_drawn_from_the_cache_are_the_frames_drawn_afresh)
             ASSERT_TRUE(fresh.bytes() == kept.bytes()) << static_cast<int>(o);
         }
     }
-}
-
-// The WCAG relative luminance of 0xRRGGBB and the contrast of two colours, from the definition.
-double luminance(uint32_t c) {
-    const auto lin = [](uint32_t v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin((c >> 16) & 0xFF) + 0.7152 * lin((c >> 8) & 0xFF) + 0.0722 * lin(c & 0xFF);
-}
-
-double contrast(uint32_t a, uint32_t b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Every group heading is written in a shade of its group's colour that reads at least 3 : 1

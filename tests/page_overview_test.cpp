@@ -25,6 +25,7 @@
 
 namespace {
 
+using render_support::contrast;
 using render_support::near;
 using render_support::Rendered;
 using render_support::rgb_of;
@@ -544,20 +545,6 @@ TEST(page_overview_test, right_to_left_puts_the_chart_right_and_the_legend_left)
         find_text(r, wrapped(true, fmt::bytes_short(650 * MB)), Font::Title);
     ASSERT_NE(total, nullptr);
     EXPECT_NEAR(total->rect.x + total->rect.w / 2, 1100 - kCx, 1);
-}
-
-// The WCAG relative luminance of 0xRRGGBB, computed here from the definition.
-double luminance(uint32_t c) {
-    const auto lin = [](uint32_t v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin((c >> 16) & 0xFF) + 0.7152 * lin((c >> 8) & 0xFF) + 0.0722 * lin(c & 0xFF);
-}
-
-double contrast(uint32_t a, uint32_t b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 uint32_t hex_of(const Rgb& c) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -215,6 +217,21 @@ inline bool near(uint32_t a, uint32_t b, int tol = 2) {
         if (ca - cb > tol || cb - ca > tol) return false;
     }
     return true;
+}
+
+// The contrast of two colours 0xRRGGBB, from the WCAG relative luminance, computed here from the
+// definition rather than by the code under test.
+inline double contrast(uint32_t a, uint32_t b) {
+    const auto luminance = [](uint32_t c) {
+        const auto lin = [](uint32_t v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin((c >> 16) & 0xFF) + 0.7152 * lin((c >> 8) & 0xFF) +
+               0.0722 * lin(c & 0xFF);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace render_support
