@@ -78,7 +78,7 @@ TEST(model_test, totals_and_selection) {
     {
         std::vector<Item> items = cats[0].items();
         items[1].safety = SafetyLevel::Caution;
-        items[3].keep_hint = true;
+        items[3].keep = KeepReason::Newest;
         cats[0].set_items(std::move(items));
     }
     EXPECT_EQ(model::total_reclaimable(cats), 127);
@@ -131,7 +131,7 @@ TEST(model_test, keep_newest_marks_the_greatest_name_and_the_first_of_equals) {
         const std::vector<Item> items = model::items_from(infos, def);
         ASSERT_EQ(items.size(), c.names.size());
         for (size_t k = 0; k < items.size(); ++k) {
-            EXPECT_EQ(items[k].keep_hint, k == c.kept) << c.names[k];
+            EXPECT_EQ(items[k].keep == KeepReason::Newest, k == c.kept) << c.names[k];
             EXPECT_EQ(items[k].safety, k == c.kept ? SafetyLevel::Risky : SafetyLevel::Caution);
             EXPECT_EQ(items[k].size, -1);
             EXPECT_FALSE(items[k].selected);
@@ -139,7 +139,7 @@ TEST(model_test, keep_newest_marks_the_greatest_name_and_the_first_of_equals) {
     }
     def.keep_newest = false;
     for (const Item& it : model::items_from({{"/a/1", "1", "", 0}, {"/a/2", "2", "", 0}}, def))
-        EXPECT_FALSE(it.keep_hint);
+        EXPECT_EQ(it.keep, KeepReason::None);
 }
 
 // The sums a paint reads are kept as the items change; after any sequence of changes they equal
@@ -151,7 +151,7 @@ TEST(model_test, the_kept_sums_match_the_items_after_every_change) {
         it.path = "/x/" + std::to_string(i);
         it.size = i % 5 == 0 ? -1 : i % 7 == 0 ? 0 : 1000 * i;
         it.safety = static_cast<SafetyLevel>(i % 3);
-        it.keep_hint = i == 9;
+        it.keep = i == 9 ? KeepReason::Newest : KeepReason::None;
         it.selected = i % 4 == 0;
         items.push_back(it);
     }

@@ -500,7 +500,7 @@ TEST(page_category_test, the_card_shows_detail_or_path_keep_hint_and_age) {
         Item long_one = item("long-path", 5);
         long_one.path = long_path;
         Item kept = item("kept-newest", 1);
-        kept.keep_hint = true;
+        kept.keep = KeepReason::Newest;
         kept.safety = SafetyLevel::Risky;
         Fixture fx({with_detail, long_one, kept});
         Rendered r(fx.view, fx.session, content_page, kW, kH, rtl);

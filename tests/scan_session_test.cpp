@@ -83,7 +83,7 @@ TEST_F(scan_session_test, scan_lists_measures_sorts_and_marks_the_newest) {
         EXPECT_FALSE(it.selected);
         EXPECT_GT(it.modified, 0);
         const bool newest = it.name == "33.0.1";
-        EXPECT_EQ(it.keep_hint, newest) << it.name;
+        EXPECT_EQ(it.keep == KeepReason::Newest, newest) << it.name;
         EXPECT_EQ(it.safety, newest ? SafetyLevel::Risky : SafetyLevel::Caution) << it.name;
     }
     const CatState& nm = cats[2];
@@ -111,7 +111,7 @@ TEST_F(scan_session_test, keep_newest_picks_the_first_of_equal_names_and_a_singl
         const std::vector<CatState> cats = app.categories();
         int kept = 0;
         for (const Item& it : cats[0].items()) {
-            if (it.keep_hint) {
+            if (it.keep == KeepReason::Newest) {
                 ++kept;
                 EXPECT_EQ(it.name, c.kept);
             }

@@ -72,7 +72,7 @@ bool CatState::toggle(int64_t index) {
 
 void CatState::select_all_safe() {
     for (Item& it : m_items) {
-        if (it.safety == SafetyLevel::Safe && !it.keep_hint) it.selected = true;
+        if (it.safety == SafetyLevel::Safe && it.keep == KeepReason::None) it.selected = true;
     }
     recount();
 }
@@ -176,7 +176,7 @@ std::vector<Item> items_from(const std::vector<ScannedInfo>& infos, const Catego
             if (natural_less(items[newest].name, items[k].name)) newest = k;
         }
         items[newest].safety = SafetyLevel::Risky;
-        items[newest].keep_hint = true;
+        items[newest].keep = KeepReason::Newest;
     }
     return items;
 }

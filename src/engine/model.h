@@ -12,6 +12,11 @@
 // scan session holds them under its lock; the pages read them and the input changes them while
 // holding that lock.
 
+// Why an item is passed by every selection. What the scan finds (the newest installation, a
+// version a project pins, an IDE version in use) also makes the item Risky; what the user says (a
+// kept path, a keep-marker file) also forbids ticking it.
+enum class KeepReason : uint8_t { None, Newest, Pinned, InUse, User, Marker };
+
 // One thing that can be deleted: a folder or file found by a category. Copied freely.
 struct Item {
     std::string path;                        // display path, the item's identity
@@ -21,7 +26,7 @@ struct Item {
     int64_t size = -1;                       // bytes on disk; -1 while not measured
     bool size_known = false;                 // the size has been measured
     SafetyLevel safety = SafetyLevel::Safe;  // from the category; Risky for the kept newest
-    bool keep_hint = false;                  // the newest installation, to be kept
+    KeepReason keep = KeepReason::None;      // why no selection ticks it; None for most items
     bool selected = false;                   // ticked for deletion
 };
 
@@ -57,7 +62,7 @@ class CatState {
     void set_items(std::vector<Item> items);
     // Flips the tick of item `index`; false (nothing changed) when there is no such item.
     bool toggle(int64_t index);
-    // Ticks every Safe item that is not the kept newest; the others keep their tick.
+    // Ticks every Safe item that no keep reason holds back; the others keep their tick.
     void select_all_safe();
     // Clears every tick.
     void select_none();

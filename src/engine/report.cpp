@@ -227,9 +227,9 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
             out += ',';
             add_string(out, "safety", safety_id(it.safety));
             out += ',';
-            add_bool(out, "kept", it.keep_hint);
+            add_bool(out, "kept", it.keep != KeepReason::None);
             out += ",\"kept_reason\":";
-            out += it.keep_hint ? "\"newest\"" : "null";
+            out += it.keep == KeepReason::Newest ? "\"newest\"" : "null";
             out += '}';
         }
         out += "]}";
@@ -271,7 +271,7 @@ std::string text(const std::vector<CatState>& cats, const Context& ctx) {
                     out += "  ";
                     out += age;
                 }
-                if (it.keep_hint) {
+                if (it.keep != KeepReason::None) {
                     out += "  [";
                     out += tr("newest — keep");
                     out += "]";

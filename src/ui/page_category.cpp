@@ -204,11 +204,12 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
                                              : "";
     double nw = cw - (p.measure_text(size, Font::MonoBold) + kItemGap);
     const char* hint = tr("newest — keep");
-    if (item.keep_hint) nw -= p.measure_text(hint, Font::CaptionBold) + kKeepHintRoom;
+    if (item.keep != KeepReason::None)
+        nw -= p.measure_text(hint, Font::CaptionBold) + kKeepHintRoom;
 
     p.draw_label(p.truncate_to_width(item.name, Font::BodyBold, nw), Font::BodyBold,
                  rect_of(x0, r.y + kItemNameTop, nw, kBodyLineHeight), pal.text, 1);
-    if (item.keep_hint)
+    if (item.keep != KeepReason::None)
         p.draw_pill(x0 + nw + kItemGap, r.y + kItemPillTop, hint, Font::CaptionBold, kManualRed,
                     0.16);
     p.draw_label_right(size, Font::MonoBold, rect_of(x0, r.y + kItemNameTop, cw, kBodyLineHeight),
