@@ -17,6 +17,9 @@
 // kept path, a keep-marker file) also forbids ticking it.
 enum class KeepReason : uint8_t { None, Newest, Pinned, InUse, User, Marker };
 
+// Where the last activity of an item's project was learned; None for an item outside a project.
+enum class ActivitySource : uint8_t { None, Git, JetBrains, VsCode, Files };
+
 // One thing that can be deleted: a folder or file found by a category. Copied freely.
 struct Item {
     std::string path;                        // display path, the item's identity
@@ -27,7 +30,11 @@ struct Item {
     bool size_known = false;                 // the size has been measured
     SafetyLevel safety = SafetyLevel::Safe;  // from the category; Risky for the kept newest
     KeepReason keep = KeepReason::None;      // why no selection ticks it; None for most items
-    bool selected = false;                   // ticked for deletion
+    std::string kept_by;  // who keeps it: the projects that pin it, or the keep marker's folder
+    std::string project;  // the project folder that holds a project item; empty for the others
+    int64_t project_active = 0;                      // the project's last activity; 0 when unknown
+    ActivitySource activity = ActivitySource::None;  // where project_active was learned
+    bool selected = false;                           // ticked for deletion
 };
 
 // An item by its place: the category's position in the category list and the item's among that
