@@ -30,8 +30,8 @@ struct Item {
     bool size_known = false;                 // the size has been measured
     SafetyLevel safety = SafetyLevel::Safe;  // from the category; Risky for the kept newest
     KeepReason keep = KeepReason::None;      // why no selection ticks it; None for most items
-    std::string kept_by;  // who keeps it: the projects that pin it, or the keep marker's folder
-    std::string project;  // the project folder that holds a project item; empty for the others
+    std::string kept_by{};  // who keeps it: the projects that pin it, or the keep marker's folder
+    std::string project{};  // the project folder that holds a project item; empty for the others
     int64_t project_active = 0;                      // the project's last activity; 0 when unknown
     ActivitySource activity = ActivitySource::None;  // where project_active was learned
     bool selected = false;                           // ticked for deletion
