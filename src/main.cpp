@@ -1,10 +1,10 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app.h"
 #include "build_info.h"
 #include "command_line.h"
 #include "crash_handler.h"
+#include "window_module.h"
 
 int main(int argc, char** argv) {
     // Before anything else, so that even a crash during start-up leaves its report.
@@ -27,11 +27,5 @@ int main(int argc, char** argv) {
     }
     if (o.report) return command_line::run_report(o);
 
-    int result = 0;
-    {
-        App app;
-        int rest_argc = static_cast<int>(o.rest.size()) - 1;
-        result = app.run(rest_argc, o.rest.data());
-    }
-    return result;
+    return window_module::run(static_cast<int>(o.rest.size()) - 1, o.rest.data());
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "build_info.h"
@@ -180,16 +179,11 @@ int run_report(const Options& o) {
         ScanSession session;
         session.load_categories();
         session.start_scan();
-        // The end is noticed within a few milliseconds, so a short scan costs what the scan
-        // costs; the progress line is redrawn only as often as the window's poll.
-        auto next_line = std::chrono::steady_clock::now();
-        while (session.worker_running()) {
-            if (progress && std::chrono::steady_clock::now() >= next_line) {
-                show_progress(session);
-                next_line += std::chrono::milliseconds(120);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        // Woken by the worker's end, so a short scan costs what the scan costs; the progress
+        // line is redrawn as often as the window's poll would.
+        if (progress) show_progress(session);
+        while (!session.wait_worker(std::chrono::milliseconds(progress ? 120 : 60000)))
+            if (progress) show_progress(session);
         session.poll();
         cats = session.categories();
     }

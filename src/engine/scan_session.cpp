@@ -51,10 +51,17 @@ bool ScanSession::start_worker(std::function<void()> body) {
     m_worker_running.exchange(true);
     const bool started = sys::start_thread(m_worker, [this, body = std::move(body)] {
         body();
+        std::lock_guard<std::mutex> lock(m_worker_end_mutex);
         m_worker_running.exchange(false);
+        m_worker_end.notify_all();
     });
     if (!started) m_worker_running.exchange(false);
     return started;
+}
+
+bool ScanSession::wait_worker(std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(m_worker_end_mutex);
+    return m_worker_end.wait_for(lock, limit, [this] { return !m_worker_running.load(); });
 }
 
 void ScanSession::cancel_scan() {

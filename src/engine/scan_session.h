@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,6 +122,9 @@ class ScanSession {
     bool deletion_busy() const { return m_cleaning || m_clean_queued; }
     // The worker has not yet signalled its end. Any thread.
     bool worker_running() const { return m_worker_running.load(); }
+    // Blocks until the worker has signalled its end, or for at most `limit`; true when no worker
+    // runs. For a caller without an event loop, such as the report. Any thread but the worker.
+    bool wait_worker(std::chrono::milliseconds limit) const;
     // The cancel flag is set: the last scan was cancelled, or is being. Any thread.
     bool cancelled() const { return m_cancel->load(); }
 
@@ -220,7 +225,9 @@ class ScanSession {
     // co-own the cancel flag, so one that outlives the session never reads a freed flag.
     const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> m_worker_running{false};  // set before a worker starts, cleared by it last
-    std::atomic<bool> m_dirty{true};            // the model changed: a repaint is due
+    mutable std::mutex m_worker_end_mutex;      // with the condition below, only for wait_worker
+    mutable std::condition_variable m_worker_end;
+    std::atomic<bool> m_dirty{true};  // the model changed: a repaint is due
     // The running deletion's progress in items: the total is set once, from the ticks the worker
     // took, before the first item is counted done; done only grows, up to the total. Both are
     // 0 until a deletion starts, and keep their last values after it.

@@ -3,7 +3,7 @@
 # sizes the JSON document's items and bytes are what du counts, the newest SDK version is the one
 # kept, the text lists the same items; the projects folder comes from the settings unless
 # --projects names another; every bad option or value ends with one line and its status; the
-# settings and the window geometry are never written.
+# toolkit is never loaded; the settings and the window geometry are never written.
 source "$(dirname "$0")/harness.sh"
 
 new_home
@@ -126,6 +126,18 @@ done
 check "--version names the version" grep -qE '^dustwren [0-9]+\.[0-9]+\.[0-9]+' <(
     env -u HOME "$DUSTWREN" --version)
 
+# The report never loads the toolkit: the program alone, without its window module, still
+# reports, and only the window's road misses the module (one line, status 1).
+mkdir -p "$WORK/alone"
+cp "$DUSTWREN" "$WORK/alone/dustwren"
+"${NOBUS[@]}" "$WORK/alone/dustwren" --report --json >"$WORK/alone.json" 2>"$WORK/alone.err"
+check "without the window module the report still ends with 0" test "$?" = 0 -a -s "$WORK/alone.json"
+check "no toolkit library is loaded for the report" test "$(LD_DEBUG=libs "${NOBUS[@]}" \
+    "$DUSTWREN" --report --json 2>&1 >/dev/null | grep -c 'libgtk')" = 0
+"${NOBUS[@]}" "$WORK/alone/dustwren" >"$WORK/out" 2>"$WORK/err"
+status=$?
+check "without the window module the window ends with 1 (got $status)" test "$status" = 1
+check "and says so in one line" test "$(wc -l <"$WORK/err")" = 1
 check "the settings are never written" cmp "$SETTINGS" "$WORK/settings.before"
 check "the settings keep their time" test "$(stat -c %Y "$SETTINGS")" = "$(stat -c %Y "$WORK/settings.before")"
 check "no window geometry is written" test ! -e "$XDG_CONFIG_HOME/Dustwren/geometry.json"
