@@ -81,15 +81,15 @@ for o in $options; do grep -q -- "$o" <<<"$manual" || missing+=" $o"; done
 check "the manual page covers every option of --help (missing:${missing:- none})" test -z "$missing"
 
 # The installed program. Each run is traced; a file it opens or looks at inside the build or the
-# source tree is one the package lacks. The sanitizers' suppressions, when this build has them,
-# are read from a copy outside the tree.
-cp "$SRC/tests/lsan.supp" "$WORK/lsan.supp"
-export LSAN_OPTIONS=suppressions=$WORK/lsan.supp
+# source tree is one the package lacks. A sanitizer build's leak check cannot run under a tracer
+# (the other tests run it), so it is off here, and its suppressions, which lie in the tree, unset.
+unset LSAN_OPTIONS
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 cd "$WORK" || exit 1
 traced() {
     local log=$1
     shift
-    strace -f -qq -e trace=%file,execve -o "$log" "$@"
+    strace -f --seccomp-bpf -qq -e trace=%file,execve -o "$log" "$@"
 }
 from_tree() {
     DETAIL=$(grep -hoE "\"($BUILD_DIR|$SRC)(/[^\"]*)?\"" "$@" | sort -u | head -n5 | tr '\n' ' ')
@@ -129,7 +129,7 @@ check "the report names the version, the fixture home and its items" report_is_r
 start_bus
 start_display
 # Started by the shell itself, not through a function, so that $! is the tracer.
-strace -f -qq -e trace=%file,execve -o "$WORK/trace-window" "$DUSTWREN" >"$WORK/app.log" 2>&1 &
+strace -f --seccomp-bpf -qq -e trace=%file,execve -o "$WORK/trace-window" "$DUSTWREN" >"$WORK/app.log" 2>&1 &
 TRACER=$!
 PIDS+=("$TRACER")
 # The program is the tracer's child; as APP_PID the harness kills it should the test end early.
