@@ -46,7 +46,7 @@ for f in "$DUSTWREN" "$SHARE/applications/dustwren.desktop" \
     check "installs ${f#"$ROOT"}" test -f "$f"
 done
 check "the program is executable" test -x "$DUSTWREN"
-# (file) prints "WIDTH HEIGHT" of a PNG from its header.
+# "WIDTH HEIGHT" of a PNG, read from its header.
 png_size() {
     "$PY" -c 'import struct,sys
 d = open(sys.argv[1], "rb").read(24)
