@@ -126,6 +126,9 @@ PY
 check "the report names the version, the fixture home and its items" report_is_right
 
 # The window, from the installed program: it opens, paints and ends with status 0 when closed.
+# Over an empty home, where nothing is found, the window's own colour fills its middle.
+export HOME=$WORK/empty-home
+mkdir -p "$HOME"
 start_bus
 start_display
 # Started by the shell itself, not through a function, so that $! is the tracer.
