@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan tsan fuzz bench format format-check clean
+.PHONY: all deps configure build run test asan tsan fuzz bench format format-check clean deb
 
 all: build
 
@@ -29,6 +29,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package of the build: $(BUILD)/dustwren_<version>_<arch>.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
 asan: deps

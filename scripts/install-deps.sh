@@ -16,6 +16,9 @@ packages=(
   gir1.2-atspi-2.0  # the screen-reader test reads the window over AT-SPI from Python
   desktop-file-utils appstream strace e2fsprogs util-linux coreutils
   tesseract-ocr tesseract-ocr-eng  # the user flows read sizes and labels off the screen
+  # the Debian package: CPack's dependencies from the binary (dpkg-shlibdeps, file), the checks
+  # on it, and the Flatpak manifest read by its test
+  dpkg-dev file fakeroot lintian python3-yaml
 )
 
 missing=()

@@ -35,7 +35,7 @@ for c in "${cases[@]}"; do
   touch -d "$status_time" "$status"
   rm -f "$stamp"
   [[ -z $stamp_time ]] || touch -d "$stamp_time" "$stamp"
-  for target in deps build run test; do
+  for target in deps build run test deb; do
     out=$(dry "$target" BUILD="$tmp/build")
     if grep -q 'install-deps\.sh' <<<"$out"; then got=yes; else got=no; fi
     [[ $got == "$runs" ]] || fail "$what: make $target runs the installer: $got, expected $runs"$'\n'"$out"
