@@ -324,7 +324,7 @@ std::vector<CategoryDef> build(bool every) {
            Glyph::Box, h(".nuget/packages"), Caution);
     b.whole("composerCache", other, "Composer cache", "PHP dependency cache", Glyph::Box,
             cache + "/composer", Safe);
-    b.whole("pubCache", other, "Dart and Flutter packages", "~/.pub-cache — downloaded packages",
+    b.whole("pubCache", other, "Dart and Flutter packages", "Downloaded packages (~/.pub-cache)",
             Glyph::Box, h(".pub-cache/hosted"), Safe);
     b.whole("zigCache", other, "Zig cache", "Compiled artefacts and fetched packages", Glyph::Cube,
             cache + "/zig", Safe);
@@ -332,7 +332,7 @@ std::vector<CategoryDef> build(bool every) {
             Safe);
     b.dirs("bazelCache", other, "Bazel outputs", "Output trees and the repository cache",
            Glyph::Cube, cache + "/bazel", Caution);
-    b.whole("conanPackages", other, "Conan packages", "~/.conan2 — built C and C++ packages",
+    b.whole("conanPackages", other, "Conan packages", "Built C and C++ packages (~/.conan2)",
             Glyph::Box, h(".conan2/p"), Caution);
     b.whole("vcpkgArchives", other, "vcpkg binary cache", "Built packages kept for reuse",
             Glyph::Box, cache + "/vcpkg/archives", Safe);
