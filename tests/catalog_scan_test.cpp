@@ -15,6 +15,7 @@
 
 #include "catalog.h"
 #include "i18n.h"
+#include "listing.h"
 #include "scan_session.h"
 #include "test_support.h"
 
@@ -176,6 +177,26 @@ TEST_F(catalog_scan_test, every_category_is_found_once_with_its_marks_and_du_siz
     const CatState* modules = find(cats, "nodeModules");
     ASSERT_TRUE(modules);
     EXPECT_TRUE(paths_of(*modules).count(m_home / "work/nodeModules/node_modules"));
+}
+
+// A cache home that lies inside the projects folder is searched as part of it: its tagged folder
+// is still one item.
+TEST_F(catalog_scan_test, a_tagged_cache_in_a_cache_home_inside_the_projects_folder_is_one_item) {
+    const std::string cache = m_home / "work/xdg-cache";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    fill(cache + "/some-tool", 1, 900);
+    write_file(cache + "/some-tool/CACHEDIR.TAG", kTag);
+    catalog::refresh();
+    const CategoryDef* tagged = nullptr;
+    for (const CategoryDef& d : catalog::all()) {
+        if (d.tagged) tagged = &d;
+    }
+    ASSERT_TRUE(tagged);
+    EXPECT_EQ(tagged->tagged_children_of, cache);
+    const std::vector<ScannedInfo> items = scanner::list(*tagged, nullptr);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].path, cache + "/some-tool");
+    EXPECT_EQ(items[0].name, "xdg-cache/some-tool");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ struct CategoryDef {
     std::string subfolder;                   // ChildSubfolders only: the folder that is the item
     SafetyLevel safety = SafetyLevel::Safe;  // level of every item of the category
     bool keep_newest = false;                // the newest item is marked to keep
-    // Recursive only: the items are the folders holding a cache tag (see has_cache_tag), and
+    // Recursive only: the items are the folders holding a cache tag (scanner::has_cache_tag), and
     // `names` is empty.
     bool tagged = false;
     std::string tagged_children_of;    // tagged only: a folder whose tagged children are items too
@@ -106,7 +106,7 @@ const std::vector<CategoryDef>& refresh();
 std::vector<CategoryDef> table();
 
 // How many kinds of leftovers the catalogue knows: the size of table(), which depends on no
-// folder, environment or projects root. Computed once; any thread after the first call.
+// folder, environment or projects root. Computed once. Any thread.
 size_t kind_count();
 
 // The chosen projects root, or the real home when none is set. Interface thread only.

@@ -142,7 +142,8 @@ bool take_if_tagged(const TagRules& tags, DirStack& stack, std::string& dir,
     return true;
 }
 
-// The tagged direct children of def.tagged_children_of that no other category covers.
+// The tagged direct children of def.tagged_children_of that no other category covers and the
+// search below the projects folder has not listed.
 void tagged_children(const CategoryDef& def, const TagRules& tags, std::vector<ScannedInfo>& out,
                      const std::atomic<bool>* cancel) {
     if (def.tagged_children_of.empty()) return;
@@ -157,9 +158,15 @@ void tagged_children(const CategoryDef& def, const TagRules& tags, std::vector<S
         UniqueFd fd(openat_retry(r.fd(), e.name,
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
         if (!fd || !has_cache_tag(fd.get())) continue;
+        // A cache home inside the projects folder has had its folders searched already.
+        ScannedInfo info = tagged_item(child, 0);
+        bool listed = false;
+        for (const ScannedInfo& o : out)
+            listed = listed || o.path == info.path;
+        if (listed) continue;
         struct stat st {};
-        const time_t mtime = ::fstat(fd.get(), &st) == 0 ? st.st_mtime : 0;
-        out.push_back(tagged_item(child, mtime));
+        info.modified = ::fstat(fd.get(), &st) == 0 ? st.st_mtime : 0;
+        out.push_back(std::move(info));
     }
 }
 
