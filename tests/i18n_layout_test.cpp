@@ -509,6 +509,11 @@ TEST_F(i18n_layout_test, every_language_fits_the_window_at_its_minimum_size) {
         check_settings(measure, mine);
         check_button_rows(measure, mine);
         check_shortcuts(measure, mine);
+        // The About card's count of kinds, a caption centred in the card of 440 with a margin.
+        const std::string kinds = i18n.ltr(fmt::count(static_cast<int64_t>(catalog::kind_count())));
+        check_fits("about count",
+                   i18n.trf("Kinds of developer leftovers it finds: %s", kinds.c_str()),
+                   Font::Caption, 440 - 48, measure, mine);
         for (const std::string& f : mine)
             faults.push_back(std::string(lang.code) + " " + f);
     }
