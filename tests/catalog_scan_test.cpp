@@ -93,6 +93,11 @@ class catalog_scan_test : public ::testing::Test {
                 case ListingKind::ChildDirectories:
                     fill(d.path + "/1.9.0", 1, 5000);
                     fill(d.path + "/1.10.0", 2, 100);
+                    // An installed version holds what the search looks for in projects.
+                    if (d.keep_newest) {
+                        for (const std::string& name : catalog::recursive_claimed())
+                            fill(d.path + "/1.10.0/lib/" + name, 1, 100);
+                    }
                     break;
                 case ListingKind::ChildItems:
                     fill(d.path + "/one", 1, 2000);
@@ -165,6 +170,19 @@ TEST_F(catalog_scan_test, every_category_is_found_once_with_its_marks_and_du_siz
             const bool kept = c.def.keep_newest && it.name == "1.10.0";
             EXPECT_EQ(it.keep, kept ? KeepReason::Newest : KeepReason::None);
             EXPECT_EQ(it.safety, kept ? SafetyLevel::Risky : c.def.safety);
+        }
+    }
+
+    // Nothing inside an installed version is offered as a project's folder: the version
+    // managers' and SDKs' homes are never searched.
+    for (const CatState& versions : cats) {
+        if (!versions.def.keep_newest) continue;
+        for (const CatState& c : cats) {
+            if (c.def.listing != ListingKind::Recursive) continue;
+            for (const Item& it : c.items()) {
+                EXPECT_NE(it.path.rfind(versions.def.path + "/", 0), 0u)
+                    << c.def.id << " offers " << it.path;
+            }
         }
     }
 
