@@ -121,12 +121,13 @@ TEST(catalog_test, every_category_appears_at_its_folder_with_a_whole_record) {
         EXPECT_EQ(def->path, *e.rel ? home / e.rel : home.path()) << e.id;
     }
     std::vector<std::string> seen;
+    const std::vector<CategoryDef> known = catalog::table();
     for (const CategoryDef& d : catalog::all()) {
         SCOPED_TRACE(d.id);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), d.id), 0);
         seen.push_back(d.id);
-        EXPECT_TRUE(std::any_of(std::begin(kAll), std::end(kAll), [&](const Expected& e) {
-            return d.id == e.id;
+        EXPECT_TRUE(std::any_of(known.begin(), known.end(), [&](const CategoryDef& k) {
+            return d.id == k.id;
         })) << "a category the table does not know";
         ASSERT_GE(static_cast<int>(d.group), 0);
         ASSERT_LT(d.group, GroupKind::_Count);
@@ -135,7 +136,8 @@ TEST(catalog_test, every_category_appears_at_its_folder_with_a_whole_record) {
         EXPECT_LE(static_cast<int>(d.glyph), static_cast<int>(Glyph::Clock));
         EXPECT_FALSE(d.title.empty());
         EXPECT_FALSE(d.subtitle.empty());
-        EXPECT_EQ(d.names.empty(), d.listing != ListingKind::Recursive);
+        EXPECT_EQ(d.names.empty(), d.listing != ListingKind::Recursive || d.tagged);
+        EXPECT_EQ(d.tagged_children_of.empty(), !d.tagged);
         EXPECT_EQ(d.subfolder.empty(), d.listing != ListingKind::ChildSubfolders);
         if (d.listing == ListingKind::Recursive) {
             EXPECT_EQ(d.group, GroupKind::Projects);
@@ -209,9 +211,9 @@ TEST(catalog_test, only_existing_folders_take_part_links_included) {
     fs::create_symlink(home / "missing", home / ".cache/uv");  // dangling
     clean_env(home.path());
 
-    const std::vector<std::string> expected = {"gradleCaches", "pipCache", "nodeModules",
-                                               "buildDirs",    "pycache",  "venvs",
-                                               "gradleProject"};
+    const std::vector<std::string> expected = {
+        "gradleCaches",  "pipCache",       "nodeModules",  "buildDirs", "pycache",     "venvs",
+        "gradleProject", "webBuildCaches", "ideBuildDirs", "testEnvs",  "taggedCaches"};
     EXPECT_EQ(ids(), expected);
 }
 
@@ -361,7 +363,11 @@ TEST(catalog_test, sdk_without_ndk_has_the_other_sdk_categories) {
                                                "buildDirs",
                                                "pycache",
                                                "venvs",
-                                               "gradleProject"};
+                                               "gradleProject",
+                                               "webBuildCaches",
+                                               "ideBuildDirs",
+                                               "testEnvs",
+                                               "taggedCaches"};
     EXPECT_EQ(ids(), expected);
 }
 
@@ -452,6 +458,78 @@ TEST(catalog_test, lookups_and_their_fallbacks) {
     EXPECT_EQ(d.listing, ListingKind::ChildDirectories);
     EXPECT_FALSE(d.keep_newest);
     EXPECT_TRUE(d.names.empty());
+}
+
+// The whole table, whether its folders exist or not: the first categories keep their order, the
+// later ones follow within their areas (so each area's categories lie together, in the sidebar's
+// order of areas), and with every folder present each category takes part at its folder.
+TEST(catalog_test, the_table_keeps_its_order_by_area_and_every_folder_is_found) {
+    TempDir home;
+    clean_env(home.path());
+    const std::vector<CategoryDef> known = catalog::table();
+    EXPECT_EQ(catalog::kind_count(), known.size());
+    std::vector<std::string> known_ids;
+    std::vector<std::string> first_ids;
+    for (const CategoryDef& d : known) {
+        known_ids.push_back(d.id);
+        if (std::any_of(std::begin(kAll), std::end(kAll),
+                        [&](const Expected& e) { return d.id == e.id; }))
+            first_ids.push_back(d.id);
+    }
+    std::vector<std::string> in_order;
+    for (const Expected& e : kAll)
+        in_order.push_back(e.id);
+    EXPECT_EQ(first_ids, in_order);
+    EXPECT_GT(known.size(), in_order.size());
+    for (size_t i = 1; i < known.size(); ++i) {
+        EXPECT_LE(known[i - 1].group, known[i].group) << known[i].id << " out of its area";
+    }
+
+    for (const CategoryDef& d : known)
+        fs::create_directories(d.path);
+    catalog::refresh();
+    EXPECT_EQ(ids(), known_ids);
+    for (const CategoryDef& d : known) {
+        ASSERT_TRUE(find(d.id)) << d.id;
+        EXPECT_EQ(find(d.id)->path, d.path) << d.id;
+    }
+    // The count does not depend on what exists.
+    EXPECT_EQ(catalog::kind_count(), known.size());
+}
+
+// The tagged caches' category leaves every other category's folder to that category.
+TEST(catalog_test, tagged_caches_cover_every_other_existing_folder) {
+    TempDir home;
+    clean_env(home.path());
+    for (const CategoryDef& d : catalog::table())
+        fs::create_directories(d.path);
+    catalog::refresh();
+    const CategoryDef* tagged = find("taggedCaches");
+    ASSERT_TRUE(tagged);
+    EXPECT_EQ(tagged->group, GroupKind::Projects);
+    EXPECT_EQ(tagged->path, home.path());
+    EXPECT_EQ(tagged->tagged_children_of, home / ".cache");
+    for (const CategoryDef& d : catalog::all()) {
+        const bool listed = std::find(tagged->covered.begin(), tagged->covered.end(), d.path) !=
+                            tagged->covered.end();
+        EXPECT_EQ(listed, d.listing != ListingKind::Recursive) << d.id;
+    }
+}
+
+// The README and the metainfo say how many kinds of leftovers the catalogue knows.
+TEST(catalog_test, readme_and_metainfo_give_the_catalogues_count) {
+    const fs::path root = fs::path(__FILE__).parent_path().parent_path();
+    std::vector<fs::path> files = {root / "README.md"};
+    for (const auto& e : fs::directory_iterator(root / "data")) {
+        if (e.path().string().ends_with(".metainfo.xml")) files.push_back(e.path());
+    }
+    ASSERT_EQ(files.size(), 2u);
+    const std::string want = std::to_string(catalog::kind_count()) + " kinds of";
+    for (const fs::path& f : files) {
+        const std::string text = test_support::read_file(f.string());
+        ASSERT_FALSE(text.empty()) << f;
+        EXPECT_NE(text.find(want), std::string::npos) << f << " lacks \"" << want << "\"";
+    }
 }
 
 }  // namespace

@@ -253,11 +253,12 @@ void check_button_rows(const Measure& measure, Faults& faults) {
 
 // [SECTION] frames
 
-// A session with every category of the catalogue, each with two items and the first ticked, and
-// one item to remove by hand; `scanning` leaves every category (and the scan) still running.
+// A session with every category the catalogue knows, whether its folder exists here or not, each
+// with two items and the first ticked, and one item to remove by hand; `scanning` leaves every
+// category (and the scan) still running.
 void fill(ScanSession& s, bool scanning) {
     ScanSessionTestAccess::set_scanning(s, scanning);
-    for (const CategoryDef& d : catalog::all()) {
+    for (const CategoryDef& d : catalog::table()) {
         CatState c(d);
         std::vector<Item> items(2);
         for (size_t i = 0; i < items.size(); ++i) {
@@ -457,7 +458,7 @@ TEST_F(i18n_layout_test, the_checks_see_a_cut_label_a_collision_and_an_overflow)
 
 TEST_F(i18n_layout_test, every_language_fits_the_window_at_its_minimum_size) {
     // Tall enough to show every sidebar row at once; widths are those of the minimum size.
-    constexpr int kTall = 4000;
+    constexpr int kTall = 6000;
     Faults faults;
     for (const LanguageInfo& lang : I18n::available()) {
         I18n& i18n = I18n::instance();
@@ -481,7 +482,8 @@ TEST_F(i18n_layout_test, every_language_fits_the_window_at_its_minimum_size) {
         check_fits("sidebar status", i18n.tr("empty"), Font::Caption, kRowWidth - 55, measure,
                    mine);
         // The Overview row while a scan runs, with the widest numbers a scan shows.
-        const std::string present = i18n.ltr(fmt::count(57));
+        const std::string present =
+            i18n.ltr(fmt::count(static_cast<int64_t>(catalog::kind_count())));
         check_fits("sidebar scan status",
                    i18n.trf("scanning %s of %s · %s so far", present.c_str(), present.c_str(),
                             i18n.ltr(fmt::bytes_short(int64_t(999) * 1024 * 1024 * 1024)).c_str()),
@@ -507,6 +509,11 @@ TEST_F(i18n_layout_test, every_language_fits_the_window_at_its_minimum_size) {
         check_settings(measure, mine);
         check_button_rows(measure, mine);
         check_shortcuts(measure, mine);
+        // The About card's count of kinds, a caption centred in the card of 440 with a margin.
+        const std::string kinds = i18n.ltr(fmt::count(static_cast<int64_t>(catalog::kind_count())));
+        check_fits("about count",
+                   i18n.trf("Kinds of developer leftovers it finds: %s", kinds.c_str()),
+                   Font::Caption, 440 - 48, measure, mine);
         for (const std::string& f : mine)
             faults.push_back(std::string(lang.code) + " " + f);
     }

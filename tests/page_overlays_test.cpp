@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "catalog.h"
 #include "i18n.h"
 #include "render_support.h"
 #include "test_support.h"
@@ -178,9 +179,9 @@ struct SnapCase {
 };
 
 const SnapCase kSnapCases[] = {
-    {nullptr, nullptr, 340, nullptr}, {"", "17", 340, nullptr},
-    {nullptr, "17", 340, nullptr},    {"1.0.2", nullptr, 360, "Snap 1.0.2"},
-    {"1.0.2", "", 360, "Snap 1.0.2"}, {"1.0.2", "17", 360, "Snap 1.0.2 (Revision 17)"},
+    {nullptr, nullptr, 362, nullptr}, {"", "17", 362, nullptr},
+    {nullptr, "17", 362, nullptr},    {"1.0.2", nullptr, 382, "Snap 1.0.2"},
+    {"1.0.2", "", 382, "Snap 1.0.2"}, {"1.0.2", "17", 382, "Snap 1.0.2 (Revision 17)"},
 };
 
 TEST_F(page_overlays_test, the_about_card_makes_room_for_the_snap_line_only_inside_a_snap) {
@@ -223,6 +224,15 @@ TEST_F(page_overlays_test, the_about_card_makes_room_for_the_snap_line_only_insi
             ASSERT_NE(author, nullptr) << what;
             const double author_top = cy + 170 + (c.line ? 20 : 0);
             EXPECT_NEAR(author->rect.y + author->rect.h / 2, author_top + 10, 0.5) << what;
+            // The catalogue's own count, a caption below the address, in the card's language.
+            const std::string count = std::to_string(catalog::kind_count());
+            const std::string kinds_text =
+                I18n::instance().trf("Kinds of developer leftovers it finds: %s",
+                                     (rtl ? "\u2066" + count + "\u2069" : count).c_str());
+            const Painter::DrawnText* kinds = r.text(kinds_text);
+            ASSERT_NE(kinds, nullptr) << what << ": " << kinds_text;
+            EXPECT_EQ(kinds->font, Font::Caption);
+            EXPECT_NEAR(kinds->rect.y + kinds->rect.h / 2, author_top + 116 + 9, 0.5) << what;
 
             // The Snap line is the one caption between the version line and the author.
             std::vector<std::string> snap_lines;
@@ -271,7 +281,7 @@ TEST_F(page_overlays_test, the_about_card_paints_its_icon_into_the_72_pixel_squa
                 v, s, [](Frame& f) { pages::draw_overlay(f); }, kW, kH, rtl, pal);
             // Centred, so mirroring leaves it in place.
             const int x0 = (kW - 72) / 2;
-            const int y0 = (kH - 340) / 2 + 26;
+            const int y0 = (kH - 362) / 2 + 26;
             // Pixel centres mapped into the SVG: clear of the white bird, inside the rounded
             // square's corners.
             for (const auto& [px, py] :
@@ -332,7 +342,7 @@ TEST_F(page_overlays_test, the_website_link_is_exactly_as_wide_as_the_address) {
         EXPECT_NEAR(link[0].rect.x, text->rect.x, 0.01);
         EXPECT_NEAR(link[0].rect.w, text->rect.w, 0.01);
         EXPECT_NEAR(link[0].rect.x + link[0].rect.w / 2, kW / 2.0, 0.01);
-        EXPECT_NEAR(link[0].rect.y, (kH - 340) / 2.0 + 238, 0.01);
+        EXPECT_NEAR(link[0].rect.y, (kH - 362) / 2.0 + 238, 0.01);
         EXPECT_EQ(text->colour.r, 1.0);  // the accent's pink
         // Beside the address the card's backdrop answers, not the link.
         ViewState clicked;

@@ -68,7 +68,7 @@ TEST_F(scan_session_test, scan_lists_measures_sorts_and_marks_the_newest) {
     ASSERT_TRUE(finish_scan(app));
 
     const std::vector<CatState> cats = app.categories();
-    ASSERT_EQ(cats.size(), 7u);  // pip, rustup and the five project categories
+    ASSERT_EQ(cats.size(), 11u);  // pip, rustup and the nine project categories
     for (const CatState& c : cats) {
         EXPECT_TRUE(c.did_scan) << c.def.id;
         EXPECT_FALSE(c.scanning) << c.def.id;

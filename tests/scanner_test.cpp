@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 #include <system_error>
@@ -1436,3 +1437,53 @@ TEST(scanner_test, cancel_while_waiting_returns_the_partial_measurement) {
     EXPECT_EQ(m.bytes, blocks_of(tmp / "item") + blocks_of(tmp / "item/held"));
     EXPECT_EQ(m.newest_mtime, kBase);
 }
+
+namespace {
+
+// A cache tag counts only as a regular file whose first bytes are the signature, exactly.
+TEST(scanner_test, cache_tag_is_a_regular_file_beginning_with_the_exact_signature) {
+    const std::string sig = "Signature: 8a477f597d28d172789f06886806bc55";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> make;
+        bool tagged;
+    };
+    const std::vector<Case> cases = {
+        {"signature and comment",
+         [&](const std::string& d) { write_file(d + "/CACHEDIR.TAG", sig + "\n# x\n"); }, true},
+        {"signature alone", [&](const std::string& d) { write_file(d + "/CACHEDIR.TAG", sig); },
+         true},
+        {"one byte short",
+         [&](const std::string& d) { write_file(d + "/CACHEDIR.TAG", sig.substr(0, 42)); }, false},
+        {"another digit",
+         [&](const std::string& d) { write_file(d + "/CACHEDIR.TAG", sig.substr(0, 42) + "6\n"); },
+         false},
+        {"a space first",
+         [&](const std::string& d) { write_file(d + "/CACHEDIR.TAG", " " + sig + "\n"); }, false},
+        {"empty", [&](const std::string& d) { write_file(d + "/CACHEDIR.TAG", ""); }, false},
+        {"small letters",
+         [&](const std::string& d) { write_file(d + "/cachedir.tag", sig + "\n"); }, false},
+        {"a link to a good tag",
+         [&](const std::string& d) {
+             write_file(d + "/good", sig + "\n");
+             std::filesystem::create_symlink(d + "/good", d + "/CACHEDIR.TAG");
+         },
+         false},
+        {"a folder", [&](const std::string& d) { mkdirs(d + "/CACHEDIR.TAG"); }, false},
+        // A pipe must neither count nor hold the walk waiting for a writer.
+        {"a pipe",
+         [&](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/CACHEDIR.TAG").c_str(), 0600), 0); },
+         false},
+        {"nothing", [](const std::string&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        c.make(tmp.path());
+        UniqueFd fd(::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(fd);
+        EXPECT_EQ(scanner::has_cache_tag(fd.get()), c.tagged);
+    }
+}
+
+}  // namespace

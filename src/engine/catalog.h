@@ -67,6 +67,11 @@ struct CategoryDef {
     std::string subfolder;                   // ChildSubfolders only: the folder that is the item
     SafetyLevel safety = SafetyLevel::Safe;  // level of every item of the category
     bool keep_newest = false;                // the newest item is marked to keep
+    // Recursive only: the items are the folders holding a cache tag (scanner::has_cache_tag), and
+    // `names` is empty.
+    bool tagged = false;
+    std::string tagged_children_of;    // tagged only: a folder whose tagged children are items too
+    std::vector<std::string> covered;  // tagged only: other categories' folders, never items here
 };
 
 namespace catalog {
@@ -94,6 +99,15 @@ const std::vector<CategoryDef>& all();
 // folder); a paint never calls it. Interface thread only, with no other thread reading the
 // catalogue; earlier references then see the new list.
 const std::vector<CategoryDef>& refresh();
+
+// Every category the catalogue knows, whether its folder exists or not, with the folders it
+// would look at for this user now (the Android SDK's at ~/Android/Sdk when none is found).
+// Interface thread only.
+std::vector<CategoryDef> table();
+
+// How many kinds of leftovers the catalogue knows: the size of table(), which depends on no
+// folder, environment or projects root. Computed once. Any thread.
+size_t kind_count();
 
 // The chosen projects root, or the real home when none is set. Interface thread only.
 std::string projects_root();

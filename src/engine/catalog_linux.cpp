@@ -19,8 +19,15 @@ const std::vector<std::string> kPycache = {"__pycache__", ".pytest_cache", ".myp
                                            ".ruff_cache"};
 const std::vector<std::string> kVenvs = {"venv", ".venv"};
 const std::vector<std::string> kGradleProject = {".gradle"};
-const std::vector<std::string>* const kRecursiveNames[] = {&kNodeModules, &kBuildDirs, &kPycache,
-                                                           &kVenvs, &kGradleProject};
+const std::vector<std::string> kWebBuildCaches = {
+    ".next", ".nuxt", ".svelte-kit", ".angular", ".parcel-cache", ".turbo", ".docusaurus"};
+const std::vector<std::string> kIdeBuildDirs = {"cmake-build-debug", "cmake-build-release",
+                                                "cmake-build-relwithdebinfo",
+                                                "cmake-build-minsizerel"};
+const std::vector<std::string> kTestEnvs = {".tox", ".nox"};
+const std::vector<std::string>* const kRecursiveNames[] = {
+    &kNodeModules,   &kBuildDirs,      &kPycache,      &kVenvs,
+    &kGradleProject, &kWebBuildCaches, &kIdeBuildDirs, &kTestEnvs};
 
 std::string g_projects_root;
 std::vector<CategoryDef> cached;
@@ -70,9 +77,10 @@ std::string android_sdk() {
 
 struct Builder {
     std::vector<CategoryDef> out;
+    bool every = false;  // every definition, whether its folder exists or not
 
     void add(CategoryDef d) {
-        if (dir_exists(d.path)) out.push_back(std::move(d));
+        if (every || dir_exists(d.path)) out.push_back(std::move(d));
     }
 
     static CategoryDef make(const char* id, GroupKind group, const char* title,
@@ -131,20 +139,46 @@ struct Builder {
         d.safety = safety;
         add(std::move(d));
     }
+
+    // The folders below the projects root that hold a cache tag, and the tagged direct children
+    // of `cache`; cover() then names the folders it leaves to the other categories.
+    void tagged(const char* id, const char* title, const char* subtitle, Glyph glyph,
+                const std::string& cache, SafetyLevel safety) {
+        CategoryDef d = make(id, GroupKind::Projects, title, subtitle, glyph, projects_root());
+        d.listing = ListingKind::Recursive;
+        d.tagged = true;
+        d.max_depth = 5;
+        d.tagged_children_of = cache;
+        d.safety = safety;
+        add(std::move(d));
+    }
+
+    // Gives each tagged category the folders of every other category but the recursive ones,
+    // which the search keeps out of through their claimed names.
+    void cover() {
+        for (CategoryDef& d : out) {
+            if (!d.tagged) continue;
+            for (const CategoryDef& other : out) {
+                if (other.listing != ListingKind::Recursive) d.covered.push_back(other.path);
+            }
+        }
+    }
 };
 
-std::vector<CategoryDef> build() {
-    if (real_home().empty()) return {};
+std::vector<CategoryDef> build(bool every) {
+    if (!every && real_home().empty()) return {};
     const std::string cache = cache_home();
     const std::string data = data_home();
     const std::string config = config_home();
-    const std::string sdk = android_sdk();
+    const std::string found_sdk = android_sdk();
+    const std::string sdk = every && found_sdk.empty() ? h("Android/Sdk") : found_sdk;
     constexpr SafetyLevel Safe = SafetyLevel::Safe;
     constexpr SafetyLevel Caution = SafetyLevel::Caution;
     constexpr SafetyLevel Risky = SafetyLevel::Risky;
     constexpr bool kKeepNewest = true;
 
     Builder b;
+    b.every = every;
     constexpr GroupKind ides = GroupKind::Ides;
     b.dirs("jetbrainsCaches", ides, "JetBrains caches",
            "IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version", Glyph::Code,
@@ -171,7 +205,7 @@ std::vector<CategoryDef> build() {
            "One folder per Android Studio version", Glyph::Wrench, cache + "/Google", Safe);
 
     constexpr GroupKind android = GroupKind::Android;
-    if (!sdk.empty()) {
+    if (every || !sdk.empty()) {
         b.dirs("androidBuildTools", android, "SDK build tools",
                "Old build-tools versions (the newest is kept)", Glyph::Wrench, sdk + "/build-tools",
                Caution, kKeepNewest);
@@ -230,6 +264,23 @@ std::vector<CategoryDef> build() {
            cache + "/Cypress", Caution);
     b.whole("bowerCache", js, "Bower cache", "Legacy front-end package cache", Glyph::Box,
             cache + "/bower", Safe);
+    b.whole("bunCache", js, "Bun cache", "Packages downloaded by bun install", Glyph::Box,
+            h(".bun/install/cache"), Safe);
+    b.whole("denoCache", js, "Deno cache", "Downloaded modules and compiled code", Glyph::Box,
+            cache + "/deno", Safe);
+    b.whole("yarnBerryCache", js, "Yarn (Berry) cache", "Package archives of Yarn 2 and later",
+            Glyph::Box, h(".yarn/berry/cache"), Safe);
+    b.dirs("typescriptCache", js, "TypeScript type cache",
+           "Type definitions for the editor — one folder per version", Glyph::Code,
+           cache + "/typescript", Safe);
+    b.whole("electronBuilderCache", js, "electron-builder downloads",
+            "Tools and runtimes fetched for packaging apps", Glyph::Cube,
+            cache + "/electron-builder", Safe);
+    b.whole("prismaEngines", js, "Prisma engines", "Query engine binaries per version",
+            Glyph::Wrench, cache + "/prisma", Safe);
+    b.dirs("nvmVersions", js, "Node.js versions (nvm)",
+           "One folder per installed Node.js (the newest is kept)", Glyph::Layers,
+           h(".nvm/versions/node"), Caution, kKeepNewest);
 
     constexpr GroupKind py = GroupKind::Python;
     b.whole("pipCache", py, "pip cache", "Downloaded Python packages", Glyph::Snake, cache + "/pip",
@@ -239,6 +290,19 @@ std::vector<CategoryDef> build() {
     b.whole("uvCache", py, "uv cache", "uv package cache", Glyph::Snake, cache + "/uv", Safe);
     b.dirs("condaPkgs", py, "Conda packages", "Unpacked conda packages", Glyph::Box,
            h(".conda/pkgs"), Caution);
+    b.dirs("pyenvVersions", py, "Python versions (pyenv)",
+           "One folder per installed Python (the newest is kept)", Glyph::Layers,
+           h(".pyenv/versions"), Caution, kKeepNewest);
+    b.whole("pipenvCache", py, "Pipenv cache", "Downloaded packages and resolver data",
+            Glyph::Snake, cache + "/pipenv", Safe);
+    b.whole("preCommitCache", py, "pre-commit environments",
+            "Hook environments, set up again on the next commit", Glyph::Wrench,
+            cache + "/pre-commit", Safe);
+    b.dirs("huggingFaceHub", py, "Hugging Face models and datasets",
+           "One folder per model or dataset — downloaded again when needed", Glyph::Layers,
+           cache + "/huggingface/hub", Caution);
+    b.whole("torchHub", py, "PyTorch hub", "Downloaded models and their code", Glyph::Box,
+            cache + "/torch/hub", Caution);
 
     constexpr GroupKind other = GroupKind::OtherLangs;
     b.dirs("cargoRegistry", other, "Cargo registry", "Downloaded and unpacked crates", Glyph::Box,
@@ -260,6 +324,29 @@ std::vector<CategoryDef> build() {
            Glyph::Box, h(".nuget/packages"), Caution);
     b.whole("composerCache", other, "Composer cache", "PHP dependency cache", Glyph::Box,
             cache + "/composer", Safe);
+    b.whole("pubCache", other, "Dart and Flutter packages", "Downloaded packages (~/.pub-cache)",
+            Glyph::Box, h(".pub-cache/hosted"), Safe);
+    b.whole("zigCache", other, "Zig cache", "Compiled artefacts and fetched packages", Glyph::Cube,
+            cache + "/zig", Safe);
+    b.whole("sccache", other, "sccache", "Shared compiler cache", Glyph::Cube, cache + "/sccache",
+            Safe);
+    b.dirs("bazelCache", other, "Bazel outputs", "Output trees and the repository cache",
+           Glyph::Cube, cache + "/bazel", Caution);
+    b.whole("conanPackages", other, "Conan packages", "Built C and C++ packages (~/.conan2)",
+            Glyph::Box, h(".conan2/p"), Caution);
+    b.whole("vcpkgArchives", other, "vcpkg binary cache", "Built packages kept for reuse",
+            Glyph::Box, cache + "/vcpkg/archives", Safe);
+    b.whole("cabalPackages", other, "Cabal packages", "Downloaded Haskell packages", Glyph::Box,
+            cache + "/cabal/packages", Safe);
+    b.whole("stackSnapshots", other, "Stack snapshots", "Haskell packages built per snapshot",
+            Glyph::Layers, h(".stack/snapshots"), Caution);
+    b.whole("hexPackages", other, "Hex packages", "Downloaded Elixir and Erlang packages",
+            Glyph::Box, h(".hex/packages"), Safe);
+    b.dirs("juliaCompiled", other, "Julia precompiled code",
+           "One folder per Julia version (the newest is kept)", Glyph::Gear, h(".julia/compiled"),
+           Safe, kKeepNewest);
+    b.whole("rustupDownloads", other, "rustup downloads", "Toolchain archives left after installs",
+            Glyph::Box, h(".rustup/downloads"), Safe);
 
     b.recursive("nodeModules", "node_modules",
                 "Dependency folders in your projects — npm install restores them", Glyph::Folder,
@@ -273,6 +360,17 @@ std::vector<CategoryDef> build() {
                 Caution);
     b.recursive("gradleProject", "Project Gradle caches", ".gradle folders inside your projects",
                 Glyph::Box, kGradleProject, Safe);
+    b.recursive("webBuildCaches", "Web framework caches",
+                ".next, .nuxt, .svelte-kit, .turbo and other build caches", Glyph::Cube,
+                kWebBuildCaches, Safe);
+    b.recursive("ideBuildDirs", "CMake build folders of IDEs",
+                "cmake-build-debug, cmake-build-release and the like", Glyph::Wrench, kIdeBuildDirs,
+                Safe);
+    b.recursive("testEnvs", "Test environments",
+                ".tox and .nox folders — recreated by the next run", Glyph::Snake, kTestEnvs,
+                Caution);
+    b.tagged("taggedCaches", "Other caches that mark themselves",
+             "Folders their tool tagged with CACHEDIR.TAG", Glyph::Clock, cache, Safe);
 
     constexpr GroupKind logs = GroupKind::Logs;
     b.items("npmLogs", logs, "npm logs", "~/.npm/_logs — one file per failed install", Glyph::Doc,
@@ -286,6 +384,7 @@ std::vector<CategoryDef> build() {
                  cache + "/JetBrains", "log", Safe);
     b.items("crashReports", logs, "Crash reports", "Crash dumps left by development tools",
             Glyph::Doc, h(".android/crashes"), Safe);
+    b.cover();
     return std::move(b.out);
 }
 
@@ -298,9 +397,18 @@ const std::vector<CategoryDef>& all() {
 }
 
 const std::vector<CategoryDef>& refresh() {
-    cached = build();
+    cached = build(false);
     built_for = projects_root();
     return cached;
+}
+
+std::vector<CategoryDef> table() {
+    return build(true);
+}
+
+size_t kind_count() {
+    static const size_t n = build(true).size();
+    return n;
 }
 
 std::string projects_root() {
@@ -313,9 +421,11 @@ void set_projects_root(const std::string& path) {
 
 const std::vector<std::string>& recursive_skip() {
     static const std::vector<std::string> list = {
-        ".cache", ".local", ".config", ".var",    "snap",   ".steam",   ".wine",    ".gradle",
-        ".m2",    ".npm",   ".cargo",  ".rustup", ".nuget", ".ivy2",    ".android", "Android",
-        "go",     ".git",   ".svn",    ".Trash",  "Music",  "Pictures", "Videos",   "Downloads"};
+        ".cache",   ".local",  ".config",   ".var",   "snap",    ".steam", ".wine",
+        ".gradle",  ".m2",     ".npm",      ".cargo", ".rustup", ".nuget", ".ivy2",
+        ".android", "Android", "go",        ".git",   ".svn",    ".Trash", "Music",
+        "Pictures", "Videos",  "Downloads", ".nvm",   ".pyenv",  ".bun",   ".pub-cache",
+        ".conan2",  ".stack",  ".hex",      ".julia", ".yarn"};
     return list;
 }
 

@@ -4,6 +4,11 @@
 
 #include "listing.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -11,6 +16,8 @@
 #include "deadline.h"
 #include "paths.h"
 #include "strutil.h"
+#include "sys_util.h"
+#include "unique_fd.h"
 #include "walk.h"
 
 namespace scanner {
@@ -69,6 +76,100 @@ void self_folder(const CategoryDef& def, std::vector<ScannedInfo>& out) {
     if (s.ok && s.is_dir) out.push_back({def.path, su::basename_of(def.path), def.path, s.mtime});
 }
 
+// `path` is `dir` or lies below it, by whole components.
+bool same_or_inside(std::string_view path, std::string_view dir) {
+    if (dir.empty() || !su::starts_with(path, dir)) return false;
+    return path.size() == dir.size() || dir.back() == '/' || path[dir.size()] == '/';
+}
+
+// What a tagged category's search leaves alone: the folders of the other categories, as scan
+// paths. `on` only for a tagged category.
+struct TagRules {
+    bool on = false;
+    std::vector<std::string> covered;
+
+    // The folder is another category's, or lies inside one: neither an item nor searched.
+    bool off_limits(std::string_view path) const {
+        for (const std::string& c : covered) {
+            if (same_or_inside(path, c)) return true;
+        }
+        return false;
+    }
+
+    // Another category's folder lies inside this one: listing it would offer that one twice.
+    bool holds_covered(std::string_view path) const {
+        for (const std::string& c : covered) {
+            if (same_or_inside(c, path)) return true;
+        }
+        return false;
+    }
+};
+
+TagRules tag_rules(const CategoryDef& def) {
+    TagRules t;
+    t.on = def.tagged;
+    if (!t.on) return t;
+    for (const std::string& c : def.covered) {
+        if (!c.empty()) t.covered.push_back(to_scan_path(c));
+    }
+    return t;
+}
+
+// The item of a tagged folder.
+ScannedInfo tagged_item(const std::string& path, time_t mtime) {
+    ScannedInfo info;
+    info.path = to_display_path(path);
+    const std::string parent = su::parent_of(path);
+    const std::string project = su::basename_of(parent);
+    const std::string name = su::basename_of(path);
+    info.name = project.empty() ? name : project + "/" + name;
+    info.detail = to_display_path(parent);
+    info.modified = mtime;
+    return info;
+}
+
+// The folder just pushed on `stack` (at `dir`) is an item when it holds a cache tag and no other
+// category's folder: it is listed and left again at once, for nothing inside it is searched.
+bool take_if_tagged(const TagRules& tags, DirStack& stack, std::string& dir,
+                    std::vector<size_t>& cut, std::vector<ScannedInfo>& out) {
+    if (!has_cache_tag(stack.top().fd()) || tags.holds_covered(dir)) return false;
+    struct stat st {};
+    const time_t mtime = ::fstat(stack.top().fd(), &st) == 0 ? st.st_mtime : 0;
+    out.push_back(tagged_item(dir, mtime));
+    stack.pop();
+    dir.resize(cut.back());
+    cut.pop_back();
+    return true;
+}
+
+// The tagged direct children of def.tagged_children_of that no other category covers and the
+// search below the projects folder has not listed.
+void tagged_children(const CategoryDef& def, const TagRules& tags, std::vector<ScannedInfo>& out,
+                     const std::atomic<bool>* cancel) {
+    if (def.tagged_children_of.empty()) return;
+    const std::string base = to_scan_path(def.tagged_children_of);
+    DirReader r;
+    if (!r.open_at(AT_FDCWD, base.c_str(), true, LastLink::Follow)) return;
+    DirReader::Entry e;
+    while (!cancelled(cancel) && r.next(e)) {
+        if (e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
+        const std::string child = su::join_path(base, e.name);
+        if (tags.off_limits(child) || tags.holds_covered(child)) continue;
+        UniqueFd fd(openat_retry(r.fd(), e.name,
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (!fd || !has_cache_tag(fd.get())) continue;
+        // A cache home inside the projects folder has had its folders searched already.
+        ScannedInfo info = tagged_item(child, 0);
+        bool listed = false;
+        for (const ScannedInfo& o : out)
+            listed = listed || o.path == info.path;
+        if (listed) continue;
+        struct stat st {};
+        info.modified = ::fstat(fd.get(), &st) == 0 ? st.st_mtime : 0;
+        out.push_back(std::move(info));
+    }
+}
+
 // Depth-first search below the projects root for folders named one of def.names. The root is
 // depth 0; folders down to def.max_depth are read, so a match lies at most max_depth + 1 levels
 // below the root. Matches, claimed names, kAlwaysSkip and (at the root only) the top-level skip
@@ -79,6 +180,7 @@ void recursive_find(const std::string& root, const CategoryDef& def, std::vector
     const std::vector<std::string>& top_skip = catalog::recursive_skip();
     const std::vector<std::string>& claimed = catalog::recursive_claimed();
     const NoatimePolicy noatime;
+    const TagRules tags = tag_rules(def);
 
     DirStack stack;
     if (!stack.push(AT_FDCWD, root.c_str(), true, LastLink::Follow)) return;
@@ -126,15 +228,37 @@ void recursive_find(const std::string& root, const CategoryDef& def, std::vector
         }
         if (contains(claimed, name)) continue;
         if (depth + 1 > def.max_depth) continue;
+        if (tags.on && tags.off_limits(su::join_path(dir, name))) continue;
         // Without a status query the owner is unknown: try the access-time flag and let the
         // open fall back when it is refused.
         if (!stack.push(r.fd(), e.name, s.ok ? noatime.worth_trying(s) : true)) continue;
         cut.push_back(dir.size());
         dir = su::join_path(dir, name);
+        if (tags.on && take_if_tagged(tags, stack, dir, cut, out)) continue;
     }
 }
 
 }  // namespace
+
+bool has_cache_tag(int dir_fd) {
+    static constexpr char kSignature[] = "Signature: 8a477f597d28d172789f06886806bc55";
+    constexpr size_t kLength = sizeof kSignature - 1;
+    // Not blocking, so that a pipe of that name cannot hold the walk; it is refused below.
+    UniqueFd fd(openat_retry(dir_fd, "CACHEDIR.TAG",
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    char head[kLength];
+    size_t got = 0;
+    while (got < kLength) {
+        const ssize_t n =
+            sys::retry_eintr([&] { return ::read(fd.get(), head + got, kLength - got); });
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return std::memcmp(head, kSignature, kLength) == 0;
+}
 
 std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel) {
     std::vector<ScannedInfo> out;
@@ -154,6 +278,7 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
                 break;
             case ListingKind::Recursive:
                 recursive_find(to_scan_path(def.path), def, out, cancel);
+                if (def.tagged) tagged_children(def, tag_rules(def), out, cancel);
                 break;
         }
     } catch (const std::bad_alloc&) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "build_info.h"
+#include "catalog.h"
+#include "format.h"
 #include "i18n.h"
 #include "icon_data.h"
 #include "metrics.h"
@@ -263,6 +265,13 @@ void draw_about(Frame& f) {
     y += kAboutLinkPitch;
     p.draw_label_center(p.ltr(build_info::kSupportEmail), Font::Caption, line(y, kSmallLineHeight),
                         pal.secondary, 1);
+    y += kAboutLinkPitch;
+    // The catalogue's own count, so that no number typed elsewhere can fall behind it.
+    const auto kinds = static_cast<int64_t>(catalog::kind_count());
+    // %s: how many kinds of leftovers the program knows
+    p.draw_label_center(
+        i18n.trf("Kinds of developer leftovers it finds: %s", p.ltr(fmt::count(kinds)).c_str()),
+        Font::Caption, line(y, kSmallLineHeight), pal.secondary, 1);
 
     p.add_target(
         draw_close_button(p, card), Act::CloseOverlay, 0,
