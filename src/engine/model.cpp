@@ -77,6 +77,15 @@ void CatState::select_all_safe() {
     recount();
 }
 
+void CatState::select_stale(int64_t now, int stale_days) {
+    for (Item& it : m_items) {
+        if (it.safety != SafetyLevel::Risky && it.keep == KeepReason::None &&
+            model::is_stale(it, now, stale_days))
+            it.selected = true;
+    }
+    recount();
+}
+
 void CatState::select_none() {
     for (Item& it : m_items)
         it.selected = false;
@@ -303,6 +312,21 @@ Totals totals(const std::vector<CatState>& cats) {
                   .safe = safe_reclaimable(cats),
                   .selected_size = selected_size(cats),
                   .selected_count = selected_count(cats)};
+}
+
+bool is_stale(const Item& item, int64_t now, int stale_days) {
+    if (item.project_active <= 0) return false;
+    int64_t idle = 0;
+    if (__builtin_sub_overflow(now, item.project_active, &idle)) return false;
+    return idle > static_cast<int64_t>(stale_days) * 86400;
+}
+
+int64_t stale_size(const CatState& c, int64_t now, int stale_days) {
+    int64_t sum = 0;
+    for (const Item& it : c.items()) {
+        if (it.size > 0 && is_stale(it, now, stale_days)) sum += it.size;
+    }
+    return sum;
 }
 
 CategorySummary summarize(const CatState& c) {

@@ -71,6 +71,10 @@ class CatState {
     bool toggle(int64_t index);
     // Ticks every Safe item that no keep reason holds back; the others keep their tick.
     void select_all_safe();
+    // Ticks every Safe or Caution item that no keep reason holds back and whose project has been
+    // idle for longer than `stale_days` days before `now` (seconds since the epoch), as
+    // model::is_stale judges it; the others keep their tick.
+    void select_stale(int64_t now, int stale_days);
     // Clears every tick.
     void select_none();
     // Removes the items whose path is in `paths` or lies inside one of them, keeping the order of
@@ -214,6 +218,14 @@ int32_t selected_count(const std::vector<CatState>& cats);
 
 // The four totals above in one value. The caller holds the model's lock.
 Totals totals(const std::vector<CatState>& cats);
+
+// Whether the item's project has been idle for longer than `stale_days` days before `now`
+// (seconds since the epoch): false for an item whose project's activity is not known. Any thread.
+bool is_stale(const Item& item, int64_t now, int stale_days);
+
+// The bytes of the category's measured items that model::is_stale finds stale, each counted once
+// as in the category's own total. The caller holds the model's lock.
+int64_t stale_size(const CatState& c, int64_t now, int stale_days);
 
 // The category as a page shows it, without its items.
 CategorySummary summarize(const CatState& c);

@@ -143,6 +143,8 @@ Snapshot ScanSession::snapshot(const std::string& shown, ItemWindow window) cons
     s.scanning = m_scanning;
     s.cleaning = m_cleaning;
     s.clean_queued = m_clean_queued;
+    // Read first: the shown category's stale bytes are counted against this "now" and period.
+    snapshot::read_environment(s);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         s.cats.reserve(m_cats.size());
@@ -159,6 +161,8 @@ Snapshot ScanSession::snapshot(const std::string& shown, ItemWindow window) cons
                 s.shown_first = first;
                 for (const Item& it : items)
                     s.shown_largest = std::max(s.shown_largest, it.size);
+                s.shown_projects = c.def.listing == ListingKind::Recursive;
+                if (s.shown_projects) s.shown_stale = model::stale_size(c, s.now, s.stale_days);
             }
         }
         s.groups = model::visible_groups(m_cats);
@@ -173,7 +177,6 @@ Snapshot ScanSession::snapshot(const std::string& shown, ItemWindow window) cons
     s.progress = model::scan_progress(s.cats, s.totals.reclaimable);
     s.slices = model::donut_slices(s.cats);
     s.ranking = model::biggest_consumers(s.cats, kMaxConsumers);
-    snapshot::read_environment(s);
     return s;
 }
 
@@ -234,6 +237,12 @@ void ScanSession::tick_category(const std::string& id, bool none) {
     } else {
         c->select_all_safe();
     }
+}
+
+void ScanSession::tick_stale(const std::string& id, int64_t now, int stale_days) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CatState* c = model::find(m_cats, id);
+    if (c) c->select_stale(now, stale_days);
 }
 
 std::string ScanSession::item_path(const std::string& id, int64_t index) const {

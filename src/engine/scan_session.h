@@ -161,6 +161,10 @@ class ScanSession {
     // Ticks every safe item of the category whose id is `id` (`none` false), or unticks all of
     // its items (`none` true); nothing for an unknown id. Interface thread.
     void tick_category(const std::string& id, bool none);
+    // Ticks the Safe and Caution items of the category whose id is `id` that no keep reason holds
+    // and whose project has been idle for longer than `stale_days` days before `now` (seconds
+    // since the epoch); nothing for an unknown id. Interface thread.
+    void tick_stale(const std::string& id, int64_t now, int stale_days);
 
     // Path lookups, each empty when the model no longer has the entry: item `index` of the
     // category whose id is `id`; the folder of category `index` in catalogue order; the id of
