@@ -36,11 +36,12 @@ constexpr double kEnd = kCardX + kCw - 22;  // where the end-side buttons end
 
 // The vertical places of the card's parts for a card of height `ch`.
 struct Layout {
-    double card_y, y1, y2, fy, y3, grid;
+    double card_y, y1, ys, y2, fy, y3, grid;
     Layout(double ch, bool snap)
         : card_y((kH - ch) / 2),
           y1(card_y + 80),
-          y2(y1 + 118),
+          ys(y1 + 118),
+          y2(ys + 66),
           fy(y2 + 46),
           y3(fy + 54 + (snap ? 18 : 0)),
           grid(y3 + 34) {}
@@ -126,9 +127,9 @@ TEST_F(page_settings_test, the_card_fits_every_language_and_grows_inside_a_snap)
     ASSERT_EQ(langs.size(), 22u);
     struct Case {
         const char* snap;  // the SNAP variable, null for unset
-        double height;     // 26 x 8 rows + 332 (350 in a Snap) + 76
+        double height;     // 26 x 8 rows + 332 (350 in a Snap) + 66 + 76
     };
-    const std::vector<Case> cases = {{nullptr, 616}, {"/snap/dustwren/12", 634}, {"", 634}};
+    const std::vector<Case> cases = {{nullptr, 682}, {"/snap/dustwren/12", 700}, {"", 700}};
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         for (const Case& c : cases) {
@@ -239,7 +240,7 @@ TEST_F(page_settings_test, the_stored_theme_is_marked_and_an_unknown_one_marks_n
                 Rendered r = render(ViewState(), rtl, pal);
                 const std::vector<HitTarget> buttons = r.find(Act::SettingsTheme);
                 ASSERT_EQ(buttons.size(), 3u);
-                const Layout l(616, false);
+                const Layout l(682, false);
                 double x = kX;
                 for (size_t k = 0; k < buttons.size(); ++k) {
                     const HitTarget& b = buttons[k];
@@ -272,7 +273,7 @@ TEST_F(page_settings_test, an_empty_field_shows_the_placeholder_and_text_brings_
         {"nautilus", false, false, true},
         {"nautilus", true, false, true},
     };
-    const Layout l(616, false);
+    const Layout l(682, false);
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         for (const Case& c : cases) {
@@ -369,7 +370,7 @@ TEST_F(page_settings_test, a_long_command_scrolls_to_its_caret_on_whole_characte
             all.push_back({text, at, "caret at byte"});
         }
     }
-    const Layout l(616, false);
+    const Layout l(682, false);
     const double inner = kIw - 30 - 18;
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
@@ -438,7 +439,7 @@ TEST_F(page_settings_test, the_file_manager_line_shows_only_what_was_detected) {
         {"Nemo", false, "Nemo (system default)"},
         {"", false, nullptr},
     };
-    const Layout l(616, false);
+    const Layout l(682, false);
     for (const Case& c : cases) {
         ViewState v;
         v.m_fm_detected = c.detected;
@@ -478,7 +479,7 @@ TEST_F(page_settings_test, the_help_line_shows_the_placeholder_as_typed) {
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         Rendered r = render(ViewState(), rtl);
-        const Layout l(616, false);
+        const Layout l(682, false);
         const RectF line = mirrored(rect_of(kX, l.fy + 36, kIw, 16), rtl);
         const Painter::DrawnText* d = label_in(r, line, Font::Caption);
         ASSERT_NE(d, nullptr);
@@ -495,7 +496,7 @@ TEST_F(page_settings_test, a_long_projects_folder_keeps_its_start_and_end_beside
     const std::string root =
         "/home/someone/work/clients/a-very-long-client-name/projects/2026/the-project";
     catalog::set_projects_root(root);
-    const Layout l(616, false);
+    const Layout l(682, false);
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         Rendered r = render(ViewState(), rtl);
