@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "format.h"
 #include "i18n.h"
 #include "page_overlays.h"
 #include "render_support.h"
@@ -258,6 +259,66 @@ TEST_F(page_settings_test, the_stored_theme_is_marked_and_an_unknown_one_marks_n
             }
         }
     }
+}
+
+// The stale period: its heading and four choices in a row below the projects folder, like the
+// theme's, the stored one marked and read as checked, their labels in the language's plural
+// forms; a click on one performs its choice.
+TEST_F(page_settings_test, the_stale_period_is_a_row_of_four_choices_with_the_stored_one_marked) {
+    struct Case {
+        int stored;
+        int32_t marked;
+    };
+    const std::vector<Case> cases = {{30, 300}, {90, 301}, {180, 302}, {365, 303}};
+    for (const Palette& pal : {Palette::light(), Palette::dark_()}) {
+        const uint32_t marked = rgb_of(mix(pal.accent, pal.bar, 0.18));
+        for (const bool rtl : {false, true}) {
+            use_direction(rtl);
+            for (const Case& c : cases) {
+                SettingsStore::instance().mutable_get().stale_days = c.stored;
+                Rendered r = render(ViewState(), rtl, pal);
+                const std::string what = std::to_string(c.stored) + (rtl ? " rtl" : " ltr");
+                const std::vector<HitTarget> buttons = r.find(Act::SettingsStale);
+                ASSERT_EQ(buttons.size(), 4u) << what;
+                const Layout l(682, false);
+                const Painter::DrawnText* heading =
+                    r.text(I18n::instance().tr("Projects count as stale after"));
+                ASSERT_NE(heading, nullptr) << what;
+                EXPECT_NEAR(heading->rect.y, l.ys, 2) << what;  // its line's top, less the leading
+                const int days[] = {30, 90, 180, 365};
+                double x = kX;
+                for (size_t k = 0; k < buttons.size(); ++k) {
+                    const HitTarget& b = buttons[k];
+                    EXPECT_EQ(b.index, static_cast<int32_t>(300 + k));
+                    expect_rect(b.rect, mirrored(rect_of(x, l.ys + 22, b.rect.w, 30), rtl), what);
+                    x += b.rect.w + 8;
+                    const std::string label = I18n::instance().trn(
+                        "%s day", days[k], I18n::ltr(fmt::count(days[k]), rtl).c_str());
+                    const Painter::DrawnText* t = r.text(label);
+                    ASSERT_NE(t, nullptr) << what << " " << label;
+                    EXPECT_NEAR(t->rect.x + t->rect.w / 2, b.rect.x + b.rect.w / 2, 1) << label;
+                    const uint32_t got = r.at(static_cast<int>(b.rect.x + 5),
+                                              static_cast<int>(b.rect.y + b.rect.h / 2));
+                    const uint32_t want = b.index == c.marked ? marked : rgb_of(pal.control);
+                    EXPECT_TRUE(near(got, want))
+                        << what << " button " << b.index << ": " << std::hex << got;
+                }
+                int checked = 0;
+                for (const Element& e : r.elements) {
+                    if (e.act != Act::SettingsStale) continue;
+                    EXPECT_EQ(e.role, Role::RadioButton);
+                    EXPECT_EQ(e.list, kListStaleDays);
+                    EXPECT_EQ(e.part, Part::Overlay);
+                    checked += e.checked == 1;
+                    if (e.checked == 1) {
+                        EXPECT_EQ(e.index, c.marked) << what;
+                    }
+                }
+                EXPECT_EQ(checked, 1) << what;
+            }
+        }
+    }
+    SettingsStore::instance().mutable_get().stale_days = 90;
 }
 
 TEST_F(page_settings_test, an_empty_field_shows_the_placeholder_and_text_brings_the_clear_button) {
