@@ -138,7 +138,8 @@ CatState project_page(int64_t now) {
 
 std::vector<bool> ticks(ScanSession& s) {
     std::vector<bool> out;
-    for (const Item& it : s.categories().at(0).items())
+    const std::vector<CatState> cats = s.categories();
+    for (const Item& it : cats.at(0).items())
         out.push_back(it.selected);
     return out;
 }
