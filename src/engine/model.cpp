@@ -158,6 +158,11 @@ std::vector<CatState> fresh_states(const std::vector<CategoryDef>& defs) {
     return states;
 }
 
+bool is_stale(const Item& it, int64_t now, int stale_days) {
+    if (it.project.empty() || it.project_active <= 0) return false;
+    return now - it.project_active > static_cast<int64_t>(stale_days) * 86400;
+}
+
 std::vector<Item> items_from(const std::vector<ScannedInfo>& infos, const CategoryDef& def) {
     std::vector<Item> items;
     items.reserve(infos.size());
