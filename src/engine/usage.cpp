@@ -594,7 +594,9 @@ Tracker::Tracker(const ScanContext& ctx, std::vector<std::string> product_places
       m_options(ctx.options),
       m_now(ctx.now),
       m_products(std::move(product_places)) {
-    for (const std::string& w : {m_home, m_root}) {
+    // The configuration base may lie outside the home (XDG_CONFIG_HOME); the IDEs' lists are
+    // read from there.
+    for (const std::string& w : {m_home, m_root, m_config}) {
         const std::string real = real_folder(w);
         if (!real.empty() && std::find(m_within.begin(), m_within.end(), real) == m_within.end())
             m_within.push_back(real);

@@ -14,8 +14,9 @@
 
 // What is still in use: the versions projects pin, the IDE versions worked with lately and when
 // each project was last worked on. The parsers are pure functions on texts; the files behind
-// them are read whole only up to a limit, never through a link out of the home or the projects
-// folder, and never when they are FIFOs, devices or binary. Plain C++ and POSIX.
+// them are read whole only up to a limit, never through a link out of the home, the projects
+// folder or the configuration base, and never when they are FIFOs, devices or binary. Plain C++ and
+// POSIX.
 namespace usage {
 
 // What a scan is told besides the catalogue. A plain value.
