@@ -181,6 +181,18 @@ TEST(report_test, json_keep_reasons_and_project_activity) {
     };
     for (const char* e : expected)
         EXPECT_NE(j.find(e), std::string::npos) << e << "\nin\n" << j;
+
+    // The text names each reason, not only the newest.
+    {
+        const LanguageGuard en("en");
+        const std::string t = report::text(cats, ctx);
+        for (const char* e :
+             {"[used by shop, web \"x\" — keep]", "[in use — keep]", "[used by solo — keep]"})
+            EXPECT_NE(t.find(e), std::string::npos) << e << "\nin\n" << t;
+        EXPECT_EQ(t.find("newest"), std::string::npos) << t;
+    }
+    const LanguageGuard de("de");
+    EXPECT_NE(report::text(cats, ctx).find("[verwendet von solo — behalten]"), std::string::npos);
 }
 
 TEST(report_test, text_in_the_interface_language) {

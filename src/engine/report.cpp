@@ -337,7 +337,17 @@ std::string text(const std::vector<CatState>& cats, const Context& ctx) {
                 }
                 if (it.keep != KeepReason::None) {
                     out += "  [";
-                    out += tr("newest — keep");
+                    if (it.keep == KeepReason::Pinned) {
+                        std::string names;
+                        for (const char ch : it.kept_by)
+                            names += ch == '\n' ? std::string(", ") : std::string(1, ch);
+                        // xgettext: the names of the projects that pin the version
+                        out += i18n.trf("used by %s — keep", names.c_str());
+                    } else if (it.keep == KeepReason::InUse) {
+                        out += tr("in use — keep");
+                    } else {
+                        out += tr("newest — keep");
+                    }
                     out += "]";
                 }
                 out += "\n";
