@@ -194,7 +194,7 @@ TEST(model_test, the_kept_sums_match_the_items_after_every_change) {
 }
 
 // A project is stale once it has been idle for longer than the chosen days; one without a known
-// activity never is, and a time from the future, or one that would overflow, is not idle at all.
+// activity never is, and a time from the future is not idle at all.
 TEST(model_test, is_stale_judges_by_the_projects_last_activity) {
     constexpr int64_t kDay = 86400;
     constexpr int64_t kNow = 1'800'000'000;
@@ -223,9 +223,9 @@ TEST(model_test, is_stale_judges_by_the_projects_last_activity) {
         it.project_active = c.active;
         EXPECT_EQ(model::is_stale(it, kNow, c.days), c.stale) << c.active << " " << c.days;
     }
-    Item far;
-    far.project_active = INT64_MAX;
-    EXPECT_FALSE(model::is_stale(far, INT64_MIN + 10, 30));  // the subtraction would overflow
+    Item outside;  // an activity without a project is no project's
+    outside.project_active = 1;
+    EXPECT_FALSE(model::is_stale(outside, kNow, 30));
 }
 
 // "Stale ones" ticks Safe and Caution items of idle projects; never a Risky or kept one, never

@@ -167,6 +167,11 @@ std::vector<CatState> fresh_states(const std::vector<CategoryDef>& defs) {
     return states;
 }
 
+bool is_stale(const Item& it, int64_t now, int stale_days) {
+    if (it.project.empty() || it.project_active <= 0) return false;
+    return now - it.project_active > static_cast<int64_t>(stale_days) * 86400;
+}
+
 std::vector<Item> items_from(const std::vector<ScannedInfo>& infos, const CategoryDef& def) {
     std::vector<Item> items;
     items.reserve(infos.size());
@@ -312,13 +317,6 @@ Totals totals(const std::vector<CatState>& cats) {
                   .safe = safe_reclaimable(cats),
                   .selected_size = selected_size(cats),
                   .selected_count = selected_count(cats)};
-}
-
-bool is_stale(const Item& item, int64_t now, int stale_days) {
-    if (item.project_active <= 0) return false;
-    int64_t idle = 0;
-    if (__builtin_sub_overflow(now, item.project_active, &idle)) return false;
-    return idle > static_cast<int64_t>(stale_days) * 86400;
 }
 
 int64_t stale_size(const CatState& c, int64_t now, int stale_days) {

@@ -30,7 +30,9 @@ struct Item {
     bool size_known = false;                 // the size has been measured
     SafetyLevel safety = SafetyLevel::Safe;  // from the category; Risky for the kept newest
     KeepReason keep = KeepReason::None;      // why no selection ticks it; None for most items
-    std::string kept_by{};  // who keeps it: the projects that pin it, or the keep marker's folder
+    // Who keeps it: for Pinned the names of the pinning projects, sorted, joined by '\n' (one
+    // line: "used by <project>"; N lines: "used by N projects"); or the keep marker's folder.
+    std::string kept_by{};
     std::string project{};  // the project folder that holds a project item; empty for the others
     int64_t project_active = 0;                      // the project's last activity; 0 when unknown
     ActivitySource activity = ActivitySource::None;  // where project_active was learned
@@ -178,6 +180,10 @@ bool natural_less(const std::string& a, const std::string& b);
 
 namespace model {
 
+// Whether `it` belongs to a project inactive for longer than `stale_days` days at `now` (Unix
+// seconds): false for an item outside a project and for one whose activity is unknown. Any thread.
+bool is_stale(const Item& it, int64_t now, int stale_days);
+
 // One waiting state (no items, both flags false) per definition, in the given order.
 std::vector<CatState> fresh_states(const std::vector<CategoryDef>& defs);
 
@@ -218,10 +224,6 @@ int32_t selected_count(const std::vector<CatState>& cats);
 
 // The four totals above in one value. The caller holds the model's lock.
 Totals totals(const std::vector<CatState>& cats);
-
-// Whether the item's project has been idle for longer than `stale_days` days before `now`
-// (seconds since the epoch): false for an item whose project's activity is not known. Any thread.
-bool is_stale(const Item& item, int64_t now, int stale_days);
 
 // The bytes of the category's measured items that model::is_stale finds stale, each counted once
 // as in the category's own total. The caller holds the model's lock.

@@ -6,9 +6,11 @@
 #include "scan_session.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "clean_run.h"
 #include "i18n.h"
+#include "paths.h"
 #include "scan_run.h"
 #include "threads.h"
 
@@ -77,6 +79,8 @@ void ScanSession::start_scan() {
     }
     m_dirty.exchange(true);
     m_cancel->exchange(false);
+    m_scan_context = {real_home(), catalog::config_base(), catalog::projects_root(), m_scan_options,
+                      static_cast<int64_t>(std::time(nullptr))};
     m_scanning = true;
     if (!start_worker([this] { scan_run::scan(*this); })) m_scanning = false;
 }

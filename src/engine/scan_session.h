@@ -13,6 +13,7 @@
 #include "model.h"
 #include "shell_ops.h"
 #include "snapshot.h"
+#include "usage.h"
 
 // The one background worker, a scan or a deletion, with the model it fills and the lock that
 // guards it, all behind the calls below. The interface owns one session; its thread starts and
@@ -74,6 +75,10 @@ class ScanSession {
     // no thread can be started the scan ends at once, as a cancelled one does: every category
     // stays waiting. Interface thread.
     void start_scan();
+
+    // The options of every scan started from now on (the stale period); until called, the
+    // defaults. Interface thread.
+    void set_scan_options(const usage::ScanOptions& options) { m_scan_options = options; }
 
     // Whether a rescan may start now: never while a deletion runs or waits (restarting would wait
     // on the interface thread for a deletion that cannot be interrupted, or rebuild the list
@@ -237,6 +242,10 @@ class ScanSession {
     double m_clean_item_deadline = shell_ops::kItemDeadlineSeconds;
 
     // Interface thread only.
+    usage::ScanOptions m_scan_options;  // for the next scans
+    // Where and when the running scan looks; written by start_scan before it starts the worker,
+    // then only read, by that worker.
+    usage::ScanContext m_scan_context;
     bool m_scanning = false;  // a scan runs (until poll() joins its worker)
     bool m_cleaning = false;  // a deletion runs (until poll() joins its worker)
     // A confirmed deletion waits for the running scan to end; poll() starts it then.

@@ -132,6 +132,9 @@ void settings_and_about(Port& port, Act act, int32_t index) {
             if (settings.stale_days != days) {
                 settings.stale_days = days;
                 SettingsStore::instance().save();
+                // The page judges its projects by the new period at once; which IDE versions
+                // count as in use is learned again by the next scan.
+                port.session().set_scan_options(usage::ScanOptions{.stale_days = days});
             }
             break;
         }
