@@ -35,8 +35,8 @@ void draw_tick(Painter& p, const RectF& box) {
     cairo_restore(cr);
 }
 
-// The pill of a kept item: why no selection ticks it. The keep reasons the scan does not give
-// (the user's own) read as the newest's, as before they had texts of their own.
+// The pill of a kept item: why no selection ticks it. A reason the user gave shows the newest's
+// text, which every kept item showed before the scan learned what else keeps one.
 std::string keep_hint(const Painter& p, const Item& item) {
     const I18n& i18n = I18n::instance();
     switch (item.keep) {
