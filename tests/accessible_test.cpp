@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "actions.h"
 #include "app.h"
 #include "focus.h"
+#include "format.h"
 #include "i18n.h"
 #include "input.h"
 #include "render_support.h"
@@ -377,6 +379,45 @@ TEST_F(accessible_test, one_announcement_when_a_scan_ends_or_a_deletion_frees_sp
         EXPECT_EQ(m_app.announced_count(), 2u) << path << ": " << m_app.last_announcement();
         m_app.view().m_overlay = Overlay::None;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A screen reader finds "Stale ones" on a page of project items as a button, and its action
+// ticks the items of the stale project only; the card's name tells the project's activity.
+TEST_F(accessible_test, stale_ones_is_a_button_whose_action_ticks_the_stale_projects) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    CatState node = category("nodeModules", GroupKind::Projects, "node_modules", {300, 200});
+    node.def.listing = ListingKind::Recursive;
+    {
+        std::vector<Item> items = node.items();
+        items[0].project = "/home/u/old";
+        items[0].project_active = now - 400 * 86400;
+        items[1].project = "/home/u/new";
+        items[1].project_active = now - 2 * 86400;
+        node.set_items(std::move(items));
+    }
+    ScanSessionTestAccess::set_categories(m_app.session(), {node});
+    m_app.view().m_selection = "nodeModules";
+    paint();
+    AtkObject* button = named("Stale ones");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(atk_object_get_role(button), ATK_ROLE_PUSH_BUTTON);
+    EXPECT_TRUE(has_state(button, ATK_STATE_FOCUSABLE));
+    const std::string old_card =
+        "item0, 300 B, " +
+        I18n::instance().trf("project active %s", fmt::relative(now - 400 * 86400, now).c_str()) +
+        ", Safe";
+    ASSERT_TRUE(named(old_card)) << old_card;
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(button), 0));
+    run_idle();
+    paint();
+    EXPECT_TRUE(has_state(named(old_card), ATK_STATE_CHECKED));
+    const std::vector<CatState> cats = m_app.session().categories();
+    EXPECT_TRUE(cats[0].items()[0].selected);
+    EXPECT_FALSE(cats[0].items()[1].selected);
 }
 
 }  // namespace

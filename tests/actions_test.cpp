@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -102,3 +103,85 @@ TEST_F(actions_test, the_file_managers_name_reaches_the_view_when_the_lookup_ans
 }
 
 }  // namespace
+
+namespace {
+
+// A page of project items: 0 idle for 400 days, 1 for 100, 2 for 2, 3 of unknown activity, 4
+// Caution and idle for 400, 5 Risky and idle for 400, 6 pinned and idle for 400.
+CatState project_page(int64_t now) {
+    CategoryDef d;
+    d.id = "node";
+    d.group = GroupKind::Projects;
+    d.listing = ListingKind::Recursive;
+    CatState c(d);
+    c.did_scan = true;
+    const int64_t idle[] = {400, 100, 2, -1, 400, 400, 400};
+    std::vector<Item> items;
+    for (size_t i = 0; i < std::size(idle); ++i) {
+        Item it;
+        it.path = "/home/u/p" + std::to_string(i) + "/node_modules";
+        it.name = "node_modules";
+        it.size = 100;
+        it.size_known = true;
+        it.project = "/home/u/p" + std::to_string(i);
+        it.project_active = idle[i] < 0 ? 0 : now - idle[i] * 86400;
+        it.activity = idle[i] < 0 ? ActivitySource::None : ActivitySource::Git;
+        items.push_back(it);
+    }
+    items[4].safety = SafetyLevel::Caution;
+    items[5].safety = SafetyLevel::Risky;
+    items[6].keep = KeepReason::Pinned;
+    items[6].kept_by = "/home/u/p6";
+    c.set_items(std::move(items));
+    return c;
+}
+
+std::vector<bool> ticks(ScanSession& s) {
+    std::vector<bool> out;
+    const std::vector<CatState> cats = s.categories();
+    for (const Item& it : cats.at(0).items())
+        out.push_back(it.selected);
+    return out;
+}
+
+}  // namespace
+
+// "Stale ones", its key and the stored period: the button and Ctrl+Shift+S tick the Safe and
+// Caution items of the projects idle for longer than the period chosen on the settings card,
+// and the choice is saved.
+TEST_F(actions_test, stale_ones_tick_by_the_chosen_period_by_button_and_key) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    ScanSession& s = m_port.session();
+    ScanSessionTestAccess::set_categories(s, {project_page(now)});
+    m_port.view().m_selection = "node";
+
+    actions::perform(m_port, Act::SelectStale, 0, false);
+    EXPECT_EQ(ticks(s), (std::vector<bool>{true, true, false, false, true, false, false}));
+
+    actions::perform(m_port, Act::SelectNone, 0, false);
+    actions::perform(m_port, Act::SettingsStale, kSettingsStale365, false);
+    EXPECT_EQ(SettingsStore::instance().get().stale_days, 365);
+    const std::string saved = test_support::read_file(SettingsStore::instance().path());
+    EXPECT_NE(saved.find("\"stale_days\": 365"), std::string::npos) << saved;
+    input::on_key(m_port, input::Key{GDK_KEY_S, GDK_CONTROL_MASK | GDK_SHIFT_MASK, GDK_KEY_s});
+    EXPECT_EQ(ticks(s), (std::vector<bool>{true, false, false, false, true, false, false}));
+
+    // Each choice stores its own period; Ctrl+S without Shift, or with a card open, ticks none.
+    const std::pair<int32_t, int> choices[] = {{kSettingsStale30, 30},
+                                               {kSettingsStale90, 90},
+                                               {kSettingsStale180, 180},
+                                               {kSettingsStale365, 365}};
+    for (const auto& [index, days] : choices) {
+        actions::perform(m_port, Act::SettingsStale, index, false);
+        EXPECT_EQ(SettingsStore::instance().get().stale_days, days);
+    }
+    actions::perform(m_port, Act::SettingsStale, kSettingsStale30, false);
+    actions::perform(m_port, Act::SelectNone, 0, false);
+    input::on_key(m_port, input::Key{GDK_KEY_s, GDK_CONTROL_MASK, GDK_KEY_s});
+    m_port.view().m_overlay = Overlay::Shortcuts;
+    input::on_key(m_port, input::Key{GDK_KEY_S, GDK_CONTROL_MASK | GDK_SHIFT_MASK, GDK_KEY_s});
+    EXPECT_EQ(ticks(s), std::vector<bool>(7, false));
+    m_port.view().m_overlay = Overlay::None;
+    input::on_key(m_port, input::Key{GDK_KEY_S, GDK_CONTROL_MASK | GDK_SHIFT_MASK, GDK_KEY_s});
+    EXPECT_EQ(ticks(s), (std::vector<bool>{true, true, false, false, true, false, false}));
+}

@@ -183,6 +183,8 @@ const char* const kCounted[] = {
     "%s w ago",
     "%s y ago",
     "Deleting %s of %s item…",
+    "%s day",
+    "used by %s project",
 };
 
 TEST(i18n_catalog_test, counted_texts_carry_the_plural_forms_of_each_language) {

@@ -221,6 +221,15 @@ void check_settings(const Measure& measure, Faults& faults) {
     for (const LanguageInfo& l : I18n::available())
         check_fits("settings language cell", l.native_name, Font::Body, colw - 18, measure, faults);
     check_fits("settings close", i18n.tr("Close"), Font::Body, cw - 44 - 34, measure, faults);
+
+    // The stale period's heading on one line and its four choices (label + 28, 8 apart) in a row.
+    check_fits("settings heading", i18n.tr("Projects count as stale after"), Font::CaptionBold, iw,
+               measure, faults);
+    std::vector<double> periods;
+    for (const int days : {30, 90, 180, 365})
+        periods.push_back(measure(i18n.trn("%s day", days, fmt::count(days).c_str()), Font::Body) +
+                          28);
+    check_extent("settings stale period buttons", lay_out(periods, 22, 8), 22, 22 + iw, faults);
 }
 
 // The dialogs, 460 wide: titles on one line in the text width of 412, buttons (label + 34, 10
@@ -245,6 +254,32 @@ void check_button_rows(const Measure& measure, Faults& faults) {
     for (const char* l : {"Safe ones", "None", "Open folder"})
         header.push_back(measure(i18n.tr(l), Font::Body) + 26);
     check_extent("category header buttons", lay_out(header, -hw, 8), hw - 340 + kGap, hw, faults);
+    // A page of project items adds "Stale ones" after "Safe ones" and leaves the title hw - 480.
+    std::vector<double> project_header;
+    for (const char* l : {"Safe ones", "Stale ones", "None", "Open folder"})
+        project_header.push_back(measure(i18n.tr(l), Font::Body) + 26);
+    check_extent("project category header buttons", lay_out(project_header, -hw, 8),
+                 hw - 480 + kGap, hw, faults);
+    // Below the buttons its entries line, with the stale figure, takes the header's width.
+    check_fits(
+        "project category entries",
+        i18n.trn("%s entry · %s in total", 1234, fmt::count(1234).c_str(),
+                 fmt::bytes(1023LL * 1024 * 1024 * 1024).c_str()) +
+            " · " +
+            i18n.trf("%s in stale projects", fmt::bytes(1023LL * 1024 * 1024 * 1024).c_str()),
+        Font::Caption, hw - 60, measure, faults);
+    // An item card's texts run hw - 62 wide: its age and its project's activity share a line
+    // (after the clock's 15 and a gap of 15), and the keep pill takes at most 0.4 of it.
+    const double card_text = hw - 62;
+    const std::string age = i18n.trf("last changed %s", i18n.trn("%s mo ago", 10, "10").c_str());
+    const std::string active = i18n.trf("project active %s", i18n.trn("%s w ago", 3, "3").c_str());
+    check_fits("item card age and activity", age, Font::Caption,
+               card_text - 30 - measure(active, Font::Caption), measure, faults);
+    for (const std::string& pill :
+         {std::string(i18n.tr("in use")), i18n.trn("used by %s project", 12, "12"),
+          i18n.trf("used by %s", "android-app")})
+        check_fits("item card keep pill", pill, Font::CaptionBold, card_text * 0.4, measure,
+                   faults);
     // The remove-by-hand card's button (label + 30) leaves at least half the card's text width
     // to the item's name and path.
     check_fits("remove-by-hand button", i18n.tr("Show in file manager"), Font::Body,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 #include "app.h"
@@ -520,3 +521,46 @@ TEST_F(keyboard_test, shortcuts_with_their_latin_fallback) {
 }
 
 }  // namespace
+
+// On a page of project items "Stale ones" stands between "Safe ones" and "None" in the reading
+// order, in both directions; Enter on it ticks what its click ticks, and a screen reader finds
+// it as a button by its label.
+TEST_F(keyboard_test, stale_ones_is_reached_by_tab_and_acts_on_enter) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    CatState node = category("nodeModules", GroupKind::Projects, "node_modules", {300, 200});
+    node.def.listing = ListingKind::Recursive;
+    {
+        std::vector<Item> items = node.items();
+        items[0].project = "/home/u/old";
+        items[0].project_active = now - 400 * 86400;
+        items[1].project = "/home/u/new";
+        items[1].project_active = now - 2 * 86400;
+        node.set_items(std::move(items));
+    }
+    ScanSessionTestAccess::set_categories(m_app.session(), {node});
+    const std::vector<Stop> want = {
+        {Act::Rescan, 0},         {Act::AppMenu, 0},        {Act::About, 0},
+        {Act::SelectOverview, 0}, {Act::SelectCategory, 0}, {Act::SelectAllSafe, 0},
+        {Act::SelectStale, 0},    {Act::SelectNone, 0},     {Act::RevealCategory, 0},
+        {Act::ToggleItem, 0},     {Act::ToggleItem, 1},
+    };
+    for (const char* lang : {"en", "ar"}) {
+        I18n::instance().set_language(lang);
+        show_category("nodeModules");
+        EXPECT_EQ(order(), want) << lang;
+        bool named = false;
+        for (const Element& e : m_app.view().m_elements)
+            named |= e.act == Act::SelectStale && e.role == Role::PushButton &&
+                     e.name == I18n::instance().tr("Stale ones");
+        EXPECT_TRUE(named) << lang;
+    }
+    I18n::instance().set_language("en");
+    paint();
+    tab(6);
+    ASSERT_EQ(focus(), (Stop{Act::SelectAllSafe, 0}));
+    tab();
+    ASSERT_EQ(focus(), (Stop{Act::SelectStale, 0}));
+    key(GDK_KEY_Return);
+    EXPECT_TRUE(selected(0, 0));
+    EXPECT_FALSE(selected(0, 1));
+}

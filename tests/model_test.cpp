@@ -180,6 +180,9 @@ TEST(model_test, the_kept_sums_match_the_items_after_every_change) {
     check("toggles");
     c.select_all_safe();
     check("select_all_safe");
+    c.select_none();
+    c.select_stale(1000, 0);
+    check("select_stale");
     c.remove_paths({"/x/3", "/x/4", "/x/10", "/elsewhere"});
     check("remove_paths");
     c.select_none();
@@ -188,6 +191,103 @@ TEST(model_test, the_kept_sums_match_the_items_after_every_change) {
     CatState copy = c;
     check("copy");
     EXPECT_EQ(copy.selected_count(), c.selected_count());
+}
+
+// A project is stale once it has been idle for longer than the chosen days; one without a known
+// activity never is, and a time from the future is not idle at all.
+TEST(model_test, is_stale_judges_by_the_projects_last_activity) {
+    constexpr int64_t kDay = 86400;
+    constexpr int64_t kNow = 1'800'000'000;
+    struct Case {
+        int64_t active;
+        int days;
+        bool stale;
+    };
+    const Case cases[] = {
+        {0, 90, false},                    // activity not known
+        {-5, 90, false},                   // not a time
+        {kNow, 90, false},                 // active now
+        {kNow - 90 * kDay, 90, false},     // idle exactly the period: not yet
+        {kNow - 90 * kDay - 1, 90, true},  // a second more
+        {kNow - 2 * kDay, 30, false},      // two days ago
+        {kNow - 400 * kDay, 365, true},    // over a year ago
+        {kNow - 200 * kDay, 365, false},   //
+        {kNow - 31 * kDay, 30, true},      //
+        {kNow + 10 * kDay, 30, false},     // a clock set ahead
+        {INT64_MIN + 1, 30, false},        // negative: never a known activity
+        {1, 30, true},                     // the epoch's first second
+    };
+    for (const Case& c : cases) {
+        Item it;
+        it.project = "/p";
+        it.project_active = c.active;
+        EXPECT_EQ(model::is_stale(it, kNow, c.days), c.stale) << c.active << " " << c.days;
+    }
+    Item outside;  // an activity without a project is no project's
+    outside.project_active = 1;
+    EXPECT_FALSE(model::is_stale(outside, kNow, 30));
+}
+
+// "Stale ones" ticks Safe and Caution items of idle projects; never a Risky or kept one, never
+// one whose project is recent or unknown, and what was ticked stays ticked.
+TEST(model_test, select_stale_ticks_the_idle_projects_safe_and_caution_items) {
+    constexpr int64_t kDay = 86400;
+    constexpr int64_t kNow = 1'800'000'000;
+    struct Row {
+        const char* name;
+        SafetyLevel safety;
+        KeepReason keep;
+        int64_t active;
+        bool was_ticked;
+        bool ticked;  // after select_stale(kNow, 90)
+    };
+    const Row rows[] = {
+        {"old safe", SafetyLevel::Safe, KeepReason::None, kNow - 400 * kDay, false, true},
+        {"old caution", SafetyLevel::Caution, KeepReason::None, kNow - 100 * kDay, false, true},
+        {"old risky", SafetyLevel::Risky, KeepReason::None, kNow - 400 * kDay, false, false},
+        {"old pinned", SafetyLevel::Caution, KeepReason::Pinned, kNow - 400 * kDay, false, false},
+        {"old in use", SafetyLevel::Caution, KeepReason::InUse, kNow - 400 * kDay, false, false},
+        {"old kept", SafetyLevel::Safe, KeepReason::User, kNow - 400 * kDay, false, false},
+        {"old newest", SafetyLevel::Risky, KeepReason::Newest, kNow - 400 * kDay, false, false},
+        {"recent safe", SafetyLevel::Safe, KeepReason::None, kNow - 2 * kDay, false, false},
+        {"unknown", SafetyLevel::Safe, KeepReason::None, 0, false, false},
+        {"recent, ticked", SafetyLevel::Safe, KeepReason::None, kNow - 2 * kDay, true, true},
+    };
+    std::vector<Item> items;
+    for (const Row& r : rows) {
+        Item it;
+        it.path = std::string("/p/") + r.name;
+        it.name = r.name;
+        it.size = 10;
+        it.size_known = true;
+        it.safety = r.safety;
+        it.keep = r.keep;
+        it.project = r.active > 0 ? "/p" : "";
+        it.project_active = r.active;
+        it.selected = r.was_ticked;
+        items.push_back(it);
+    }
+    CatState c;
+    c.set_items(items);
+    c.select_stale(kNow, 90);
+    for (size_t k = 0; k < std::size(rows); ++k)
+        EXPECT_EQ(c.items()[k].selected, rows[k].ticked) << rows[k].name;
+    EXPECT_EQ(c.selected_count(), 3);
+    EXPECT_EQ(c.selected_size(), 30);
+
+    // With a year as the period, only the projects idle for over a year are stale.
+    c.select_none();
+    c.select_stale(kNow, 365);
+    for (size_t k = 0; k < std::size(rows); ++k)
+        EXPECT_EQ(c.items()[k].selected, k == 0) << rows[k].name;
+
+    // The header's figure counts every stale project's measured bytes, kept ones too.
+    EXPECT_EQ(model::stale_size(c, kNow, 90), 70);
+    EXPECT_EQ(model::stale_size(c, kNow, 365), 60);
+    std::vector<Item> unmeasured = c.items();
+    unmeasured[0].size = -1;
+    c.set_items(std::move(unmeasured));
+    EXPECT_EQ(model::stale_size(c, kNow, 365), 50);
 }
 
 TEST(model_test, deletion_removes_paths_from_every_category_and_keeps_the_order) {

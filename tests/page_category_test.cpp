@@ -559,6 +559,135 @@ TEST(page_category_test, the_card_shows_detail_or_path_keep_hint_and_age) {
     }
 }
 
+// A page of project items: "Stale ones" between "Safe ones" and "None", the bytes in stale
+// projects on the entries line, each card's project activity beside its own age (in its spoken
+// name too), and the pills of what is pinned or in use. A page of another kind has none of it.
+TEST(page_category_test, a_project_page_offers_stale_ones_and_tells_the_projects_activity) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    constexpr int64_t kDay = 86400, MB = 1000 * 1000;
+    for (const bool rtl : {false, true}) {
+        Language lang(rtl);
+        const std::string what = dir_name(rtl);
+        const I18n& i18n = I18n::instance();
+        const auto wrapped = [&](const std::string& s) { return I18n::ltr(s, rtl); };
+
+        Item stale = item("stale", 3 * MB);
+        stale.project = "/home/u/old";
+        stale.project_active = now - 400 * kDay;
+        stale.activity = ActivitySource::Git;
+        stale.modified = now - 500 * kDay;
+        Item fresh = item("fresh", 2 * MB);
+        fresh.project = "/home/u/new";
+        fresh.project_active = now - 3 * kDay;
+        fresh.activity = ActivitySource::JetBrains;
+        Item pinned = item("pinned-by-one", MB);
+        pinned.keep = KeepReason::Pinned;
+        pinned.kept_by = "android-app";
+        pinned.safety = SafetyLevel::Risky;
+        Item pinned3 = item("pinned-by-three", MB / 2);
+        pinned3.keep = KeepReason::Pinned;
+        pinned3.kept_by = "a\nb\nc";
+        pinned3.safety = SafetyLevel::Risky;
+        Item in_use = item("in-use", MB / 4);
+        in_use.keep = KeepReason::InUse;
+        in_use.safety = SafetyLevel::Risky;
+        Fixture fx({stale, fresh, pinned, pinned3, in_use});
+        {
+            std::vector<CatState> cats = fx.session.categories();
+            cats[2].def.listing = ListingKind::Recursive;
+            fx.session.replace_model(std::move(cats));
+        }
+        Rendered r(fx.view, fx.session, content_page, kW, kH, rtl);
+
+        // The row from the end edge: Open folder, None, Stale ones, Safe ones, 8 apart.
+        const HitTarget* open = only(r, Act::RevealCategory, 2);
+        const HitTarget* none = only(r, Act::SelectNone, 0);
+        const HitTarget* stale_b = only(r, Act::SelectStale, 0);
+        const HitTarget* safe = only(r, Act::SelectAllSafe, 0);
+        ASSERT_TRUE(open && none && stale_b && safe) << what;
+        const RectF o = placed(open->rect, rtl), n = placed(none->rect, rtl),
+                    st = placed(stale_b->rect, rtl), sa = placed(safe->rect, rtl);
+        EXPECT_NEAR(o.x + o.w, kHx + kHw, 1e-3) << what;
+        EXPECT_NEAR(n.x + n.w, o.x - 8, 1e-3) << what;
+        EXPECT_NEAR(st.x + st.w, n.x - 8, 1e-3) << what;
+        EXPECT_NEAR(sa.x + sa.w, st.x - 8, 1e-3) << what;
+        EXPECT_FLOAT_EQ(st.y, kHy + 8);
+        EXPECT_NE(r.text(i18n.tr("Stale ones")), nullptr) << what;
+        ViewState clicked;
+        clicked.m_targets = r.targets;
+        EXPECT_EQ(clicked.hit_test(stale_b->rect.x + 4, stale_b->rect.y + 15).act, Act::SelectStale)
+            << what;
+        bool spoken_button = false;
+        for (const Element& e : r.elements)
+            spoken_button |= e.act == Act::SelectStale && e.role == Role::PushButton &&
+                             e.name == i18n.tr("Stale ones") && e.part == Part::PageButtons;
+        EXPECT_TRUE(spoken_button) << what;
+
+        // The entries line: only the stale project's 3 MB, not the recent one's.
+        const std::string entries =
+            i18n.trn("%s entry · %s in total", 5, wrapped(fmt::count(5)).c_str(),
+                     wrapped(fmt::bytes(3 * MB + 2 * MB + MB + MB / 2 + MB / 4)).c_str()) +
+            " · " + i18n.trf("%s in stale projects", wrapped(fmt::bytes(3 * MB)).c_str());
+        const Painter::DrawnText* line = r.text(entries);
+        ASSERT_NE(line, nullptr) << what << " " << entries;
+        EXPECT_NEAR(line->rect.y + line->rect.h / 2, kHy + 45 + 9, 1) << what;
+        // Below the buttons it may run past where they start.
+        EXPECT_EQ(line->font, Font::Caption);
+
+        // The stale card: its age, then after a gap its project's activity, on the age's line.
+        const std::string age =
+            i18n.trf("last changed %s", fmt::relative(stale.modified, now).c_str());
+        const std::string active =
+            i18n.trf("project active %s", fmt::relative(stale.project_active, now).c_str());
+        const Painter::DrawnText* age_t = r.text(age);
+        const Painter::DrawnText* active_t = r.text(active);
+        ASSERT_TRUE(age_t && active_t) << what;
+        const RectF a = placed(age_t->rect, rtl), ac = placed(active_t->rect, rtl);
+        EXPECT_NEAR(ac.x, a.x + a.w + 15, 0.5) << what;
+        EXPECT_NEAR(ac.y, a.y, 0.01) << what;
+        EXPECT_EQ(active_t->font, Font::Caption);
+        // The fresh card has no age of its own: its activity takes the age's place.
+        const Painter::DrawnText* fresh_t =
+            r.text(i18n.trf("project active %s", fmt::relative(fresh.project_active, now).c_str()));
+        ASSERT_NE(fresh_t, nullptr) << what;
+        EXPECT_NEAR(placed(fresh_t->rect, rtl).x, kHx + 46, 0.5) << what;
+        // The spoken names say the same, after the age.
+        std::vector<std::string> names;
+        for (const Element& e : r.elements) {
+            if (e.act == Act::ToggleItem) names.push_back(e.name);
+        }
+        ASSERT_EQ(names.size(), 5u) << what;
+        EXPECT_NE(names[0].find(age + ", " + active), std::string::npos) << names[0];
+        EXPECT_NE(names[1].find(", " + i18n.trf("project active %s",
+                                                fmt::relative(fresh.project_active, now).c_str())),
+                  std::string::npos)
+            << names[1];
+        EXPECT_EQ(names[2].find("project active"), std::string::npos) << names[2];
+
+        // The pills: the one pinning project by name, three by their count, an IDE in use.
+        for (const std::string& pill :
+             {i18n.trf("used by %s", wrapped("android-app").c_str()),
+              i18n.trn("used by %s project", 3, wrapped(fmt::count(3)).c_str()),
+              std::string(i18n.tr("in use"))}) {
+            const Painter::DrawnText* t = r.text(pill);
+            ASSERT_NE(t, nullptr) << what << " " << pill;
+            EXPECT_EQ(t->font, Font::CaptionBold) << pill;
+            EXPECT_EQ(t->colour, kManualRed) << pill;
+        }
+        EXPECT_EQ(r.text(i18n.tr("newest — keep")), nullptr) << what;
+    }
+
+    // The same items on a page of another kind: no button, no stale figure.
+    Item stale = item("stale", 100);
+    stale.project = "/home/u/old";
+    stale.project_active = now - 400 * kDay;
+    Fixture plain({stale});
+    Rendered r(plain.view, plain.session, content_page);
+    EXPECT_TRUE(r.find(Act::SelectStale).empty());
+    for (const Painter::DrawnText& t : r.texts)
+        EXPECT_EQ(t.text.find("stale projects"), std::string::npos) << t.text;
+}
+
 // [remove-by-hand page]
 
 TEST(page_category_test, the_remove_by_hand_page_lists_each_item_with_its_button_and_reason) {

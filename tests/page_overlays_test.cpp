@@ -149,7 +149,7 @@ TEST_F(page_overlays_test, an_open_overlay_leaves_no_target_of_the_page_under_it
     const std::vector<Act> allowed_about = {Act::CloseOverlay, Act::LinkWebsite};
     const std::vector<Act> allowed_settings = {
         Act::CloseOverlay,    Act::SettingsTheme,    Act::ChooseProjects, Act::TestFileManager,
-        Act::EditFileManager, Act::ClearFileManager, Act::SettingsLang};
+        Act::EditFileManager, Act::ClearFileManager, Act::SettingsLang,   Act::SettingsStale};
     const std::vector<std::pair<const ViewState*, const std::vector<Act>*>> cases = {
         {&dialog, &allowed_dialog}, {&about, &allowed_about}, {&settings, &allowed_settings}};
     for (const auto& [view, allowed] : cases) {
@@ -364,7 +364,7 @@ TEST(page_overlays_shortcuts_test, the_shortcuts_card_lists_the_keys_and_closes)
     ScanSession s;
     ViewState v;
     v.m_overlay = Overlay::Shortcuts;
-    const double cw = 500, ch = 64 + 28 * 12 + 66;
+    const double cw = 500, ch = 64 + 28 * 13 + 66;
     const double cx = (kW - cw) / 2, cy = (kH - ch) / 2;
     for (const bool rtl : {false, true}) {
         I18n::instance().set_language(rtl ? "ar" : "en");
@@ -392,7 +392,7 @@ TEST(page_overlays_shortcuts_test, the_shortcuts_card_lists_the_keys_and_closes)
         const RectF last = mirrored(quit->rect, rtl);
         EXPECT_NEAR(first.x, cx + 24 + 170, 0.5) << what;
         EXPECT_NEAR(last.x, first.x, 0.5) << what;
-        EXPECT_NEAR(last.y - first.y, 28 * 11, 0.5) << what;
+        EXPECT_NEAR(last.y - first.y, 28 * 12, 0.5) << what;
         // The keys read left to right in both directions.
         EXPECT_NE(r.text(rtl ? "\u2066Ctrl+Q\u2069" : "Ctrl+Q"), nullptr) << what;
     }

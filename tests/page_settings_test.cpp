@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "format.h"
 #include "i18n.h"
 #include "page_overlays.h"
 #include "render_support.h"
@@ -36,11 +37,12 @@ constexpr double kEnd = kCardX + kCw - 22;  // where the end-side buttons end
 
 // The vertical places of the card's parts for a card of height `ch`.
 struct Layout {
-    double card_y, y1, y2, fy, y3, grid;
+    double card_y, y1, ys, y2, fy, y3, grid;
     Layout(double ch, bool snap)
         : card_y((kH - ch) / 2),
           y1(card_y + 80),
-          y2(y1 + 118),
+          ys(y1 + 118),
+          y2(ys + 66),
           fy(y2 + 46),
           y3(fy + 54 + (snap ? 18 : 0)),
           grid(y3 + 34) {}
@@ -126,9 +128,9 @@ TEST_F(page_settings_test, the_card_fits_every_language_and_grows_inside_a_snap)
     ASSERT_EQ(langs.size(), 22u);
     struct Case {
         const char* snap;  // the SNAP variable, null for unset
-        double height;     // 26 x 8 rows + 332 (350 in a Snap) + 76
+        double height;     // 26 x 8 rows + 332 (350 in a Snap) + 66 + 76
     };
-    const std::vector<Case> cases = {{nullptr, 616}, {"/snap/dustwren/12", 634}, {"", 634}};
+    const std::vector<Case> cases = {{nullptr, 682}, {"/snap/dustwren/12", 700}, {"", 700}};
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         for (const Case& c : cases) {
@@ -239,7 +241,7 @@ TEST_F(page_settings_test, the_stored_theme_is_marked_and_an_unknown_one_marks_n
                 Rendered r = render(ViewState(), rtl, pal);
                 const std::vector<HitTarget> buttons = r.find(Act::SettingsTheme);
                 ASSERT_EQ(buttons.size(), 3u);
-                const Layout l(616, false);
+                const Layout l(682, false);
                 double x = kX;
                 for (size_t k = 0; k < buttons.size(); ++k) {
                     const HitTarget& b = buttons[k];
@@ -259,6 +261,66 @@ TEST_F(page_settings_test, the_stored_theme_is_marked_and_an_unknown_one_marks_n
     }
 }
 
+// The stale period: its heading and four choices in a row below the projects folder, like the
+// theme's, the stored one marked and read as checked, their labels in the language's plural
+// forms; a click on one performs its choice.
+TEST_F(page_settings_test, the_stale_period_is_a_row_of_four_choices_with_the_stored_one_marked) {
+    struct Case {
+        int stored;
+        int32_t marked;
+    };
+    const std::vector<Case> cases = {{30, 300}, {90, 301}, {180, 302}, {365, 303}};
+    for (const Palette& pal : {Palette::light(), Palette::dark_()}) {
+        const uint32_t marked = rgb_of(mix(pal.accent, pal.bar, 0.18));
+        for (const bool rtl : {false, true}) {
+            use_direction(rtl);
+            for (const Case& c : cases) {
+                SettingsStore::instance().mutable_get().stale_days = c.stored;
+                Rendered r = render(ViewState(), rtl, pal);
+                const std::string what = std::to_string(c.stored) + (rtl ? " rtl" : " ltr");
+                const std::vector<HitTarget> buttons = r.find(Act::SettingsStale);
+                ASSERT_EQ(buttons.size(), 4u) << what;
+                const Layout l(682, false);
+                const Painter::DrawnText* heading =
+                    r.text(I18n::instance().tr("Projects count as stale after"));
+                ASSERT_NE(heading, nullptr) << what;
+                EXPECT_NEAR(heading->rect.y, l.ys, 2) << what;  // its line's top, less the leading
+                const int days[] = {30, 90, 180, 365};
+                double x = kX;
+                for (size_t k = 0; k < buttons.size(); ++k) {
+                    const HitTarget& b = buttons[k];
+                    EXPECT_EQ(b.index, static_cast<int32_t>(300 + k));
+                    expect_rect(b.rect, mirrored(rect_of(x, l.ys + 22, b.rect.w, 30), rtl), what);
+                    x += b.rect.w + 8;
+                    const std::string label = I18n::instance().trn(
+                        "%s day", days[k], I18n::ltr(fmt::count(days[k]), rtl).c_str());
+                    const Painter::DrawnText* t = r.text(label);
+                    ASSERT_NE(t, nullptr) << what << " " << label;
+                    EXPECT_NEAR(t->rect.x + t->rect.w / 2, b.rect.x + b.rect.w / 2, 1) << label;
+                    const uint32_t got = r.at(static_cast<int>(b.rect.x + 5),
+                                              static_cast<int>(b.rect.y + b.rect.h / 2));
+                    const uint32_t want = b.index == c.marked ? marked : rgb_of(pal.control);
+                    EXPECT_TRUE(near(got, want))
+                        << what << " button " << b.index << ": " << std::hex << got;
+                }
+                int checked = 0;
+                for (const Element& e : r.elements) {
+                    if (e.act != Act::SettingsStale) continue;
+                    EXPECT_EQ(e.role, Role::RadioButton);
+                    EXPECT_EQ(e.list, kListStaleDays);
+                    EXPECT_EQ(e.part, Part::Overlay);
+                    checked += e.checked == 1;
+                    if (e.checked == 1) {
+                        EXPECT_EQ(e.index, c.marked) << what;
+                    }
+                }
+                EXPECT_EQ(checked, 1) << what;
+            }
+        }
+    }
+    SettingsStore::instance().mutable_get().stale_days = 90;
+}
+
 TEST_F(page_settings_test, an_empty_field_shows_the_placeholder_and_text_brings_the_clear_button) {
     struct Case {
         const char* text;
@@ -272,7 +334,7 @@ TEST_F(page_settings_test, an_empty_field_shows_the_placeholder_and_text_brings_
         {"nautilus", false, false, true},
         {"nautilus", true, false, true},
     };
-    const Layout l(616, false);
+    const Layout l(682, false);
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         for (const Case& c : cases) {
@@ -369,7 +431,7 @@ TEST_F(page_settings_test, a_long_command_scrolls_to_its_caret_on_whole_characte
             all.push_back({text, at, "caret at byte"});
         }
     }
-    const Layout l(616, false);
+    const Layout l(682, false);
     const double inner = kIw - 30 - 18;
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
@@ -438,7 +500,7 @@ TEST_F(page_settings_test, the_file_manager_line_shows_only_what_was_detected) {
         {"Nemo", false, "Nemo (system default)"},
         {"", false, nullptr},
     };
-    const Layout l(616, false);
+    const Layout l(682, false);
     for (const Case& c : cases) {
         ViewState v;
         v.m_fm_detected = c.detected;
@@ -478,7 +540,7 @@ TEST_F(page_settings_test, the_help_line_shows_the_placeholder_as_typed) {
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         Rendered r = render(ViewState(), rtl);
-        const Layout l(616, false);
+        const Layout l(682, false);
         const RectF line = mirrored(rect_of(kX, l.fy + 36, kIw, 16), rtl);
         const Painter::DrawnText* d = label_in(r, line, Font::Caption);
         ASSERT_NE(d, nullptr);
@@ -495,7 +557,7 @@ TEST_F(page_settings_test, a_long_projects_folder_keeps_its_start_and_end_beside
     const std::string root =
         "/home/someone/work/clients/a-very-long-client-name/projects/2026/the-project";
     catalog::set_projects_root(root);
-    const Layout l(616, false);
+    const Layout l(682, false);
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         Rendered r = render(ViewState(), rtl);

@@ -99,6 +99,7 @@ class Rendered {
         }
         laid.bands = f.bands;
         targets = p.targets();
+        elements = p.elements();
         content_height = laid.content_height;
         sidebar_height = laid.sidebar_height;
         toolbar = laid.bands.toolbar;
@@ -152,6 +153,7 @@ class Rendered {
 
     std::vector<HitTarget> targets;
     std::vector<Painter::DrawnText> texts;
+    std::vector<Element> elements;  // as the painter registered them, before reading order
     double content_height = 0;
     double sidebar_height = 0;
     RectF toolbar, sidebar, content, footer;

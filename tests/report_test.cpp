@@ -114,9 +114,13 @@ TEST(report_test, json_document) {
         "{\"id\":\"sdk\",\"area\":\"android\",\"title\":\"SDK \\\"tools\\\"\",\"path\":\"/h/sdk\","
         "\"safety\":\"caution\",\"bytes\":12288,\"counted_bytes\":12288,\"state\":\"done\"",
         "{\"path\":\"/h/sdk/33.0.1\",\"name\":\"33.0.1\",\"bytes\":4096,\"measured\":true,"
-        "\"modified\":2000,\"safety\":\"risky\",\"kept\":true,\"kept_reason\":\"newest\"}",
+        "\"modified\":2000,\"safety\":\"risky\",\"kept\":true,\"kept_reason\":\"newest\","
+        "\"kept_by\":[],\"project\":null,\"project_active\":null,\"activity_source\":null,"
+        "\"stale\":false}",
         "{\"path\":\"/h/sdk/9.0.0\",\"name\":\"9.0.0\",\"bytes\":8192,\"measured\":true,"
-        "\"modified\":1000,\"safety\":\"caution\",\"kept\":false,\"kept_reason\":null}",
+        "\"modified\":1000,\"safety\":\"caution\",\"kept\":false,\"kept_reason\":null,"
+        "\"kept_by\":[],\"project\":null,\"project_active\":null,\"activity_source\":null,"
+        "\"stale\":false}",
         "{\"path\":\"/h/cache/slow\",\"name\":\"slow\",\"bytes\":null,\"measured\":false,",
         "\"id\":\"logs\",\"area\":\"logs\",\"title\":\"Logs\",\"path\":\"/h/cache/big/log\","
         "\"safety\":\"risky\",\"bytes\":500,\"counted_bytes\":0,\"state\":\"done\"",
@@ -126,6 +130,69 @@ TEST(report_test, json_document) {
     };
     for (const char* e : expected)
         EXPECT_NE(j.find(e), std::string::npos) << e << "\nin\n" << j;
+}
+
+// What keeps an item and its project's activity: the reasons the scan finds, the pinning
+// projects as an array, the activity with its source, staleness by the run's stale period.
+TEST(report_test, json_keep_reasons_and_project_activity) {
+    CategoryDef tools;
+    tools.id = "tools";
+    tools.path = "/h/tools";
+    CategoryDef mods;
+    mods.id = "mods";
+    mods.path = "/h/code";
+    mods.listing = ListingKind::Recursive;
+    std::vector<Item> kept = {item("/h/tools/a", 1), item("/h/tools/b", 2), item("/h/tools/c", 3)};
+    kept[0].keep = KeepReason::Pinned;
+    kept[0].kept_by = "shop\nweb \"x\"";
+    kept[1].keep = KeepReason::InUse;
+    kept[2].keep = KeepReason::Pinned;
+    kept[2].kept_by = "solo";
+    const int64_t now = kCtx.scanned_at;
+    std::vector<Item> projects = {item("/h/code/old/node_modules", 5),
+                                  item("/h/code/new/node_modules", 4),
+                                  item("/h/code/unknown/node_modules", 3)};
+    const ActivitySource sources[] = {ActivitySource::Git, ActivitySource::VsCode,
+                                      ActivitySource::None};
+    const int64_t active[] = {now - 3 * 86400, now - 86400, 0};
+    for (size_t i = 0; i < projects.size(); ++i) {
+        projects[i].project = projects[i].path.substr(0, projects[i].path.rfind('/'));
+        projects[i].project_active = active[i];
+        projects[i].activity = sources[i];
+    }
+    std::vector<CatState> cats{CatState(tools), CatState(mods)};
+    cats[0].set_items(kept);
+    cats[1].set_items(projects);
+    report::Context ctx = kCtx;
+    ctx.stale_days = 2;
+    const std::string j = report::json(cats, ctx);
+    const char* expected[] = {
+        "\"scanned_at\":260200,\"stale_days\":2,",
+        "\"kept\":true,\"kept_reason\":\"pinned\",\"kept_by\":[\"shop\",\"web \\\"x\\\"\"],"
+        "\"project\":null",
+        "\"kept\":true,\"kept_reason\":\"in_use\",\"kept_by\":[],",
+        "\"kept_reason\":\"pinned\",\"kept_by\":[\"solo\"],",
+        "\"project\":\"/h/code/old\",\"project_active\":1000,\"activity_source\":\"git\","
+        "\"stale\":true}",
+        "\"project\":\"/h/code/new\",\"project_active\":173800,\"activity_source\":\"vscode\","
+        "\"stale\":false}",
+        "\"project\":\"/h/code/unknown\",\"project_active\":null,\"activity_source\":null,"
+        "\"stale\":false}",
+    };
+    for (const char* e : expected)
+        EXPECT_NE(j.find(e), std::string::npos) << e << "\nin\n" << j;
+
+    // The text names each reason, not only the newest.
+    {
+        const LanguageGuard en("en");
+        const std::string t = report::text(cats, ctx);
+        for (const char* e :
+             {"[used by shop, web \"x\" — keep]", "[in use — keep]", "[used by solo — keep]"})
+            EXPECT_NE(t.find(e), std::string::npos) << e << "\nin\n" << t;
+        EXPECT_EQ(t.find("newest"), std::string::npos) << t;
+    }
+    const LanguageGuard de("de");
+    EXPECT_NE(report::text(cats, ctx).find("[verwendet von solo — behalten]"), std::string::npos);
 }
 
 TEST(report_test, text_in_the_interface_language) {

@@ -24,10 +24,11 @@ using test_support::TempDir;
 using test_support::write_file;
 
 std::string settings_text(const std::string& language, const std::string& theme,
-                          const std::string& root, const std::string& command) {
+                          const std::string& root, const std::string& command,
+                          const std::string& stale = "90") {
     return "{\n  \"language\": \"" + language + "\",\n  \"theme\": \"" + theme +
            "\",\n  \"projects_root\": \"" + root + "\",\n  \"file_manager_command\": \"" + command +
-           "\"\n}\n";
+           "\",\n  \"stale_days\": " + stale + "\n}\n";
 }
 
 bool same(const Settings& a, const Settings& b) {
@@ -78,7 +79,7 @@ TEST_F(SettingsTest, no_file_keeps_the_defaults) {
     EXPECT_TRUE(same(store().get(), Settings{"auto", "light", "", ""})) << describe(store().get());
 }
 
-TEST_F(SettingsTest, save_writes_exactly_six_lines_and_leaves_no_temporary_file) {
+TEST_F(SettingsTest, save_writes_exactly_seven_lines_and_leaves_no_temporary_file) {
     store().mutable_get() = Settings{"de", "dark", "", ""};
     store().save();
     EXPECT_EQ(read_file(file()),
@@ -86,7 +87,8 @@ TEST_F(SettingsTest, save_writes_exactly_six_lines_and_leaves_no_temporary_file)
               "  \"language\": \"de\",\n"
               "  \"theme\": \"dark\",\n"
               "  \"projects_root\": \"\",\n"
-              "  \"file_manager_command\": \"\"\n"
+              "  \"file_manager_command\": \"\",\n"
+              "  \"stale_days\": 90\n"
               "}\n");
     EXPECT_EQ(folder_entries(dir()), std::vector<std::string>{"settings.json"});
 
@@ -204,6 +206,60 @@ TEST_F(SettingsTest, layout_order_and_extra_keys_do_not_matter) {
         store().load();
         EXPECT_TRUE(same(store().get(), expected)) << describe(store().get());
     }
+}
+
+// The idle days before a project counts as stale: one of the four choices, else the default,
+// whatever the store held before; the other keys are read as ever beside it.
+TEST_F(SettingsTest, stale_days_is_one_of_the_four_choices_or_the_default) {
+    const std::string root = m_home / "projects";
+    const std::string without_key = "{\n  \"language\": \"de\",\n  \"theme\": \"dark\"\n}\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"missing", without_key, 90},
+        {"30", settings_text("de", "dark", root, "", "30"), 30},
+        {"90", settings_text("de", "dark", root, "", "90"), 90},
+        {"180", settings_text("de", "dark", root, "", "180"), 180},
+        {"365", settings_text("de", "dark", root, "", "365"), 365},
+        {"0", settings_text("de", "dark", root, "", "0"), 90},
+        {"45", settings_text("de", "dark", root, "", "45"), 90},
+        {"a text", settings_text("de", "dark", root, "", "\"x\""), 90},
+        {"a quoted choice", settings_text("de", "dark", root, "", "\"30\""), 90},
+        {"negative", settings_text("de", "dark", root, "", "-30"), 90},
+        {"a choice with a tail", settings_text("de", "dark", root, "", "30x"), 90},
+        {"a fraction", settings_text("de", "dark", root, "", "30.5"), 90},
+        {"a huge number", settings_text("de", "dark", root, "", "18000000000000000365"), 90},
+        {"empty", settings_text("de", "dark", root, "", ""), 90},
+        {"compact, last key", "{\"theme\":\"dark\",\"stale_days\":180}", 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file(), c.content);
+        for (const int held : {30, 365}) {
+            store().mutable_get() = Settings{};
+            store().mutable_get().stale_days = held;
+            store().load();
+            EXPECT_EQ(store().get().stale_days, c.expected);
+            EXPECT_EQ(store().get().theme, "dark");
+        }
+    }
+
+    // Written back as it is held; a value the program never offers is written as the default.
+    for (const int days : {30, 90, 180, 365}) {
+        store().mutable_get() = Settings{"auto", "light", "", ""};
+        store().mutable_get().stale_days = days;
+        store().save();
+        EXPECT_EQ(read_file(file()), settings_text("auto", "light", "", "", std::to_string(days)));
+        store().mutable_get().stale_days = 30;
+        store().load();
+        EXPECT_EQ(store().get().stale_days, days);
+    }
+    store().mutable_get().stale_days = 7;
+    store().save();
+    EXPECT_EQ(read_file(file()), settings_text("auto", "light", "", "", "90"));
 }
 
 TEST_F(SettingsTest, a_failed_save_leaves_the_previous_file) {

@@ -115,6 +115,10 @@ std::string projects_root();
 // Sets the projects root ("" restores the home); the next all() rebuilds. Interface thread only.
 void set_projects_root(const std::string& path);
 
+// The configuration base the categories use ($XDG_CONFIG_HOME outside a sandbox, else the home's
+// .config), where the IDEs keep their settings; "" without a home. Any thread.
+std::string config_base();
+
 // Names that the recursive search never enters at the top of the projects root. Any thread.
 const std::vector<std::string>& recursive_skip();
 

@@ -419,6 +419,10 @@ void set_projects_root(const std::string& path) {
     g_projects_root = path;
 }
 
+std::string config_base() {
+    return real_home().empty() ? std::string() : config_home();
+}
+
 const std::vector<std::string>& recursive_skip() {
     static const std::vector<std::string> list = {
         ".cache",   ".local",  ".config",   ".var",   "snap",    ".steam", ".wine",

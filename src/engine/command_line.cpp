@@ -172,12 +172,15 @@ int run_report(const Options& o) {
     ctx.home = home;
     ctx.projects_root = catalog::projects_root();
     ctx.scanned_at = static_cast<int64_t>(std::time(nullptr));
+    const usage::ScanOptions scan_options{.stale_days = s.stale_days};
+    ctx.stale_days = scan_options.stale_days;
 
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     std::vector<CatState> cats;
     {
         ScanSession session;
         session.load_categories();
+        session.set_scan_options(scan_options);
         session.start_scan();
         // Woken by the worker's end, so a short scan costs what the scan costs; the progress
         // line is redrawn as often as the window's poll would.

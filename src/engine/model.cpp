@@ -77,6 +77,15 @@ void CatState::select_all_safe() {
     recount();
 }
 
+void CatState::select_stale(int64_t now, int stale_days) {
+    for (Item& it : m_items) {
+        if (it.safety != SafetyLevel::Risky && it.keep == KeepReason::None &&
+            model::is_stale(it, now, stale_days))
+            it.selected = true;
+    }
+    recount();
+}
+
 void CatState::select_none() {
     for (Item& it : m_items)
         it.selected = false;
@@ -156,6 +165,11 @@ std::vector<CatState> fresh_states(const std::vector<CategoryDef>& defs) {
     for (const CategoryDef& def : defs)
         states.emplace_back(def);
     return states;
+}
+
+bool is_stale(const Item& it, int64_t now, int stale_days) {
+    if (it.project.empty() || it.project_active <= 0) return false;
+    return now - it.project_active > static_cast<int64_t>(stale_days) * 86400;
 }
 
 std::vector<Item> items_from(const std::vector<ScannedInfo>& infos, const CategoryDef& def) {
@@ -303,6 +317,14 @@ Totals totals(const std::vector<CatState>& cats) {
                   .safe = safe_reclaimable(cats),
                   .selected_size = selected_size(cats),
                   .selected_count = selected_count(cats)};
+}
+
+int64_t stale_size(const CatState& c, int64_t now, int stale_days) {
+    int64_t sum = 0;
+    for (const Item& it : c.items()) {
+        if (it.size > 0 && is_stale(it, now, stale_days)) sum += it.size;
+    }
+    return sum;
 }
 
 CategorySummary summarize(const CatState& c) {

@@ -30,7 +30,9 @@ struct Item {
     bool size_known = false;                 // the size has been measured
     SafetyLevel safety = SafetyLevel::Safe;  // from the category; Risky for the kept newest
     KeepReason keep = KeepReason::None;      // why no selection ticks it; None for most items
-    std::string kept_by{};  // who keeps it: the projects that pin it, or the keep marker's folder
+    // Who keeps it: for Pinned the names of the pinning projects, sorted, joined by '\n' (one
+    // line: "used by <project>"; N lines: "used by N projects"); or the keep marker's folder.
+    std::string kept_by{};
     std::string project{};  // the project folder that holds a project item; empty for the others
     int64_t project_active = 0;                      // the project's last activity; 0 when unknown
     ActivitySource activity = ActivitySource::None;  // where project_active was learned
@@ -71,6 +73,10 @@ class CatState {
     bool toggle(int64_t index);
     // Ticks every Safe item that no keep reason holds back; the others keep their tick.
     void select_all_safe();
+    // Ticks every Safe or Caution item that no keep reason holds back and whose project has been
+    // idle for longer than `stale_days` days before `now` (seconds since the epoch), as
+    // model::is_stale judges it; the others keep their tick.
+    void select_stale(int64_t now, int stale_days);
     // Clears every tick.
     void select_none();
     // Removes the items whose path is in `paths` or lies inside one of them, keeping the order of
@@ -174,6 +180,10 @@ bool natural_less(const std::string& a, const std::string& b);
 
 namespace model {
 
+// Whether `it` belongs to a project inactive for longer than `stale_days` days at `now` (Unix
+// seconds): false for an item outside a project and for one whose activity is unknown. Any thread.
+bool is_stale(const Item& it, int64_t now, int stale_days);
+
 // One waiting state (no items, both flags false) per definition, in the given order.
 std::vector<CatState> fresh_states(const std::vector<CategoryDef>& defs);
 
@@ -214,6 +224,10 @@ int32_t selected_count(const std::vector<CatState>& cats);
 
 // The four totals above in one value. The caller holds the model's lock.
 Totals totals(const std::vector<CatState>& cats);
+
+// The bytes of the category's measured items that model::is_stale finds stale, each counted once
+// as in the category's own total. The caller holds the model's lock.
+int64_t stale_size(const CatState& c, int64_t now, int stale_days);
 
 // The category as a page shows it, without its items.
 CategorySummary summarize(const CatState& c);

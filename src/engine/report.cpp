@@ -171,6 +171,57 @@ std::string json_escape(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The keep reason as the document names it, quoted; null for none and for the reasons the
+// document does not name.
+const char* keep_id(KeepReason k) {
+    switch (k) {
+        case KeepReason::Newest:
+            return "\"newest\"";
+        case KeepReason::Pinned:
+            return "\"pinned\"";
+        case KeepReason::InUse:
+            return "\"in_use\"";
+        default:
+            return "null";
+    }
+}
+
+// Where a project's activity was learned, quoted; null when it is not known.
+const char* activity_id(ActivitySource a) {
+    switch (a) {
+        case ActivitySource::Git:
+            return "\"git\"";
+        case ActivitySource::JetBrains:
+            return "\"jetbrains\"";
+        case ActivitySource::VsCode:
+            return "\"vscode\"";
+        case ActivitySource::Files:
+            return "\"files\"";
+        default:
+            return "null";
+    }
+}
+
+// The lines of `text` as the strings of a JSON array, without the brackets.
+void add_lines(std::string& out, const std::string& text) {
+    size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (!first) out += ',';
+        first = false;
+        out += '"';
+        out += json_escape(std::string_view(text).substr(start, end - start));
+        out += '"';
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
 std::string json(const std::vector<CatState>& cats, const Context& ctx) {
     const Totals t = model::totals(cats);
     std::string out = "{";
@@ -183,6 +234,8 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
     add_string(out, "projects_root", ctx.projects_root);
     out += ',';
     add_int(out, "scanned_at", ctx.scanned_at);
+    out += ',';
+    add_int(out, "stale_days", ctx.stale_days);
     out += ',';
     add_int(out, "total_bytes", t.reclaimable);
     out += ',';
@@ -229,7 +282,18 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
             out += ',';
             add_bool(out, "kept", it.keep != KeepReason::None);
             out += ",\"kept_reason\":";
-            out += it.keep == KeepReason::Newest ? "\"newest\"" : "null";
+            out += keep_id(it.keep);
+            out += ",\"kept_by\":[";
+            if (it.keep == KeepReason::Pinned) add_lines(out, it.kept_by);
+            out += "],\"project\":";
+            out += it.project.empty() ? "null" : "\"" + json_escape(it.project) + "\"";
+            const bool active_known = !it.project.empty() && it.project_active > 0;
+            out += ",\"project_active\":";
+            out += active_known ? std::to_string(it.project_active) : "null";
+            out += ",\"activity_source\":";
+            out += active_known ? activity_id(it.activity) : "null";
+            out += ',';
+            add_bool(out, "stale", model::is_stale(it, ctx.scanned_at, ctx.stale_days));
             out += '}';
         }
         out += "]}";
@@ -273,7 +337,17 @@ std::string text(const std::vector<CatState>& cats, const Context& ctx) {
                 }
                 if (it.keep != KeepReason::None) {
                     out += "  [";
-                    out += tr("newest — keep");
+                    if (it.keep == KeepReason::Pinned) {
+                        std::string names;
+                        for (const char ch : it.kept_by)
+                            names += ch == '\n' ? std::string(", ") : std::string(1, ch);
+                        // xgettext: the names of the projects that pin the version
+                        out += i18n.trf("used by %s — keep", names.c_str());
+                    } else if (it.keep == KeepReason::InUse) {
+                        out += tr("in use — keep");
+                    } else {
+                        out += tr("newest — keep");
+                    }
                     out += "]";
                 }
                 out += "\n";

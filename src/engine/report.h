@@ -22,6 +22,7 @@ struct Context {
     std::string home;           // the home that was scanned
     std::string projects_root;  // the projects folder of this run
     int64_t scanned_at = 0;     // when the scan started, seconds since the epoch
+    int stale_days = 90;        // a project inactive for longer is stale
 };
 
 // `text` as the contents of a JSON string, without the surrounding quotes: the quote, the

@@ -29,11 +29,16 @@ constexpr size_t kMaxMeasureThreads = 6;
 // the scan is at reads scanning, those after it read waiting until their turn even while their
 // items are being measured.
 //
+// The versions projects pin are known only once the recursive categories, which come late in
+// the catalogue, have been listed. Until then categories are published as they are; once the
+// listing is done, the pins mark the categories already published, and publish() marks the
+// rest.
+//
 // Locks: m_lock guards the queue and the publishing order; it is taken before the session's
 // m_mutex, never after it, and the interface takes only m_mutex.
 class Run {
   public:
-    explicit Run(ScanSession& s) : m_s(s) {}
+    explicit Run(ScanSession& s) : m_s(s), m_usage(s.m_scan_context) {}
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -67,11 +72,15 @@ class Run {
     void measure_items();
     // Publishes, in order, every measured category the scan has reached. Holds m_lock.
     void publish_ready();
+    // The pins are complete: marks the categories already published. Holds m_lock.
+    void pin_published();
     // Publishes the category the scan is at with what it has; once the scan is cancelled, the
     // last one it publishes, which stays not scanned unless `complete`. Holds m_lock.
     bool publish(size_t i, bool complete = true);
 
     ScanSession& m_s;
+    // Written by the worker alone while it lists; once m_pins_ready is set, only read.
+    usage::Tracker m_usage;
     std::mutex m_lock;
     std::condition_variable m_cv;
     std::deque<Pending> m_pending;  // category i at index i, from the first on
@@ -82,6 +91,7 @@ class Run {
     size_t m_queued_items = 0;      // items queued so far, measured or not
     bool m_listing_done = false;    // no more categories will be queued
     bool m_stopped = false;         // nothing more is published
+    bool m_pins_ready = false;      // every listed project's pins are in m_usage
     std::vector<std::thread> m_threads;
 };
 
@@ -105,12 +115,17 @@ void Run::run() {
             give_back(i);
             break;
         }
-        queue(def.id, model::items_from(infos, def));
+        std::vector<Item> items = model::items_from(infos, def);
+        if (def.listing == ListingKind::Recursive) m_usage.note_projects(items);
+        m_usage.mark_in_use(def.id, items);
+        queue(def.id, std::move(items));
         add_threads();
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_listing_done = true;
+        m_pins_ready = true;
+        pin_published();
     }
     m_cv.notify_all();
     for (std::thread& t : m_threads)
@@ -211,8 +226,28 @@ void Run::publish_ready() {
     }
 }
 
+void Run::pin_published() {
+    bool changed_any = false;
+    {
+        std::lock_guard<std::mutex> model(m_s.m_mutex);
+        for (size_t i = 0; i < m_published && i < m_s.m_cats.size(); ++i) {
+            CatState& c = m_s.m_cats[i];
+            std::vector<Item> items = c.items();
+            if (!m_usage.mark_pinned(c.def.id, items)) continue;
+            c.set_items(std::move(items));
+            changed_any = true;
+        }
+        if (changed_any) {
+            model::link_nested(m_s.m_cats);
+            changed();
+        }
+    }
+    if (changed_any) m_s.m_dirty.exchange(true);
+}
+
 bool Run::publish(size_t i, bool complete) {
     std::vector<Item> items = std::move(m_pending[i].items);
+    if (m_pins_ready) m_usage.mark_pinned(m_pending[i].id, items);
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return a.size > b.size; });
     {

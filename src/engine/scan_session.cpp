@@ -6,9 +6,11 @@
 #include "scan_session.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "clean_run.h"
 #include "i18n.h"
+#include "paths.h"
 #include "scan_run.h"
 #include "threads.h"
 
@@ -84,6 +86,8 @@ void ScanSession::start_scan() {
     }
     m_dirty.exchange(true);
     m_cancel->exchange(false);
+    m_scan_context = {real_home(), catalog::config_base(), catalog::projects_root(), m_scan_options,
+                      static_cast<int64_t>(std::time(nullptr))};
     m_scanning = true;
     if (!start_worker([this] { scan_run::scan(*this); })) m_scanning = false;
 }
@@ -150,6 +154,8 @@ Snapshot ScanSession::snapshot(const std::string& shown, ItemWindow window) cons
     s.scanning = m_scanning;
     s.cleaning = m_cleaning;
     s.clean_queued = m_clean_queued;
+    // Read first: the shown category's stale bytes are counted against this "now" and period.
+    snapshot::read_environment(s);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         s.cats.reserve(m_cats.size());
@@ -166,6 +172,8 @@ Snapshot ScanSession::snapshot(const std::string& shown, ItemWindow window) cons
                 s.shown_first = first;
                 for (const Item& it : items)
                     s.shown_largest = std::max(s.shown_largest, it.size);
+                s.shown_projects = c.def.listing == ListingKind::Recursive;
+                if (s.shown_projects) s.shown_stale = model::stale_size(c, s.now, s.stale_days);
             }
         }
         s.groups = model::visible_groups(m_cats);
@@ -180,7 +188,6 @@ Snapshot ScanSession::snapshot(const std::string& shown, ItemWindow window) cons
     s.progress = model::scan_progress(s.cats, s.totals.reclaimable);
     s.slices = model::donut_slices(s.cats);
     s.ranking = model::biggest_consumers(s.cats, kMaxConsumers);
-    snapshot::read_environment(s);
     return s;
 }
 
@@ -241,6 +248,12 @@ void ScanSession::tick_category(const std::string& id, bool none) {
     } else {
         c->select_all_safe();
     }
+}
+
+void ScanSession::tick_stale(const std::string& id, int64_t now, int stale_days) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CatState* c = model::find(m_cats, id);
+    if (c) c->select_stale(now, stale_days);
 }
 
 std::string ScanSession::item_path(const std::string& id, int64_t index) const {

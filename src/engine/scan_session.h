@@ -15,6 +15,7 @@
 #include "model.h"
 #include "shell_ops.h"
 #include "snapshot.h"
+#include "usage.h"
 
 // The one background worker, a scan or a deletion, with the model it fills and the lock that
 // guards it, all behind the calls below. The interface owns one session; its thread starts and
@@ -76,6 +77,10 @@ class ScanSession {
     // no thread can be started the scan ends at once, as a cancelled one does: every category
     // stays waiting. Interface thread.
     void start_scan();
+
+    // The options of every scan started from now on (the stale period); until called, the
+    // defaults. Interface thread.
+    void set_scan_options(const usage::ScanOptions& options) { m_scan_options = options; }
 
     // Whether a rescan may start now: never while a deletion runs or waits (restarting would wait
     // on the interface thread for a deletion that cannot be interrupted, or rebuild the list
@@ -166,6 +171,10 @@ class ScanSession {
     // Ticks every safe item of the category whose id is `id` (`none` false), or unticks all of
     // its items (`none` true); nothing for an unknown id. Interface thread.
     void tick_category(const std::string& id, bool none);
+    // Ticks the Safe and Caution items of the category whose id is `id` that no keep reason holds
+    // and whose project has been idle for longer than `stale_days` days before `now` (seconds
+    // since the epoch); nothing for an unknown id. Interface thread.
+    void tick_stale(const std::string& id, int64_t now, int stale_days);
 
     // Path lookups, each empty when the model no longer has the entry: item `index` of the
     // category whose id is `id`; the folder of category `index` in catalogue order; the id of
@@ -240,6 +249,10 @@ class ScanSession {
     double m_clean_item_deadline = shell_ops::kItemDeadlineSeconds;
 
     // Interface thread only.
+    usage::ScanOptions m_scan_options;  // for the next scans
+    // Where and when the running scan looks; written by start_scan before it starts the worker,
+    // then only read, by that worker.
+    usage::ScanContext m_scan_context;
     bool m_scanning = false;  // a scan runs (until poll() joins its worker)
     bool m_cleaning = false;  // a deletion runs (until poll() joins its worker)
     // A confirmed deletion waits for the running scan to end; poll() starts it then.

@@ -28,6 +28,30 @@ std::string read_string(const std::string& content, std::string_view key) {
     return value;
 }
 
+// The whole number written unquoted after "key" and its colon (blanks before it skipped), or -1
+// when there is none, it is negative, quoted or followed by more than a separator ("90x", "90.5"),
+// or it has more than six digits.
+int read_count(const std::string& content, std::string_view key) {
+    size_t at = text_file::value_start(content, key);
+    if (at == std::string::npos) return -1;
+    while (at < content.size() &&
+           (content[at] == ' ' || content[at] == '\t' || content[at] == '\n'))
+        ++at;
+    int value = 0;
+    size_t digits = 0;
+    while (at + digits < content.size() && content[at + digits] >= '0' &&
+           content[at + digits] <= '9' && digits < 7) {
+        value = value * 10 + (content[at + digits] - '0');
+        ++digits;
+    }
+    if (digits == 0 || digits > 6) return -1;
+    const size_t after = at + digits;
+    if (after < content.size() &&
+        std::string_view(", \t\r\n}").find(content[after]) == std::string_view::npos)
+        return -1;
+    return value;
+}
+
 bool is_known_language(const std::string& code) {
     if (code.empty()) return false;
     for (const LanguageInfo& lang : I18n::available()) {
@@ -44,7 +68,9 @@ std::string render(const Settings& s) {
     out += "  \"language\": \"" + s.language + "\",\n";
     out += "  \"theme\": \"" + s.theme + "\",\n";
     out += "  \"projects_root\": \"" + s.projects_root + "\",\n";
-    out += "  \"file_manager_command\": \"" + command + "\"\n";
+    out += "  \"file_manager_command\": \"" + command + "\",\n";
+    const int stale = settings_util::valid_stale_days(s.stale_days) ? s.stale_days : 90;
+    out += "  \"stale_days\": " + std::to_string(stale) + "\n";
     out += "}\n";
     return out;
 }
@@ -79,6 +105,12 @@ void SettingsStore::load() {
     if (settings_util::valid_file_manager_command(command)) {
         m_settings.file_manager_command = command;
     }
+
+    // Unlike the texts above, an unknown count does not keep the one held: a file without the
+    // key was written by a program that had no such choice, and its projects count as stale
+    // after the default.
+    const int stale = read_count(content, "stale_days");
+    m_settings.stale_days = settings_util::valid_stale_days(stale) ? stale : 90;
 }
 
 void SettingsStore::save() const {
@@ -96,6 +128,10 @@ bool valid_file_manager_command(const std::string& cmd) {
         if (c != ' ' && c != '\t') has_content = true;
     }
     return has_content;
+}
+
+bool valid_stale_days(int days) {
+    return days == 30 || days == 90 || days == 180 || days == 365;
 }
 
 }  // namespace settings_util

@@ -8,6 +8,7 @@ struct Settings {
     std::string theme = "light";       // "auto", "light" or "dark"
     std::string projects_root;         // empty, or an absolute path of an existing directory
     std::string file_manager_command;  // empty, or a command valid_file_manager_command accepts
+    int stale_days = 90;  // days without activity after which a project is stale: 30, 90, 180, 365
 };
 
 // The process-wide settings, stored in config_dir()/settings.json. Interface thread only.
@@ -23,12 +24,13 @@ class SettingsStore {
     // config_dir() + "/settings.json" (creating the folder).
     std::string path() const;
 
-    // Reads the file; each key is judged on its own and a bad value keeps the current one. A
-    // missing or unreadable file, or one that is not a regular file of at most 64 KiB (a link to
-    // one is fine), changes nothing.
+    // Reads the file; each key is judged on its own and a bad value keeps the current one, except
+    // "stale_days": missing or anything but 30, 90, 180 or 365, it is 90. A missing or unreadable
+    // file, or one that is not a regular file of at most 64 KiB (a link to one is fine), changes
+    // nothing.
     void load();
 
-    // Writes the six-line file through a new temporary file and a rename; a failed save leaves
+    // Writes the seven-line file through a new temporary file and a rename; a failed save leaves
     // the previous file as it was. Nothing is reported.
     void save() const;
 
@@ -42,5 +44,9 @@ namespace settings_util {
 // True for 1 to 300 bytes without control characters, double quotes or backslashes, and not only
 // blanks.
 bool valid_file_manager_command(const std::string& cmd);
+
+// True for the days a project may lie idle before it counts as stale that the settings offer:
+// 30, 90, 180 and 365.
+bool valid_stale_days(int days);
 
 }  // namespace settings_util

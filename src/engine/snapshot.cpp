@@ -27,6 +27,7 @@ void read_environment(Snapshot& s) {
     s.snap_version = env_text("SNAP_VERSION");
     s.snap_revision = env_text("SNAP_REVISION");
     s.now = static_cast<int64_t>(std::time(nullptr));
+    s.stale_days = SettingsStore::instance().get().stale_days;
 }
 
 }  // namespace snapshot

@@ -31,6 +31,8 @@ struct Snapshot {
     std::vector<Item> shown_items;   // only those of the asked window, from shown_first on
     int64_t shown_first = 0;         // the position of shown_items' first among all the items
     int64_t shown_largest = 1;       // the largest size among all the items, at least 1
+    bool shown_projects = false;     // the shown category finds its items inside projects
+    int64_t shown_stale = 0;         // its measured bytes in stale projects (model::stale_size)
     std::vector<Item> manual;        // to remove by hand, in the order they joined
     std::string status_message;      // the last deletion's outcome; empty for none
     bool status_is_failure = false;  // that outcome says what went wrong
@@ -49,6 +51,7 @@ struct Snapshot {
     std::string snap_version;             // SNAP_VERSION; empty when unset or empty
     std::string snap_revision;            // SNAP_REVISION; empty when unset or empty
     int64_t now = 0;                      // seconds since the epoch: the clock ages are told by
+    int stale_days = 90;                  // the stored days after which a project is stale
 
     // A deletion runs or waits for the scan: nothing may rebuild the list or ask for another.
     bool deletion_busy() const { return cleaning || clean_queued; }

@@ -3,6 +3,7 @@
 
 #include "actions.h"
 
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -123,6 +124,20 @@ void settings_and_about(Port& port, Act act, int32_t index) {
             SettingsStore::instance().save();
             port.apply_theme();
             break;
+        case Act::SettingsStale: {
+            const int days = index == kSettingsStale30    ? 30
+                             : index == kSettingsStale180 ? 180
+                             : index == kSettingsStale365 ? 365
+                                                          : 90;
+            if (settings.stale_days != days) {
+                settings.stale_days = days;
+                SettingsStore::instance().save();
+                // The page judges its projects by the new period at once; which IDE versions
+                // count as in use is learned again by the next scan.
+                port.session().set_scan_options(usage::ScanOptions{.stale_days = days});
+            }
+            break;
+        }
         case Act::SettingsLang: {
             const std::vector<LanguageInfo> langs = I18n::available();
             if (index == kSettingsLanguageAuto) {
@@ -194,6 +209,9 @@ void items(Port& port, Act act, int32_t index) {
         case Act::SelectAllSafe:
         case Act::SelectNone:
             tick_page(port, act == Act::SelectNone);
+            break;
+        case Act::SelectStale:
+            tick_stale_page(port);
             break;
         case Act::RevealCategory: {
             const std::string path = s.category_path(index);
@@ -276,6 +294,7 @@ void perform(Port& port, Act act, int32_t index, bool secondary) {
         case Act::AppMenu:
         case Act::SettingsTheme:
         case Act::SettingsLang:
+        case Act::SettingsStale:
         case Act::EditFileManager:
         case Act::ClearFileManager:
         case Act::TestFileManager:
@@ -287,6 +306,7 @@ void perform(Port& port, Act act, int32_t index, bool secondary) {
         case Act::ToggleItem:
         case Act::SelectAllSafe:
         case Act::SelectNone:
+        case Act::SelectStale:
         case Act::RevealCategory:
         case Act::Clean:
             items(port, act, index);
@@ -394,6 +414,15 @@ void close_overlay(Port& port) {
 bool tick_page(Port& port, bool none) {
     if (ticks_held(port)) return false;
     port.session().tick_category(port.view().m_selection, none);
+    return true;
+}
+
+bool tick_stale_page(Port& port) {
+    if (ticks_held(port)) return false;
+    // The wall clock of the moment the user asks, and the period stored at that moment: what
+    // the page's header counted a paint ago at the latest.
+    port.session().tick_stale(port.view().m_selection, static_cast<int64_t>(std::time(nullptr)),
+                              SettingsStore::instance().get().stale_days);
     return true;
 }
 

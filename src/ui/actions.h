@@ -44,6 +44,11 @@ void close_overlay(Port& port);
 // Ticks the safe items of the category page shown (`none`: unticks them all). False, and
 // nothing changed, while the ticks are held for a deletion that waits for the scan.
 bool tick_page(Port& port, bool none);
+// Ticks the Safe and Caution items of the category page shown whose project has been idle for
+// longer than the stored period, by the wall clock (ScanSession::tick_stale); a page without
+// project items ticks nothing. False, and nothing changed, while the ticks are held for a
+// deletion that waits for the scan.
+bool tick_stale_page(Port& port);
 
 // The command field: gives it the keyboard with the caret at the end.
 void fm_begin_edit(Port& port);

@@ -46,6 +46,7 @@ int App::run(int argc, char** argv) {
     const Settings& s = SettingsStore::instance().get();
     I18n::instance().set_language(s.language);
     if (!s.projects_root.empty()) catalog::set_projects_root(s.projects_root);
+    m_session.set_scan_options(usage::ScanOptions{.stale_days = s.stale_days});
     build_window();
     apply_theme();
     desktop_theme::watch([this] { apply_theme(); });

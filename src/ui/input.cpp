@@ -295,6 +295,11 @@ void on_key(Port& port, const Key& key) {
                 if (actions::tick_page(port, shift)) port.request_redraw();
                 return;
             }
+            if (control && shift && letter == GDK_KEY_s) {
+                if (v.m_overlay != Overlay::None) return;
+                if (actions::tick_stale_page(port)) port.request_redraw();
+                return;
+            }
             if (control && key.latin == GDK_KEY_comma) {
                 if (v.m_overlay != Overlay::Settings) actions::open_settings(port);
                 return;

@@ -160,6 +160,8 @@ inline constexpr double kLanguageTextInset = 6;     // a language's name from it
 inline constexpr double kLanguageTextRoom = 18;     // a column's width beyond its name's
 inline constexpr double kLanguageCellRadius = 7;    // the current language's corners
 inline constexpr double kSettingsCloseBottom = 44;  // the Close's top above the card's bottom
+inline constexpr double kStaleSection = 66;         // the stale period's heading and choices
+inline constexpr double kStaleButtonsTop = 22;      // those choices below their heading's top
 
 // Pages in the content band.
 inline constexpr double kPageMargin = 22;     // a page from the band's start and top, and below it
@@ -176,6 +178,13 @@ inline constexpr double kHeaderTextHeight = 61;    // the title, subtitle and en
 inline constexpr double kHeaderButtonTop = 8;      // the header's buttons below the page's top
 inline constexpr double kHeaderButtonsRoom = 340;  // the page's width beyond the header's texts
 inline constexpr double kNothingFoundGap = 30;     // "Nothing found" to the line under it
+
+// The page's width beyond the header's texts on a page of project items, whose header holds a
+// fourth button ("Stale ones").
+inline constexpr double kProjectHeaderButtonsRoom = 480;
+// The keep pill's text at most this part of the card's text width, so that a long project name
+// leaves the item's name its room.
+inline constexpr double kKeepHintShare = 0.4;
 
 // Item cards, on a category's page and on the remove-by-hand page.
 inline constexpr double kItemCardHeight = 96;     // a category's item card

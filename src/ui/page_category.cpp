@@ -35,6 +35,27 @@ void draw_tick(Painter& p, const RectF& box) {
     cairo_restore(cr);
 }
 
+// The pill of a kept item: why no selection ticks it. A reason the user gave shows the newest's
+// text, which every kept item showed before the scan learned what else keeps one.
+std::string keep_hint(const Painter& p, const Item& item) {
+    const I18n& i18n = I18n::instance();
+    switch (item.keep) {
+        case KeepReason::Pinned: {
+            const auto projects =
+                static_cast<int64_t>(std::count(item.kept_by.begin(), item.kept_by.end(), '\n')) +
+                1;
+            // %s: the name of the one project that names this version
+            if (projects == 1) return i18n.trf("used by %s", p.ltr(item.kept_by).c_str());
+            // %s: the number of projects that name this version
+            return i18n.trn("used by %s project", projects, p.ltr(fmt::count(projects)).c_str());
+        }
+        case KeepReason::InUse:
+            return tr("in use");
+        default:
+            return tr("newest — keep");
+    }
+}
+
 }  // namespace
 
 ItemWindow category_item_window(double scroll, double height) {
@@ -70,7 +91,8 @@ Laid draw_category_detail(Frame& f) {
     const int64_t max_size = s.shown_largest;
 
     // Header, fixed above the list.
-    const double tw = hw - kHeaderButtonsRoom;
+    const bool projects = s.shown_projects;
+    const double tw = hw - (projects ? kProjectHeaderButtonsRoom : kHeaderButtonsRoom);
     p.draw_icon_chip(def.glyph, rect_of(hx, hy + kHeaderChipTop, kHeaderChipSize, kHeaderChipSize),
                      colour);
     p.draw_label(p.truncate_to_width(tr(def.title.c_str()), Font::Title, tw), Font::Title,
@@ -81,11 +103,20 @@ Laid draw_category_detail(Frame& f) {
     std::string about = tr(def.subtitle.c_str());
     if (!waiting && count > 0) {
         // First %s: the number of entries, second %s: their total size.
-        const std::string entries =
+        std::string entries =
             I18n::instance().trn("%s entry · %s in total", static_cast<int64_t>(count),
                                  p.ltr(fmt::count(count)).c_str(), p.ltr(fmt::bytes(sum)).c_str());
-        p.draw_label(p.truncate_to_width(entries, Font::Caption, tw), Font::Caption,
-                     rect_of(hx + kHeaderTextX, hy + kHeaderEntriesTop, tw, kCaptionLineHeight),
+        // The line lies below the buttons, so on a page of projects, where the stale figure
+        // lengthens it, it may take the header's whole width.
+        double ew = tw;
+        if (projects) {
+            // %s: a size such as "1.2 GB", of the items whose project has been idle too long
+            entries += " · " + I18n::instance().trf("%s in stale projects",
+                                                    p.ltr(fmt::bytes(s.shown_stale)).c_str());
+            ew = hw - kHeaderTextX;
+        }
+        p.draw_label(p.truncate_to_width(entries, Font::Caption, ew), Font::Caption,
+                     rect_of(hx + kHeaderTextX, hy + kHeaderEntriesTop, ew, kCaptionLineHeight),
                      pal.secondary, 1);
         about += ", " + entries;
     }
@@ -95,7 +126,8 @@ Laid draw_category_detail(Frame& f) {
                           .name = tr(def.title.c_str()),
                           .description = std::move(about)});
 
-    // Buttons from the end edge towards the start: Open folder, None, Safe ones. Their targets
+    // Buttons from the end edge towards the start: Open folder, None, then on a page of project
+    // items Stale ones, then Safe ones, which stays the first of the row. Their targets
     // are registered after the cards: a card scrolled under the header keeps its target there,
     // and the last target under the pointer wins, so the buttons drawn over it must come later.
     const auto width_of = [&](const char* label) {
@@ -104,11 +136,16 @@ Laid draw_category_detail(Frame& f) {
     const char* open = tr("Open folder");
     double bx = hx + hw - width_of(open);
     const RectF open_r = p.draw_button(bx, hy + kHeaderButtonTop, open, false, true);
-    RectF none_r, safe_r;
+    RectF none_r, stale_r, safe_r;
     if (count > 0) {
         const char* none = tr("None");
         bx -= kButtonGap + width_of(none);
         none_r = p.draw_button(bx, hy + kHeaderButtonTop, none, false, true);
+        if (projects) {
+            const char* stale = tr("Stale ones");
+            bx -= kButtonGap + width_of(stale);
+            stale_r = p.draw_button(bx, hy + kHeaderButtonTop, stale, false, true);
+        }
         const char* safe = tr("Safe ones");
         bx -= kButtonGap + width_of(safe);
         safe_r = p.draw_button(bx, hy + kHeaderButtonTop, safe, false, true);
@@ -120,6 +157,7 @@ Laid draw_category_detail(Frame& f) {
         p.add_target(open_r, Act::RevealCategory, position, button(open));
         if (count == 0) return;
         p.add_target(none_r, Act::SelectNone, 0, button(tr("None")));
+        if (projects) p.add_target(stale_r, Act::SelectStale, 0, button(tr("Stale ones")));
         p.add_target(safe_r, Act::SelectAllSafe, 0, button(tr("Safe ones")));
     };
 
@@ -203,7 +241,8 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
                              : awaited       ? "\u2026"
                                              : "";
     double nw = cw - (p.measure_text(size, Font::MonoBold) + kItemGap);
-    const char* hint = tr("newest — keep");
+    const std::string hint =
+        p.truncate_to_width(keep_hint(p, item), Font::CaptionBold, cw * kKeepHintShare);
     if (item.keep != KeepReason::None)
         nw -= p.measure_text(hint, Font::CaptionBold) + kKeepHintRoom;
 
@@ -234,16 +273,32 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     if (item.size_known || awaited) {
         name += ", " + (item.size_known ? size : std::string(tr("size not known yet")));
     }
+    double age_end = 0;  // where the age line's text ends, from the text column's start
     if (item.modified > 0) {
         p.draw_glyph(Glyph::Clock, rect_of(x0, r.y + kAgeGlyphTop, kAgeGlyphSize, kAgeGlyphSize),
                      pal.secondary);
         // %s: an age such as "3 d ago".
         const std::string age = I18n::instance().trf(
             "last changed %s", fmt::relative(item.modified, f.snap.now).c_str());
-        p.draw_label(p.truncate_to_width(age, Font::Caption, cw - kAgeTextX), Font::Caption,
-                     rect_of(x0 + kAgeTextX, r.y + kAgeTop, cw - kAgeTextX, kCaptionLineHeight),
-                     pal.secondary, 1);
+        age_end =
+            kAgeTextX +
+            p.draw_label(p.truncate_to_width(age, Font::Caption, cw - kAgeTextX), Font::Caption,
+                         rect_of(x0 + kAgeTextX, r.y + kAgeTop, cw - kAgeTextX, kCaptionLineHeight),
+                         pal.secondary, 1);
         name += ", " + age;
+    }
+    if (!item.project.empty() && item.project_active > 0) {
+        // %s: an age such as "3 d ago", of the last activity in the item's project
+        const std::string active = I18n::instance().trf(
+            "project active %s", fmt::relative(item.project_active, f.snap.now).c_str());
+        // Beside the item's own age, after a gap as wide as the clock and its distance.
+        const double ax = item.modified > 0 ? age_end + kAgeTextX : 0;
+        if (ax < cw) {
+            p.draw_label(p.truncate_to_width(active, Font::Caption, cw - ax), Font::Caption,
+                         rect_of(x0 + ax, r.y + kAgeTop, cw - ax, kCaptionLineHeight),
+                         pal.secondary, 1);
+        }
+        name += ", " + active;
     }
     name += std::string(", ") + level;
     p.add_target(r, Act::ToggleItem, index,

@@ -297,6 +297,7 @@ void draw_shortcuts(Frame& f) {
         {{tr("Menu"), shift + "F10"}, "Show in file manager"},
         {{ctrl + "A"}, "Tick the safe ones"},
         {{ctrl + shift + "A"}, "Tick none"},
+        {{ctrl + shift + "S"}, "Tick the stale ones"},
         {{tr("Delete")}, "Delete what is ticked"},
         {{"F5", ctrl + "R"}, "Rescan"},
         {{ctrl + ","}, "Settings"},

@@ -1,6 +1,7 @@
-// The Settings card: theme, projects folder, the file-manager command field, language grid.
+// The Settings card: theme, projects folder, when projects are stale, the file-manager command
+// field, language grid.
 //
-// Sections: card · theme · projects folder · file manager · language.
+// Sections: card · theme · projects folder · stale projects · file manager · language.
 
 #include "page_settings.h"
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "format.h"
 #include "i18n.h"
 #include "metrics.h"
 #include "text_field.h"
@@ -31,6 +33,19 @@ constexpr Opt kThemes[] = {
     {"Automatic", kSettingsThemeAuto, "auto"},
     {"Light", kSettingsThemeLight, "light"},
     {"Dark", kSettingsThemeDark, "dark"},
+};
+
+// One choice of the days after which a project is stale: the days, the index its target reports.
+struct StaleOpt {
+    int days;
+    int32_t cmd;
+};
+
+constexpr StaleOpt kStaleChoices[] = {
+    {30, kSettingsStale30},
+    {90, kSettingsStale90},
+    {180, kSettingsStale180},
+    {365, kSettingsStale365},
 };
 
 // Where the field's visible text starts: the first character boundary from which the text up to
@@ -78,8 +93,8 @@ void draw_settings(Frame& f) {
     // "Automatic" and the languages, kLanguageColumns to a row.
     const int rows = (static_cast<int>(langs.size()) + kLanguageColumns) / kLanguageColumns;
     const double cw = std::min(p.width() - kOverlayMargin, kSettingsWidth);
-    const double ch =
-        kLanguageRowPitch * rows + (snap ? kSettingsSnapChrome : kSettingsChrome) + kSettingsFoot;
+    const double ch = kLanguageRowPitch * rows + (snap ? kSettingsSnapChrome : kSettingsChrome) +
+                      kStaleSection + kSettingsFoot;
     const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
     p.fill_round_rect(card, kCardRadius, pal.bar, 1);
     p.stroke_round_rect(card, kCardRadius, pal.divider, 1, 1);
@@ -149,9 +164,36 @@ void draw_settings(Frame& f) {
                             Font::Caption, iw),
         Font::Caption, rect_of(x, y1 + kProjectsHelpTop, iw, kCaptionLineHeight), pal.secondary, 1);
 
+    // [SECTION] stale projects
+
+    const double ys = y1 + kFileManagerTop;
+    draw_heading(p, "Projects count as stale after", x, ys, iw);
+    double sx = x;
+    for (const StaleOpt& o : kStaleChoices) {
+        // %s: a number of days, the period after which a project without activity is stale
+        const std::string label =
+            I18n::instance().trn("%s day", o.days, p.ltr(fmt::count(o.days)).c_str());
+        const bool current = f.snap.stale_days == o.days;
+        const RectF b =
+            rect_of(sx, ys + kStaleButtonsTop,
+                    p.measure_text(label, Font::Body) + kThemeButtonPadding, kButtonHeight);
+        if (current) {
+            p.fill_round_rect(b, kButtonRadius, pal.accent, 0.18);
+            p.stroke_round_rect(b, kButtonRadius, pal.accent, 1, 1);
+        } else {
+            p.fill_round_rect(b, kButtonRadius, pal.control, 1);
+            p.stroke_round_rect(b, kButtonRadius, pal.control_edge, 1, 1);
+        }
+        p.draw_label_center(label, Font::Body, b, pal.text, 1);
+        Element e = choice(label, current, kListStaleDays, 1);
+        e.description = tr("Projects count as stale after");
+        p.add_target(b, Act::SettingsStale, o.cmd, std::move(e));
+        sx += b.w + kButtonGap;
+    }
+
     // [SECTION] file manager
 
-    const double y2 = y1 + kFileManagerTop;
+    const double y2 = y1 + kFileManagerTop + kStaleSection;
     draw_heading(p, "File manager", x, y2, iw);
     const char* test = tr("Test");
     const double test_w = button_width(test);

@@ -38,6 +38,8 @@ enum class Act : int32_t {
     LegendEntry = 24,
     DialogButton = 25,
     CloseOverlay = 27,
+    SelectStale = 28,
+    SettingsStale = 29,
 };
 
 // Whether a target with `act` has a secondary action (a right click, the Menu key, Shift+F10, a
@@ -79,7 +81,7 @@ enum class Role : int32_t {
     PushButton = 0,
     ListItem = 1,     // a sidebar row, a consumer or legend row
     CheckBox = 2,     // an item card
-    RadioButton = 3,  // a theme or language choice
+    RadioButton = 3,  // a theme, language or stale period choice
     Link = 4,
     Label = 5,   // text that is read but not clicked
     Alert = 6,   // the dialog: its title and message
@@ -100,6 +102,7 @@ enum ListId : int8_t {
     kListConsumers = 4,
     kListThemes = 5,
     kListLanguages = 6,
+    kListStaleDays = 7,
 };
 
 // One element of the last paint as the keyboard and a screen reader know it: every hit target
@@ -136,14 +139,19 @@ enum DialogId : int32_t {
     kDialogCopyAddress = 4,     // put the website's address on the clipboard
 };
 
-// The index a settings choice's target reports: one theme each, and the automatic language
-// followed by language i of I18n::available() at kSettingsLanguage + i.
+// The index a settings choice's target reports: one theme each, the automatic language
+// followed by language i of I18n::available() at kSettingsLanguage + i, and one per choice of
+// the days after which a project is stale.
 enum SettingsId : int32_t {
     kSettingsThemeAuto = 100,
     kSettingsThemeLight = 101,
     kSettingsThemeDark = 102,
     kSettingsLanguageAuto = 200,
     kSettingsLanguage = 201,
+    kSettingsStale30 = 300,
+    kSettingsStale90 = 301,
+    kSettingsStale180 = 302,
+    kSettingsStale365 = 303,
 };
 
 // One button of the dialog overlay.

@@ -315,18 +315,20 @@ dialog_button_count() {
     [[ "$DETAIL" == "$1" ]]
 }
 
-# --- the settings card (22 languages: 616 high, 470 wide, centred) ---
-SETTINGS_TOP=52
+# --- the settings card (22 languages: 682 high, 470 wide, centred) ---
+SETTINGS_TOP=19
 SETTINGS_X=337         # the card's inner start
 SETTINGS_BUTTON_X=757  # just inside the end of "Choose …" and "Test", which end at 763
-SETTINGS_THEME_Y=147   # the middle of the theme buttons
-SETTINGS_THEME_EDGE_Y=135  # a row through them above their labels
-SETTINGS_CHOOSE_Y=207  # "Choose …"
-SETTINGS_TEST_Y=281    # "Test"
-SETTINGS_FIELD_Y=311   # the command field
+SETTINGS_THEME_Y=114   # the middle of the theme buttons
+SETTINGS_THEME_EDGE_Y=102  # a row through them above their labels
+SETTINGS_CHOOSE_Y=174  # "Choose …"
+SETTINGS_STALE_Y=254   # the middle of the stale period's choices
+SETTINGS_STALE_EDGE_Y=242  # a row through them above their labels
+SETTINGS_TEST_Y=314    # "Test"
+SETTINGS_FIELD_Y=344   # the command field
 # The middle of language cell k (0 "Automatic", k = i + 1 for language i of the table).
 lang_cell_x() { echo $((SETTINGS_X + ($1 % 3) * 142 + 68)); }
-lang_cell_y() { echo $((384 + ($1 / 3) * 26 + 12)); }
+lang_cell_y() { echo $((417 + ($1 / 3) * 26 + 12)); }
 # Language indices in the program's table (alphabetical by code).
 LANG_AR=0
 LANG_DE=3
@@ -354,6 +356,12 @@ toolbar_label() {
 theme_buttons() {
     shot || return 1
     buttons "$SETTINGS_THEME_EDGE_Y" 330 770
+}
+
+# The stale period's choices "30 days" to "365 days" from the start, as spans on the screen.
+stale_buttons() {
+    shot || return 1
+    buttons "$SETTINGS_STALE_EDGE_Y" 330 770
 }
 
 # --- fakes ---

@@ -57,9 +57,10 @@ check "the first item is deleted" wait_for 20 gone "$CACHES/modules-2"
 check "the second item is deleted" wait_for 20 gone "$CACHES/jars-9"
 check "the item not ticked is still there" test -f "$CACHES/transforms-3/blob"
 
-# The settings: Ctrl+, opens them on the first theme; Tab past Light, Dark, Choose, Test and the
-# field to the language grid's Automatic, then Right to the fourth language, Deutsch.
-keys ctrl+comma Tab Tab Tab Tab Tab Tab Right Right Right Right Return
+# The settings: Ctrl+, opens them on the first theme; Tab past Light, Dark, Choose, the four
+# stale periods, Test and the field to the language grid's Automatic, then Right to the fourth
+# language, Deutsch.
+keys ctrl+comma Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Right Right Right Right Return
 check "the language is switched to German and saved" wait_for 10 saved_language
 # Close everything: the settings, then the shortcuts card F1 opens.
 keys Escape F1 Escape
