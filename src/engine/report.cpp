@@ -77,6 +77,20 @@ const char* safety_id(SafetyLevel s) {
 
 // A category the scan finished reads done; one it did not reach, or left when it was stopped,
 // reads not_scanned, as the window calls it.
+// The report's word for why an item is kept; JSON null when it is not.
+const char* kept_reason_id(KeepReason k) {
+    switch (k) {
+        case KeepReason::Newest:
+            return "\"newest\"";
+        case KeepReason::User:
+            return "\"user\"";
+        case KeepReason::Marker:
+            return "\"marker\"";
+        default:
+            return "null";
+    }
+}
+
 const char* state_id(const CatState& c) {
     if (c.did_scan) return "done";
     if (c.scanning) return "scanning";
@@ -229,7 +243,12 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
             out += ',';
             add_bool(out, "kept", it.keep != KeepReason::None);
             out += ",\"kept_reason\":";
-            out += it.keep == KeepReason::Newest ? "\"newest\"" : "null";
+            out += kept_reason_id(it.keep);
+            // Only a marker's item names the folder, so that every other item reads as before.
+            if (it.keep == KeepReason::Marker) {
+                out += ',';
+                add_string(out, "keep_marker", it.kept_by);
+            }
             out += '}';
         }
         out += "]}";
@@ -273,7 +292,8 @@ std::string text(const std::vector<CatState>& cats, const Context& ctx) {
                 }
                 if (it.keep != KeepReason::None) {
                     out += "  [";
-                    out += tr("newest — keep");
+                    const char* hint = model::kept_hint(it);
+                    out += tr(hint != nullptr ? hint : "newest — keep");
                     out += "]";
                 }
                 out += "\n";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The user's choices kept between runs.
 struct Settings {
@@ -8,6 +9,7 @@ struct Settings {
     std::string theme = "light";       // "auto", "light" or "dark"
     std::string projects_root;         // empty, or an absolute path of an existing directory
     std::string file_manager_command;  // empty, or a command valid_file_manager_command accepts
+    std::vector<std::string> kept{};   // display paths the user keeps, each valid_kept_path, once
 };
 
 // The process-wide settings, stored in config_dir()/settings.json. Interface thread only.
@@ -28,7 +30,7 @@ class SettingsStore {
     // one is fine), changes nothing.
     void load();
 
-    // Writes the six-line file through a new temporary file and a rename; a failed save leaves
+    // Writes the file through a new temporary file and a rename; a failed save leaves
     // the previous file as it was. Nothing is reported.
     void save() const;
 
@@ -42,5 +44,12 @@ namespace settings_util {
 // True for 1 to 300 bytes without control characters, double quotes or backslashes, and not only
 // blanks.
 bool valid_file_manager_command(const std::string& cmd);
+
+// The longest kept path the settings take, in bytes.
+inline constexpr size_t kMaxKeptPathBytes = 4096;
+
+// True for an absolute path of at most kMaxKeptPathBytes bytes without a NUL or another control
+// character: what a kept entry of settings.json must be to load.
+bool valid_kept_path(const std::string& path);
 
 }  // namespace settings_util

@@ -3,6 +3,7 @@
 
 #include "actions.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -337,7 +338,10 @@ void explain_failures(Port& port, size_t count, const std::vector<ScanSession::R
     // manager either, so they stay off the remove-by-hand list.
     std::string refusals;
     if (!refused.empty()) {
-        refusals = tr("These items lie in protected places and were left alone:");
+        const bool all_kept = std::all_of(refused.begin(), refused.end(),
+                                          [](const ScanSession::Refusal& r) { return r.kept; });
+        refusals = all_kept ? tr("These items are kept and were left alone:")
+                            : tr("These items lie in protected places and were left alone:");
         for (const ScanSession::Refusal& r : refused)
             refusals += "\n" + I18n::instance().ltr(r.path) + " — " + r.reason;
     }
