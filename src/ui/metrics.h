@@ -325,4 +325,14 @@ inline constexpr double kStateBodyTop = 70;     // their lines below the glyph's
 inline constexpr double kStateTextHeight = 50;  // a state's title and first line together
 inline constexpr double kStateTextRoom = 60;    // the band's width beyond a state's lines
 
+// The keep pin of an item card and the Settings card's kept paths.
+inline constexpr double kPinSize = 16;           // the pin's glyph, at the end of the first line
+inline constexpr double kPinTarget = 26;         // the square it answers a click in
+inline constexpr double kPinGap = 8;             // between the size and the pin
+inline constexpr double kKeptHeadingGap = 8;     // the kept paths' heading below the language grid
+inline constexpr double kKeptRowTop = 22;        // the first kept path below its heading
+inline constexpr double kKeptRowPitch = 26;      // kept path to kept path
+inline constexpr double kKeptRowHeight = 22;     // a kept path's row and its ×
+inline constexpr double kKeptWindowMargin = 20;  // the window's height beyond the card's, at least
+
 }  // namespace metrics
