@@ -315,18 +315,21 @@ dialog_button_count() {
     [[ "$DETAIL" == "$1" ]]
 }
 
-# --- the settings card (22 languages: 616 high, 470 wide, centred) ---
-SETTINGS_TOP=52
+# --- the settings card (22 languages and one row of kept paths: 672 high, 470 wide, centred) ---
+SETTINGS_TOP=24
 SETTINGS_X=337         # the card's inner start
 SETTINGS_BUTTON_X=757  # just inside the end of "Choose …" and "Test", which end at 763
-SETTINGS_THEME_Y=147   # the middle of the theme buttons
-SETTINGS_THEME_EDGE_Y=135  # a row through them above their labels
-SETTINGS_CHOOSE_Y=207  # "Choose …"
-SETTINGS_TEST_Y=281    # "Test"
-SETTINGS_FIELD_Y=311   # the command field
+SETTINGS_THEME_Y=$((SETTINGS_TOP + 95))       # the middle of the theme buttons
+SETTINGS_THEME_EDGE_Y=$((SETTINGS_TOP + 83))  # a row through them above their labels
+SETTINGS_CHOOSE_Y=$((SETTINGS_TOP + 155))     # "Choose …"
+SETTINGS_TEST_Y=$((SETTINGS_TOP + 229))       # "Test"
+SETTINGS_FIELD_Y=$((SETTINGS_TOP + 259))      # the command field
+SETTINGS_GRID_Y=$((SETTINGS_TOP + 332))       # the language grid's first row
 # The middle of language cell k (0 "Automatic", k = i + 1 for language i of the table).
 lang_cell_x() { echo $((SETTINGS_X + ($1 % 3) * 142 + 68)); }
-lang_cell_y() { echo $((384 + ($1 / 3) * 26 + 12)); }
+lang_cell_y() { echo $((SETTINGS_GRID_Y + ($1 / 3) * 26 + 12)); }
+# The top of the first kept path's row, below the grid's eight rows and the heading.
+SETTINGS_KEPT_Y=$((SETTINGS_GRID_Y + 8 * 26 + 8 + 22))
 # Language indices in the program's table (alphabetical by code).
 LANG_AR=0
 LANG_DE=3
