@@ -1496,6 +1496,15 @@ TEST(scanner_test, keep_markers_keep_what_lies_at_or_below_their_folder) {
     EXPECT_EQ(scanner::marker_for(root + "/free/build", next), "");
     EXPECT_EQ(scanner::marker_for(root + "/free/venv", next), root + "/free/venv");
 
+    // A root given with a trailing "/" sees the marker directly inside it as well.
+    write_file(root + "/.dustwren-keep", "");
+    std::vector<ScannedInfo> slashed =
+        scanner::list(def_of(ListingKind::Recursive, root + "/", {"build"}), nullptr);
+    ASSERT_FALSE(slashed.empty());
+    for (const ScannedInfo& i : slashed)
+        EXPECT_FALSE(i.keep_marker.empty()) << i.path;
+    ::unlink((root + "/.dustwren-keep").c_str());
+
     // A child listing passes the category's folder's marker to every item of it.
     mkdirs(tmp / "cache/a");
     mkdirs(tmp / "cache/b");

@@ -113,7 +113,10 @@ void recursive_find(const std::string& root, const CategoryDef& def, std::vector
             continue;
         }
         if (std::string_view(e.name) == kKeepMarker) {
-            if (e.type != DT_DIR) marked.insert(dir);
+            // A root given with a trailing "/" is noted as its parent_of form is.
+            if (e.type != DT_DIR)
+                marked.insert(dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1)
+                                                                  : dir);
             continue;
         }
         // Files and links are never items and never entered; only an unknown type needs asking.
