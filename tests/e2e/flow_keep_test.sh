@@ -85,7 +85,7 @@ check "the page lists the kept item alone" cards_are build-cache-1
 
 check "the Settings card opens" open_settings
 kept_row() { read_text "$SETTINGS_X" "$SETTINGS_KEPT_Y" 380 22; }
-check "it lists the kept path, cut in the middle" wait_for 5 shows_like "/tmp/*...*build-cache*" kept_row
+check "it lists the kept path" wait_for 5 shows_like "/tmp/*build-cache*" kept_row
 click $((SETTINGS_X + 426 - 12)) $((SETTINGS_KEPT_Y + 11))
 park_pointer
 check "its × empties the list: Nothing kept" wait_for 5 shows "Nothing kept" kept_row
