@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "format.h"
@@ -16,6 +17,7 @@
 #include "measure.h"
 #include "scan_session.h"
 #include "session_access.h"
+#include "settings.h"
 #include "test_support.h"
 
 using test_support::TempDir;
@@ -467,3 +469,84 @@ TEST_F(cleaning_test, the_status_line_counts_the_failed_items) {
 }
 
 }  // namespace
+
+// Whatever ticked a kept item, the deletion drops it before it starts and names it, and the
+// folder stays on disk with its contents; a keep marker put down after the scan holds too.
+TEST_F(cleaning_test, kept_items_never_reach_the_deleter) {
+    fill(m_home / ".cache/pip/http", 2, 100);
+    fill(m_home / ".gradle/caches/modules-2", 2, 100);
+    fill(m_home / ".gradle/caches/jars-9", 1, 100);
+    fill(m_home / ".cargo/registry/cache", 1, 100);
+    scan();
+    const auto index_of = [&](const std::string& id, const std::string& name) {
+        const std::vector<CatState> cats = m_s.categories();
+        const CatState* c = model::find(cats, id);
+        for (size_t i = 0; c && i < c->items().size(); ++i) {
+            if (c->items()[i].name == name) return static_cast<int64_t>(i);
+        }
+        return int64_t{-1};
+    };
+    const ScanSession::KeepChange change =
+        m_s.toggle_keep("gradleCaches", index_of("gradleCaches", "modules-2"));
+    EXPECT_EQ(change.path, m_home / ".gradle/caches/modules-2");
+    EXPECT_TRUE(change.kept);
+    EXPECT_EQ(m_s.kept_paths(), std::vector<std::string>{m_home / ".gradle/caches/modules-2"});
+    m_s.tick_category("gradleCaches", false);
+    {
+        const std::vector<CatState> cats = m_s.categories();
+        const CatState* g = model::find(cats, "gradleCaches");
+        ASSERT_EQ(g->items().size(), 2u);
+        for (const Item& it : g->items())
+            EXPECT_EQ(it.selected, it.name == "jars-9") << it.name;
+    }
+    // Ticked behind the check box's back, as nothing in the window can.
+    ScanSessionTestAccess::edit_model(m_s, [](std::vector<CatState>& cats, std::vector<Item>&) {
+        for (CatState& c : cats) {
+            std::vector<Item> items = c.items();
+            for (Item& it : items)
+                it.selected = true;
+            c.set_items(std::move(items));
+        }
+    });
+    write_file(m_home / ".cache/pip/.dustwren-keep", "");
+    ASSERT_TRUE(m_s.start_clean());
+    const ScanSession::Finished f = finish(m_s);
+    std::set<std::string> refused;
+    for (const ScanSession::Refusal& r : f.refused) {
+        EXPECT_TRUE(r.kept) << r.path;
+        refused.insert(r.path + ": " + r.reason);
+    }
+    EXPECT_EQ(refused, (std::set<std::string>{
+                           m_home / ".gradle/caches/modules-2" + ": you keep it",
+                           m_home / ".cache/pip" + ": a .dustwren-keep file keeps it",
+                       }));
+    EXPECT_TRUE(fs::exists(m_home / ".gradle/caches/modules-2/f1"));
+    EXPECT_TRUE(fs::exists(m_home / ".cache/pip/http/f1"));
+    EXPECT_FALSE(fs::exists(m_home / ".gradle/caches/jars-9"));
+    EXPECT_FALSE(fs::exists(m_home / ".cargo/registry/cache"));
+    EXPECT_EQ(ScanSessionTestAccess::clean_done(m_s), ScanSessionTestAccess::clean_total(m_s));
+
+    // Nothing but kept items ticked: the line says so, and nothing is deleted.
+    ScanSessionTestAccess::edit_model(m_s, [](std::vector<CatState>& cats, std::vector<Item>&) {
+        for (CatState& c : cats) {
+            std::vector<Item> items = c.items();
+            for (Item& it : items)
+                it.selected = true;
+            c.set_items(std::move(items));
+        }
+    });
+    ASSERT_TRUE(m_s.start_clean());
+    finish(m_s);
+    EXPECT_EQ(m_s.status_message(), "2 items were not deleted: they are kept");
+    EXPECT_TRUE(fs::exists(m_home / ".gradle/caches/modules-2/f1"));
+
+    // A rescan takes the kept list from the settings, which the window keeps in step.
+    SettingsStore::instance().mutable_get().kept = m_s.kept_paths();
+    scan();
+    const std::vector<CatState> cats = m_s.categories();
+    for (const Item& it : model::find(cats, "gradleCaches")->items())
+        EXPECT_EQ(it.keep, it.name == "modules-2" ? KeepReason::User : KeepReason::None);
+    for (const Item& it : model::find(cats, "pipCache")->items())
+        EXPECT_EQ(it.keep, KeepReason::Marker);
+    SettingsStore::instance().mutable_get().kept.clear();
+}

@@ -13,6 +13,7 @@
 #include "focus.h"
 #include "i18n.h"
 #include "input.h"
+#include "metrics.h"
 #include "render_support.h"
 #include "session_access.h"
 #include "settings.h"
@@ -135,7 +136,8 @@ TEST_F(keyboard_test, the_reading_order_in_both_directions) {
         {Act::Rescan, 0},         {Act::AppMenu, 0},        {Act::About, 0},
         {Act::SelectOverview, 0}, {Act::SelectCategory, 1}, {Act::SelectCategory, 0},
         {Act::SelectAllSafe, 0},  {Act::SelectNone, 0},     {Act::RevealCategory, 0},
-        {Act::ToggleItem, 0},     {Act::ToggleItem, 1},     {Act::ToggleItem, 2},
+        {Act::ToggleItem, 0},     {Act::ToggleKeep, 0},     {Act::ToggleItem, 1},
+        {Act::ToggleKeep, 1},     {Act::ToggleItem, 2},     {Act::ToggleKeep, 2},
         {Act::Clean, 0},
     };
     show_category("pipCache");
@@ -372,7 +374,7 @@ TEST_F(keyboard_test, arrows_move_within_lists_and_scroll_into_view) {
     key(GDK_KEY_space);
     EXPECT_FALSE(selected(s.categories().size() - 1, 0));
 
-    // The language grid: Right is the next language, Down the one three further on; right to
+    // The language grid: Right is the next language, Down the one a row further on; right to
     // left, Right is the previous one.
     key(GDK_KEY_comma, GDK_CONTROL_MASK);
     while (focus().act != Act::SettingsLang)
@@ -381,13 +383,14 @@ TEST_F(keyboard_test, arrows_move_within_lists_and_scroll_into_view) {
     key(GDK_KEY_Right);
     EXPECT_EQ(focus(), (Stop{Act::SettingsLang, kSettingsLanguage}));
     key(GDK_KEY_Down);
-    EXPECT_EQ(focus(), (Stop{Act::SettingsLang, 204}));
+    EXPECT_EQ(focus(), (Stop{Act::SettingsLang, kSettingsLanguage + metrics::kLanguageColumns}));
     I18n::instance().set_language("he");
     paint();
     key(GDK_KEY_Right);
-    EXPECT_EQ(focus(), (Stop{Act::SettingsLang, 203}));
+    EXPECT_EQ(focus(),
+              (Stop{Act::SettingsLang, kSettingsLanguage + metrics::kLanguageColumns - 1}));
     key(GDK_KEY_Left);
-    EXPECT_EQ(focus(), (Stop{Act::SettingsLang, 204}));
+    EXPECT_EQ(focus(), (Stop{Act::SettingsLang, kSettingsLanguage + metrics::kLanguageColumns}));
 }
 
 // The wheel may carry the focused card out of sight, under the header or the footer, or far
@@ -458,14 +461,17 @@ TEST_F(keyboard_test, a_focus_whose_element_is_gone_goes_to_the_nearest) {
     });
     paint();
     EXPECT_EQ(focus(), (Stop{Act::ToggleItem, 1}));
-    // The footer's button goes with the last tick: the last card before it takes the focus.
+    // The footer's button goes with the last tick: the last card's keep pin before it takes the
+    // focus.
     key(GDK_KEY_space);
+    tab();
+    EXPECT_EQ(focus(), (Stop{Act::ToggleKeep, 1}));
     tab();
     EXPECT_EQ(focus(), (Stop{Act::Clean, 0}));
     key(GDK_KEY_a, GDK_CONTROL_MASK | GDK_SHIFT_MASK, GDK_KEY_A);
     EXPECT_FALSE(selected(0, 1));
     paint();
-    EXPECT_EQ(focus(), (Stop{Act::ToggleItem, 1}));
+    EXPECT_EQ(focus(), (Stop{Act::ToggleKeep, 1}));
     // A page left without cards: the page's last button.
     ScanSessionTestAccess::edit_model(s, [&](std::vector<CatState>& cats, std::vector<Item>&) {
         model::apply_deletion(cats, {"/nowhere/pipCache/0", "/nowhere/pipCache/1"});
@@ -520,6 +526,102 @@ TEST_F(keyboard_test, shortcuts_with_their_latin_fallback) {
     EXPECT_FALSE(s.scanning());
 }
 
+// The keep pin by keyboard: Tab reaches it after its card, Space on it keeps, K on a focused card
+// or pin toggles the keep, and no tick reaches a kept item, by Space or by Control+A; each change
+// is saved at once.
+TEST_F(keyboard_test, tab_reaches_the_keep_pin_and_k_toggles_it) {
+    show_category("pipCache");
+    const auto kept = [&](size_t item) {
+        return m_app.session().categories()[0].items()[item].keep == KeepReason::User;
+    };
+    const std::string settings_file = SettingsStore::instance().path();
+    while (focus() != Stop{Act::ToggleItem, 0})
+        tab();
+    tab();
+    ASSERT_EQ(focus(), (Stop{Act::ToggleKeep, 0}));
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->role, Role::ToggleButton);
+    EXPECT_EQ(focused()->checked, 0);
+    EXPECT_EQ(focused()->description, "not kept");
+    key(GDK_KEY_space);
+    EXPECT_TRUE(kept(0));
+    EXPECT_EQ(focused()->checked, 1);
+    EXPECT_EQ(focused()->description, "kept");
+    EXPECT_EQ(SettingsStore::instance().get().kept,
+              std::vector<std::string>{"/nowhere/pipCache/0"});
+    EXPECT_NE(test_support::read_file(settings_file).find("/nowhere/pipCache/0"),
+              std::string::npos);
+
+    // K on the next card keeps it too; a kept card refuses Space's tick.
+    tab();
+    ASSERT_EQ(focus(), (Stop{Act::ToggleItem, 1}));
+    key(GDK_KEY_k);
+    EXPECT_TRUE(kept(1));
+    key(GDK_KEY_space);
+    EXPECT_FALSE(selected(0, 1));
+    key(GDK_KEY_a, GDK_CONTROL_MASK, GDK_KEY_a);
+    EXPECT_FALSE(selected(0, 0));
+    EXPECT_FALSE(selected(0, 1));
+    EXPECT_TRUE(selected(0, 2));
+
+    // K again gives the check box back; with Control it is no keep key at all.
+    key(GDK_KEY_K, GDK_SHIFT_MASK, GDK_KEY_K);
+    EXPECT_FALSE(kept(1));
+    key(GDK_KEY_k, GDK_CONTROL_MASK, GDK_KEY_k);
+    EXPECT_FALSE(kept(1));
+    key(GDK_KEY_space);
+    EXPECT_TRUE(selected(0, 1));
+    EXPECT_EQ(SettingsStore::instance().get().kept,
+              std::vector<std::string>{"/nowhere/pipCache/0"});
+    // Elsewhere K does nothing.
+    while (focus() != Stop{Act::Rescan, 0})
+        tab();
+    key(GDK_KEY_k);
+    EXPECT_TRUE(kept(0));
+    EXPECT_FALSE(kept(1));
+}
+
+// The Settings card's × stops keeping its path: the list, the file and the items follow at once,
+// and a path that no item has is listed all the same.
+TEST_F(keyboard_test, the_settings_card_removes_a_kept_path_and_saves_the_list) {
+    ScanSession& s = m_app.session();
+    show_category("pipCache");
+    while (focus() != Stop{Act::ToggleKeep, 1})
+        tab();
+    key(GDK_KEY_space);
+    SettingsStore::instance().mutable_get().kept.insert(
+        SettingsStore::instance().mutable_get().kept.begin(), "/gone/since/long");
+    SettingsStore::instance().save();
+    key(GDK_KEY_comma, GDK_CONTROL_MASK, GDK_KEY_comma);
+    ASSERT_EQ(m_app.view().m_overlay, Overlay::Settings);
+    std::vector<const Element*> removers;
+    for (const Element& e : m_app.view().m_elements) {
+        if (e.act == Act::Unkeep) removers.push_back(&e);
+    }
+    ASSERT_EQ(removers.size(), 2u);
+    EXPECT_EQ(removers[0]->name, "Stop keeping");
+    EXPECT_EQ(removers[0]->description, "/gone/since/long");
+    EXPECT_EQ(removers[1]->description, "/nowhere/pipCache/1");
+    while (focus() != Stop{Act::Unkeep, 1})
+        tab();
+    key(GDK_KEY_Return);
+    EXPECT_EQ(SettingsStore::instance().get().kept, std::vector<std::string>{"/gone/since/long"});
+    const std::string saved = test_support::read_file(SettingsStore::instance().path());
+    EXPECT_EQ(saved.find("/nowhere/pipCache/1"), std::string::npos);
+    EXPECT_NE(saved.find("/gone/since/long"), std::string::npos);
+    EXPECT_EQ(s.categories()[0].items()[1].keep, KeepReason::None);
+    EXPECT_EQ(s.kept_paths(), std::vector<std::string>{});
+    // The focus goes to the row that is left; Enter takes that one off too.
+    while (focus() != Stop{Act::Unkeep, 0})
+        tab();
+    key(GDK_KEY_Return);
+    EXPECT_TRUE(SettingsStore::instance().get().kept.empty());
+    bool nothing = false;
+    for (const Element& e : m_app.view().m_elements)
+        nothing = nothing || e.act == Act::Unkeep;
+    EXPECT_FALSE(nothing);
+}
+
 }  // namespace
 
 // On a page of project items "Stale ones" stands between "Safe ones" and "None" in the reading
@@ -542,7 +644,8 @@ TEST_F(keyboard_test, stale_ones_is_reached_by_tab_and_acts_on_enter) {
         {Act::Rescan, 0},         {Act::AppMenu, 0},        {Act::About, 0},
         {Act::SelectOverview, 0}, {Act::SelectCategory, 0}, {Act::SelectAllSafe, 0},
         {Act::SelectStale, 0},    {Act::SelectNone, 0},     {Act::RevealCategory, 0},
-        {Act::ToggleItem, 0},     {Act::ToggleItem, 1},
+        {Act::ToggleItem, 0},     {Act::ToggleKeep, 0},     {Act::ToggleItem, 1},
+        {Act::ToggleKeep, 1},
     };
     for (const char* lang : {"en", "ar"}) {
         I18n::instance().set_language(lang);

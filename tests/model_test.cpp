@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 TEST(model_test, natural_order) {
@@ -519,6 +521,122 @@ TEST(model_test, scan_progress_counts_the_categories_done) {
     EXPECT_EQ(p.bytes, 1234);
     EXPECT_DOUBLE_EQ(p.fraction(), 0.5);
     EXPECT_DOUBLE_EQ(model::scan_progress({}, 0).fraction(), 0.0);
+}
+
+// What the user and a keep marker keep: no selection ticks it, its check box refuses a tick, and
+// un-keeping gives back what the scan had found.
+TEST(model_test, kept_items_pass_every_selection_and_refuse_a_tick) {
+    struct Case {
+        const char* name;
+        SafetyLevel safety;
+        KeepReason keep;
+        bool selectable;  // a selection ticks it
+        bool tickable;    // its check box takes a tick
+    };
+    const Case cases[] = {
+        {"plain", SafetyLevel::Safe, KeepReason::None, true, true},
+        {"caution", SafetyLevel::Caution, KeepReason::None, false, true},
+        {"newest", SafetyLevel::Risky, KeepReason::Newest, false, true},
+        {"pinned", SafetyLevel::Safe, KeepReason::Pinned, false, true},
+        {"in use", SafetyLevel::Safe, KeepReason::InUse, false, true},
+        {"user", SafetyLevel::Safe, KeepReason::User, false, false},
+        {"marker", SafetyLevel::Safe, KeepReason::Marker, false, false},
+    };
+    std::vector<Item> items;
+    for (const Case& c : cases) {
+        Item it;
+        it.path = std::string("/h/") + c.name;
+        it.name = c.name;
+        it.size = 10;
+        it.size_known = true;
+        it.safety = c.safety;
+        it.keep = c.keep;
+        items.push_back(it);
+    }
+    CatState cat;
+    cat.set_items(items);
+    cat.select_all_safe();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(model::selectable(items[i]), cases[i].selectable);
+        EXPECT_EQ(model::tickable(items[i]), cases[i].tickable);
+        EXPECT_EQ(cat.items()[i].selected, cases[i].selectable);
+    }
+    cat.select_none();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(cat.toggle(static_cast<int64_t>(i)), cases[i].tickable);
+        EXPECT_EQ(cat.items()[i].selected, cases[i].tickable);
+    }
+    EXPECT_EQ(cat.selected_count(), 5);
+    EXPECT_EQ(cat.selected_size(), 50);
+}
+
+TEST(model_test, keeping_unticks_and_unkeeping_gives_back_the_scans_own_reason) {
+    Item newest;
+    newest.path = "/h/sdk/34";
+    newest.safety = SafetyLevel::Risky;
+    newest.keep = KeepReason::Newest;
+    newest.size = 7;
+    Item plain;
+    plain.path = "/h/sdk/33";
+    plain.size = 5;
+    Item marked;
+    marked.path = "/h/repo/node_modules";
+    marked.keep = KeepReason::Marker;
+    marked.kept_by = "/h/repo";
+    CatState cat;
+    cat.set_items({newest, plain, marked});
+    ASSERT_TRUE(cat.toggle(0));
+    ASSERT_TRUE(cat.toggle(1));
+    EXPECT_EQ(cat.selected_size(), 12);
+
+    cat.apply_user_keeps({"/h/sdk/34", "/h/sdk/33", "/h/repo/node_modules"});
+    EXPECT_EQ(cat.items()[0].keep, KeepReason::User);
+    EXPECT_EQ(cat.items()[1].keep, KeepReason::User);
+    EXPECT_EQ(cat.items()[2].keep, KeepReason::Marker);  // the marker still names its folder
+    EXPECT_EQ(cat.items()[2].kept_by, "/h/repo");
+    EXPECT_TRUE(cat.items()[2].user_kept);
+    EXPECT_EQ(cat.selected_count(), 0);
+    EXPECT_EQ(cat.selected_size(), 0);
+    EXPECT_STREQ(model::kept_hint(cat.items()[0]), "kept by you");
+    EXPECT_STREQ(model::kept_hint(cat.items()[2]), "kept by .dustwren-keep");
+    EXPECT_FALSE(cat.toggle(1));
+
+    ASSERT_TRUE(cat.set_user_keep(0, false));
+    ASSERT_TRUE(cat.set_user_keep(1, false));
+    ASSERT_TRUE(cat.set_user_keep(2, false));
+    EXPECT_EQ(cat.items()[0].keep, KeepReason::Newest);
+    EXPECT_EQ(cat.items()[0].safety, SafetyLevel::Risky);
+    EXPECT_EQ(cat.items()[1].keep, KeepReason::None);
+    EXPECT_EQ(cat.items()[2].keep, KeepReason::Marker);
+    EXPECT_EQ(model::kept_hint(cat.items()[1]), nullptr);
+    // The check box is back, but nothing was ticked again on its own.
+    EXPECT_EQ(cat.selected_count(), 0);
+    EXPECT_TRUE(cat.toggle(1));
+    EXPECT_FALSE(cat.toggle(2));
+    EXPECT_FALSE(cat.set_user_keep(3, true));
+}
+
+TEST(model_test, a_listed_keep_marker_keeps_the_item_over_the_newest_mark) {
+    CategoryDef def;
+    def.safety = SafetyLevel::Safe;
+    def.keep_newest = true;
+    std::vector<ScannedInfo> infos(3);
+    infos[0].path = "/h/sdk/9";
+    infos[0].name = "9";
+    infos[1].path = "/h/sdk/33";
+    infos[1].name = "33";
+    infos[1].keep_marker = "/h/sdk";
+    infos[2].path = "/h/sdk/10";
+    infos[2].name = "10";
+    infos[2].keep_marker = "/h/sdk/10";
+    const std::vector<Item> items = model::items_from(infos, def);
+    EXPECT_EQ(items[0].keep, KeepReason::None);
+    EXPECT_EQ(items[1].keep, KeepReason::Marker);
+    EXPECT_EQ(items[1].kept_by, "/h/sdk");
+    EXPECT_EQ(items[2].keep, KeepReason::Marker);
+    EXPECT_EQ(items[2].kept_by, "/h/sdk/10");
 }
 
 }  // namespace

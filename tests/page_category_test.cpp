@@ -688,6 +688,67 @@ TEST(page_category_test, a_project_page_offers_stale_ones_and_tells_the_projects
         EXPECT_EQ(t.text.find("stale projects"), std::string::npos) << t.text;
 }
 
+// The keep pin at the end of each card's first line, mirrored with the card; a click on it
+// keeps rather than ticks. A kept item wears its hint where the newest wears "newest — keep",
+// and its check box fades.
+TEST(page_category_test, every_card_has_a_keep_pin_and_a_kept_one_says_who_keeps_it) {
+    for (const bool rtl : {false, true}) {
+        Language lang(rtl);
+        const std::string what = dir_name(rtl);
+        Item mine = item("mine", 30);
+        model::set_user_keep(mine, true);
+        Item marked = item("marked", 20);
+        marked.keep = KeepReason::Marker;
+        marked.kept_by = "/home/u/.gradle";
+        Fixture fx({mine, marked, item("free", 10)});
+        Rendered r(fx.view, fx.session, content_page, kW, kH, rtl);
+        for (int32_t i = 0; i < 3; ++i) {
+            const HitTarget* pin = only(r, Act::ToggleKeep, i);
+            ASSERT_NE(pin, nullptr) << what << " " << i;
+            // 16 pixels at the end of the 720-pixel text column, in a 26-pixel square.
+            const double y = kTop + 104 * i + 8 + (20 - 16) / 2 - 5;
+            expect_rect(pin->rect, placed(rect_of(kHx + 46 + 720 - 16 - 5, y, 26, 26), rtl),
+                        what + " pin " + std::to_string(i));
+            ViewState v;
+            v.m_targets = r.targets;
+            EXPECT_EQ(v.hit_test(pin->rect.x + 13, pin->rect.y + 13).act, Act::ToggleKeep);
+            EXPECT_EQ(v.hit_test(pin->rect.x + 13, pin->rect.y + 13).index, i);
+            EXPECT_EQ(v.hit_test(pin->rect.x + 13, pin->rect.y + 40).act, Act::ToggleItem);
+        }
+        // The user's pin is filled with the accent; a pin not kept by the user is outlined.
+        const HitTarget* mine_pin = only(r, Act::ToggleKeep, 0);
+        const HitTarget* marked_pin = only(r, Act::ToggleKeep, 1);
+        ASSERT_TRUE(mine_pin && marked_pin);
+        const uint32_t accent = hex(Palette::light().accent);
+        EXPECT_TRUE(has_ink(r, mine_pin->rect, accent, 30)) << what;
+        EXPECT_FALSE(has_ink(r, marked_pin->rect, accent, 30)) << what;
+        // The pin is tilted towards the end edge: its needle ends at the start side below.
+        const RectF glyph = rect_of(mine_pin->rect.x + 5, mine_pin->rect.y + 5, 16, 16);
+        const RectF start_low =
+            rtl ? rect_of(glyph.x + 11, glyph.y + 12, 5, 4) : rect_of(glyph.x, glyph.y + 12, 5, 4);
+        const RectF end_low =
+            rtl ? rect_of(glyph.x, glyph.y + 12, 5, 4) : rect_of(glyph.x + 11, glyph.y + 12, 5, 4);
+        EXPECT_TRUE(has_ink(r, start_low, accent, 60)) << what;
+        EXPECT_FALSE(has_ink(r, end_low, accent, 60)) << what;
+
+        const Painter::DrawnText* by_you = r.text(I18n::instance().tr("kept by you"));
+        const Painter::DrawnText* by_marker = r.text(I18n::instance().tr("kept by .dustwren-keep"));
+        ASSERT_TRUE(by_you && by_marker) << what;
+        EXPECT_EQ(by_you->font, Font::CaptionBold);
+        EXPECT_EQ(by_you->colour, kManualRed) << what;
+        EXPECT_NEAR(by_you->rect.y + by_you->rect.h / 2, kTop + 10 + by_you->rect.h / 2, 4);
+        EXPECT_NEAR(by_marker->rect.y, by_you->rect.y + 104, 0.5);
+        EXPECT_EQ(r.text(I18n::instance().tr("newest — keep")), nullptr) << what;
+
+        // The kept card's empty box fades towards the card; the free one's edge stays.
+        const RectF box0 = placed(rect_of(kHx + 16, kTop + 48 - 9, 18, 18), rtl);
+        const RectF box2 = placed(rect_of(kHx + 16, kTop + 208 + 48 - 9, 18, 18), rtl);
+        const uint32_t edge = hex(Palette::light().control_edge);
+        EXPECT_FALSE(has_ink(r, box0, edge, 8)) << what;
+        EXPECT_TRUE(has_ink(r, box2, edge, 8)) << what;
+    }
+}
+
 // [remove-by-hand page]
 
 TEST(page_category_test, the_remove_by_hand_page_lists_each_item_with_its_button_and_reason) {
@@ -713,7 +774,8 @@ TEST(page_category_test, the_remove_by_hand_page_lists_each_item_with_its_button
             // The explanation's lines are 18 apart from hy + 26; the list starts 14 below them,
             // but never above hy + 70.
             const std::string explanation = I18n::instance().tr(
-                "These are outside this app's reach — usually because it runs in a sandbox. Your "
+                "These are outside this app's reach — usually because it runs in a sandbox. "
+                "Your "
                 "file manager has full access: one click opens the location with the item "
                 "selected.");
             int lines = 0;
@@ -851,7 +913,8 @@ TEST(page_category_test, the_footer_shows_the_selection_and_enables_deletion_onl
                     EXPECT_TRUE(has_ink(r, amount->rect, hex(pal.accent), 12)) << what;
                 }
 
-                // The divider: at 222, or the amount's width + 52 once that width + 30 passes 200.
+                // The divider: at 222, or the amount's width + 52 once that width + 30 passes
+                // 200.
                 const double aw = amount->rect.w;
                 EXPECT_EQ(aw + 30 > 200, c.wide) << what << " width " << aw;
                 const double d = c.wide ? aw + 52 : 222;
@@ -994,8 +1057,8 @@ TEST(page_category_test, the_items_a_paint_copies_cover_every_card_that_shows) {
 // [locking]
 
 TEST(page_category_test, the_pages_and_the_footer_read_the_model_under_the_sessions_lock) {
-    // A worker keeps publishing as a scan and a deletion do; a read without the lock meets items
-    // being freed, which the address sanitizer reports.
+    // A worker keeps publishing as a scan and a deletion do; a read without the lock meets
+    // items being freed, which the address sanitizer reports.
     Fixture fx(numbered(30));
     ScanSessionTestAccess::set_manual(fx.session, numbered(5));
     std::atomic<bool> stop{false};

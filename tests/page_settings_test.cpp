@@ -34,6 +34,9 @@ constexpr double kCardX = (kW - kCw) / 2;
 constexpr double kX = kCardX + 22;
 constexpr double kIw = kCw - 44;
 constexpr double kEnd = kCardX + kCw - 22;  // where the end-side buttons end
+// The card's height outside a Snap with at most one kept path: 616, 66 for the stale period and 56
+// for the kept paths.
+constexpr double kCardH = 686;
 
 // The vertical places of the card's parts for a card of height `ch`.
 struct Layout {
@@ -128,9 +131,9 @@ TEST_F(page_settings_test, the_card_fits_every_language_and_grows_inside_a_snap)
     ASSERT_EQ(langs.size(), 22u);
     struct Case {
         const char* snap;  // the SNAP variable, null for unset
-        double height;     // 26 x 8 rows + 332 (350 in a Snap) + 66 + 76
+        double height;     // 26 x 6 rows + 332 (350 in a Snap) + 66 + 76, and 56 for one kept row
     };
-    const std::vector<Case> cases = {{nullptr, 682}, {"/snap/dustwren/12", 700}, {"", 700}};
+    const std::vector<Case> cases = {{nullptr, 686}, {"/snap/dustwren/12", 704}, {"", 704}};
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         for (const Case& c : cases) {
@@ -146,14 +149,14 @@ TEST_F(page_settings_test, the_card_fits_every_language_and_grows_inside_a_snap)
             EXPECT_NE(r.at(kW / 2 + 100, static_cast<int>(l.card_y) - 3), bar) << what;
             EXPECT_NE(r.at(kW / 2 + 100, static_cast<int>(l.card_y + c.height) + 3), bar) << what;
 
-            // "Automatic" and the 22 languages, three to a row, indices 200 to 222 in order.
+            // "Automatic" and the 22 languages, four to a row, indices 200 to 222 in order.
             std::vector<HitTarget> cells = r.find(Act::SettingsLang);
             ASSERT_EQ(cells.size(), 23u) << what;
-            const double colw = kIw / 3;
+            const double colw = kIw / 4;
             for (size_t k = 0; k < cells.size(); ++k) {
                 EXPECT_EQ(cells[k].index, static_cast<int32_t>(200 + k)) << what;
-                const RectF want = rect_of(kX + static_cast<double>(k % 3) * colw,
-                                           l.grid + static_cast<double>(k / 3) * 26, colw - 6, 24);
+                const RectF want = rect_of(kX + static_cast<double>(k % 4) * colw,
+                                           l.grid + static_cast<double>(k / 4) * 26, colw - 6, 24);
                 expect_rect(cells[k].rect, mirrored(want, rtl),
                             what + " cell " + std::to_string(k));
                 const std::string name =
@@ -241,7 +244,7 @@ TEST_F(page_settings_test, the_stored_theme_is_marked_and_an_unknown_one_marks_n
                 Rendered r = render(ViewState(), rtl, pal);
                 const std::vector<HitTarget> buttons = r.find(Act::SettingsTheme);
                 ASSERT_EQ(buttons.size(), 3u);
-                const Layout l(682, false);
+                const Layout l(kCardH, false);
                 double x = kX;
                 for (size_t k = 0; k < buttons.size(); ++k) {
                     const HitTarget& b = buttons[k];
@@ -280,7 +283,7 @@ TEST_F(page_settings_test, the_stale_period_is_a_row_of_four_choices_with_the_st
                 const std::string what = std::to_string(c.stored) + (rtl ? " rtl" : " ltr");
                 const std::vector<HitTarget> buttons = r.find(Act::SettingsStale);
                 ASSERT_EQ(buttons.size(), 4u) << what;
-                const Layout l(682, false);
+                const Layout l(kCardH, false);
                 const Painter::DrawnText* heading =
                     r.text(I18n::instance().tr("Projects count as stale after"));
                 ASSERT_NE(heading, nullptr) << what;
@@ -334,7 +337,7 @@ TEST_F(page_settings_test, an_empty_field_shows_the_placeholder_and_text_brings_
         {"nautilus", false, false, true},
         {"nautilus", true, false, true},
     };
-    const Layout l(682, false);
+    const Layout l(kCardH, false);
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         for (const Case& c : cases) {
@@ -431,7 +434,7 @@ TEST_F(page_settings_test, a_long_command_scrolls_to_its_caret_on_whole_characte
             all.push_back({text, at, "caret at byte"});
         }
     }
-    const Layout l(682, false);
+    const Layout l(kCardH, false);
     const double inner = kIw - 30 - 18;
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
@@ -500,7 +503,7 @@ TEST_F(page_settings_test, the_file_manager_line_shows_only_what_was_detected) {
         {"Nemo", false, "Nemo (system default)"},
         {"", false, nullptr},
     };
-    const Layout l(682, false);
+    const Layout l(kCardH, false);
     for (const Case& c : cases) {
         ViewState v;
         v.m_fm_detected = c.detected;
@@ -540,7 +543,7 @@ TEST_F(page_settings_test, the_help_line_shows_the_placeholder_as_typed) {
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         Rendered r = render(ViewState(), rtl);
-        const Layout l(682, false);
+        const Layout l(kCardH, false);
         const RectF line = mirrored(rect_of(kX, l.fy + 36, kIw, 16), rtl);
         const Painter::DrawnText* d = label_in(r, line, Font::Caption);
         ASSERT_NE(d, nullptr);
@@ -557,7 +560,7 @@ TEST_F(page_settings_test, a_long_projects_folder_keeps_its_start_and_end_beside
     const std::string root =
         "/home/someone/work/clients/a-very-long-client-name/projects/2026/the-project";
     catalog::set_projects_root(root);
-    const Layout l(682, false);
+    const Layout l(kCardH, false);
     for (const bool rtl : {false, true}) {
         use_direction(rtl);
         Rendered r = render(ViewState(), rtl);
@@ -578,6 +581,73 @@ TEST_F(page_settings_test, a_long_projects_folder_keeps_its_start_and_end_beside
         }
     }
     catalog::set_projects_root("");
+}
+
+// The kept paths below the language grid: "Nothing kept" alone, then one row per path, cut in the
+// middle to the row, each with its ×; as many rows as the window has room for.
+TEST_F(page_settings_test, the_card_lists_the_kept_paths_each_with_its_remove_button) {
+    Settings& settings = SettingsStore::instance().mutable_get();
+    const std::vector<std::string> before = settings.kept;
+    const std::string long_path = "/home/u/projects/" + std::string(120, 'x') + "/node_modules";
+    for (const bool rtl : {false, true}) {
+        use_direction(rtl);
+        const std::string what = rtl ? "rtl" : "ltr";
+        const Layout l(kCardH, false);
+        const double ky = l.grid + 26 * 6 + 8;
+
+        settings.kept.clear();
+        {
+            Rendered r = render(ViewState(), rtl);
+            EXPECT_TRUE(r.find(Act::Unkeep).empty()) << what;
+            const Painter::DrawnText* none = r.text(I18n::instance().tr("Nothing kept"));
+            ASSERT_NE(none, nullptr) << what;
+            EXPECT_NEAR(none->rect.y + none->rect.h / 2, ky + 22 + 11, 1) << what;
+            EXPECT_NE(r.text(I18n::instance().tr("Kept items")), nullptr) << what;
+        }
+
+        settings.kept = {"/home/u/work/app/node_modules", long_path};
+        {
+            // Two rows: the card grows by one row and stays centred.
+            Rendered r = render(ViewState(), rtl);
+            const Layout l2(kCardH + 26, false);
+            const double ky2 = l2.grid + 26 * 6 + 8;
+            EXPECT_EQ(r.text(I18n::instance().tr("Nothing kept")), nullptr) << what;
+            const std::vector<HitTarget> x = r.find(Act::Unkeep);
+            ASSERT_EQ(x.size(), 2u) << what;
+            for (int32_t k = 0; k < 2; ++k) {
+                EXPECT_EQ(x[static_cast<size_t>(k)].index, k);
+                expect_rect(x[static_cast<size_t>(k)].rect,
+                            mirrored(rect_of(kEnd - 24, ky2 + 22 + 26 * k, 24, 22), rtl),
+                            what + " x " + std::to_string(k));
+            }
+            const std::string wrap_l = rtl ? "\u2066" : "", wrap_r = rtl ? "\u2069" : "";
+            EXPECT_NE(r.text(wrap_l + "/home/u/work/app/node_modules" + wrap_r), nullptr) << what;
+            const Painter::DrawnText* cut =
+                label_in(r, mirrored(rect_of(kX, ky2 + 48, 300, 22), rtl), Font::Mono);
+            ASSERT_NE(cut, nullptr) << what;
+            const std::string shown = without_isolates(cut->text);
+            EXPECT_NE(shown.find("…"), std::string::npos) << what;
+            EXPECT_EQ(shown.rfind("/home/u/", 0), 0u) << what;
+            EXPECT_EQ(shown.substr(shown.size() - 12), "node_modules") << what;
+            EXPECT_LE(cut->rect.w, kIw - 30 + 0.5) << what;
+        }
+
+        // More paths than the window has room for: the card ends inside it, the rest wait.
+        settings.kept.clear();
+        for (int k = 0; k < 20; ++k)
+            settings.kept.push_back("/home/u/p" + std::to_string(k));
+        {
+            Rendered r = render(ViewState(), rtl);
+            const std::vector<HitTarget> x = r.find(Act::Unkeep);
+            ASSERT_FALSE(x.empty()) << what;
+            EXPECT_LT(x.size(), 20u) << what;
+            const std::vector<HitTarget> close = r.find(Act::CloseOverlay);
+            ASSERT_EQ(close.size(), 2u);
+            EXPECT_LE(close[1].rect.y + close[1].rect.h, kH - 10) << what;
+            EXPECT_LT(x.back().rect.y + x.back().rect.h, close[1].rect.y) << what;
+        }
+    }
+    settings.kept = before;
 }
 
 }  // namespace

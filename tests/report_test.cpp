@@ -222,4 +222,47 @@ TEST(report_test, text_in_the_interface_language) {
     }
 }
 
+// Items the user keeps and items a keep marker keeps: their reason in the JSON document, the
+// marker's folder beside it, and their hint in the text.
+TEST(report_test, kept_items_name_who_keeps_them) {
+    CategoryDef def;
+    def.id = "nm";
+    def.group = GroupKind::JavaScript;
+    def.title = "node_modules";
+    def.path = "/h/code";
+    CatState c(def);
+    Item mine = item("/h/code/app/node_modules", 100);
+    model::set_user_keep(mine, true);
+    Item marked = item("/h/code/team/node_modules", 50);
+    marked.keep = KeepReason::Marker;
+    marked.kept_by = "/h/code/team";
+    Item free = item("/h/code/old/node_modules", 10);
+    c.set_items({mine, marked, free});
+    c.did_scan = true;
+    const std::vector<CatState> cats = {c};
+
+    const std::string j = report::json(cats, kCtx);
+    for (const std::string& e : {
+             std::string("{\"path\":\"/h/code/app/node_modules\",\"name\":\"node_modules\","
+                         "\"bytes\":100,\"measured\":true,\"modified\":1000,\"safety\":\"safe\","
+                         "\"kept\":true,\"kept_reason\":\"user\","),
+             std::string("{\"path\":\"/h/code/team/node_modules\",\"name\":\"node_modules\","
+                         "\"bytes\":50,\"measured\":true,\"modified\":1000,\"safety\":\"safe\","
+                         "\"kept\":true,\"kept_reason\":\"marker\",\"keep_marker\":\"/h/code/"
+                         "team\","),
+             std::string("{\"path\":\"/h/code/old/node_modules\",\"name\":\"node_modules\","
+                         "\"bytes\":10,\"measured\":true,\"modified\":1000,\"safety\":\"safe\","
+                         "\"kept\":false,\"kept_reason\":null,"),
+         }) {
+        EXPECT_NE(j.find(e), std::string::npos) << e << "\nin\n" << j;
+    }
+
+    const std::string t = report::text(cats, kCtx);
+    EXPECT_NE(t.find("/h/code/app/node_modules  3 d ago  [kept by you]"), std::string::npos) << t;
+    EXPECT_NE(t.find("/h/code/team/node_modules  3 d ago  [kept by .dustwren-keep]"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("/h/code/old/node_modules  3 d ago\n"), std::string::npos) << t;
+}
+
 }  // namespace

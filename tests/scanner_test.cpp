@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -1484,6 +1485,86 @@ TEST(scanner_test, cache_tag_is_a_regular_file_beginning_with_the_exact_signatur
         ASSERT_TRUE(fd);
         EXPECT_EQ(scanner::has_cache_tag(fd.get()), c.tagged);
     }
+}
+
+// A repository that holds the keep marker keeps its node_modules, build and venv folders, found
+// on the walk; the sibling repository's stay free. A marker inside an item keeps that item alone,
+// one in a folder between the home and the projects folder keeps everything below it, and the
+// folder a child listing reads is asked on the way too.
+TEST(scanner_test, keep_markers_keep_what_lies_at_or_below_their_folder) {
+    TempDir tmp;
+    const test_support::ScopedEnv home("HOME", tmp.path().c_str());
+    const test_support::ScopedEnv snap_home("SNAP_REAL_HOME", nullptr);
+    const std::string root = tmp / "work/code";
+    for (const char* d :
+         {"kept/node_modules", "kept/build", "kept/venv", "kept/sub/node_modules",
+          "free/node_modules", "free/build", "free/venv", "self/node_modules", "self/build"})
+        mkdirs(root + "/" + d);
+    // Written after the items' folders, so a walk reads the marker after the matches it sees.
+    write_file(root + "/kept/.dustwren-keep", "");
+    write_file(root + "/self/node_modules/.dustwren-keep", "anything");
+    mkdirs(root + "/free/.dustwren-keep");  // a folder of that name is no marker
+
+    std::vector<ScannedInfo> found = scanner::list(
+        def_of(ListingKind::Recursive, root, {"node_modules", "build", "venv"}), nullptr);
+    scanner::MarkerCache cache;
+    scanner::find_markers(found, cache);
+    std::map<std::string, std::string> marker_of;
+    for (const ScannedInfo& i : found)
+        marker_of[i.path.substr(root.size() + 1)] = i.keep_marker;
+    EXPECT_EQ(marker_of, (std::map<std::string, std::string>{
+                             {"kept/node_modules", root + "/kept"},
+                             {"kept/build", root + "/kept"},
+                             {"kept/venv", root + "/kept"},
+                             {"kept/sub/node_modules", root + "/kept"},
+                             {"free/node_modules", ""},
+                             {"free/build", ""},
+                             {"free/venv", ""},
+                             {"self/node_modules", root + "/self/node_modules"},
+                             {"self/build", ""},
+                         }));
+
+    // Above the projects folder, below the home: asked once per folder for the whole scan.
+    write_file(tmp / "work/.dustwren-keep", "");
+    std::vector<ScannedInfo> again = scanner::list(
+        def_of(ListingKind::Recursive, root, {"node_modules", "build", "venv"}), nullptr);
+    scanner::MarkerCache fresh;
+    scanner::find_markers(again, fresh);
+    for (const ScannedInfo& i : again) {
+        SCOPED_TRACE(i.path);
+        EXPECT_FALSE(i.keep_marker.empty());
+        if (i.path.find("/free/") != std::string::npos) {
+            EXPECT_EQ(i.keep_marker, tmp / "work");
+        }
+    }
+    // A cache answers as it was answered first; a change is seen by the next scan's cache.
+    write_file(root + "/free/venv/.dustwren-keep", "");
+    ::unlink((tmp / "work/.dustwren-keep").c_str());
+    EXPECT_EQ(scanner::marker_for(root + "/free/build", fresh), tmp / "work");
+    scanner::MarkerCache next;
+    EXPECT_EQ(scanner::marker_for(root + "/free/build", next), "");
+    EXPECT_EQ(scanner::marker_for(root + "/free/venv", next), root + "/free/venv");
+
+    // A root given with a trailing "/" sees the marker directly inside it as well.
+    write_file(root + "/.dustwren-keep", "");
+    std::vector<ScannedInfo> slashed =
+        scanner::list(def_of(ListingKind::Recursive, root + "/", {"build"}), nullptr);
+    ASSERT_FALSE(slashed.empty());
+    for (const ScannedInfo& i : slashed)
+        EXPECT_FALSE(i.keep_marker.empty()) << i.path;
+    ::unlink((root + "/.dustwren-keep").c_str());
+
+    // A child listing passes the category's folder's marker to every item of it.
+    mkdirs(tmp / "cache/a");
+    mkdirs(tmp / "cache/b");
+    write_file(tmp / "cache/.dustwren-keep", "");
+    std::vector<ScannedInfo> children =
+        scanner::list(def_of(ListingKind::ChildDirectories, tmp / "cache"), nullptr);
+    ASSERT_EQ(children.size(), 2u);
+    for (const ScannedInfo& i : children)
+        EXPECT_EQ(i.keep_marker, tmp / "cache");
+    // Outside the home only the item itself is asked.
+    EXPECT_EQ(scanner::marker_for("/usr/share", next), "");
 }
 
 }  // namespace

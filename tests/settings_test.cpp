@@ -28,7 +28,7 @@ std::string settings_text(const std::string& language, const std::string& theme,
                           const std::string& stale = "90") {
     return "{\n  \"language\": \"" + language + "\",\n  \"theme\": \"" + theme +
            "\",\n  \"projects_root\": \"" + root + "\",\n  \"file_manager_command\": \"" + command +
-           "\",\n  \"stale_days\": " + stale + "\n}\n";
+           "\",\n  \"stale_days\": " + stale + ",\n  \"kept\": []\n}\n";
 }
 
 bool same(const Settings& a, const Settings& b) {
@@ -79,7 +79,7 @@ TEST_F(SettingsTest, no_file_keeps_the_defaults) {
     EXPECT_TRUE(same(store().get(), Settings{"auto", "light", "", ""})) << describe(store().get());
 }
 
-TEST_F(SettingsTest, save_writes_exactly_seven_lines_and_leaves_no_temporary_file) {
+TEST_F(SettingsTest, save_writes_exactly_eight_lines_and_leaves_no_temporary_file) {
     store().mutable_get() = Settings{"de", "dark", "", ""};
     store().save();
     EXPECT_EQ(read_file(file()),
@@ -88,7 +88,8 @@ TEST_F(SettingsTest, save_writes_exactly_seven_lines_and_leaves_no_temporary_fil
               "  \"theme\": \"dark\",\n"
               "  \"projects_root\": \"\",\n"
               "  \"file_manager_command\": \"\",\n"
-              "  \"stale_days\": 90\n"
+              "  \"stale_days\": 90,\n"
+              "  \"kept\": []\n"
               "}\n");
     EXPECT_EQ(folder_entries(dir()), std::vector<std::string>{"settings.json"});
 
@@ -455,6 +456,74 @@ TEST(settings_util_test, valid_file_manager_command) {
         SCOPED_TRACE("[" + c.cmd + "] size " + std::to_string(c.cmd.size()));
         EXPECT_EQ(settings_util::valid_file_manager_command(c.cmd), c.valid);
     }
+}
+
+TEST_F(SettingsTest, kept_paths_load_one_by_one_and_bad_entries_are_dropped_alone) {
+    const std::string long_ok = "/" + std::string(settings_util::kMaxKeptPathBytes - 1, 'a');
+    const std::string too_long = "/" + std::string(settings_util::kMaxKeptPathBytes, 'a');
+    struct Entry {
+        std::string json;  // as written in the array
+        bool loads;
+        std::string path;  // what it loads as
+    };
+    const std::vector<Entry> entries = {
+        {"\"/home/u/work/app/node_modules\"", true, "/home/u/work/app/node_modules"},
+        {"\"relative/node_modules\"", false, ""},
+        {"\"~/projects/x\"", false, ""},
+        {"\"\"", false, ""},
+        {"\"/home/u/a\\u0000b\"", false, ""},
+        {std::string("\"/home/u/raw\0nul\"", 17), false, ""},
+        {"\"/home/u/back\\\\slash\"", true, "/home/u/back\\slash"},
+        {"\"/home/u/ctl\\tx\"", false, ""},
+        {"\"/home/u/bell\x07\"", false, ""},
+        {"\"/home/u/del\x7f\"", false, ""},
+        {"\"/home/u/new\\nline\"", false, ""},
+        {"\"" + too_long + "\"", false, ""},
+        {"\"" + long_ok + "\"", true, long_ok},
+        {"42", false, ""},
+        {"null", false, ""},
+        {"\"/home/u/quote\\\"d\"", true, "/home/u/quote\"d"},
+        {"\"/home/u/caf\xc3\xa9\"", true, "/home/u/caf\xc3\xa9"},
+        {"\"/home/u/work/app/node_modules\"", false, ""},  // a repeat loads once
+        {"\"/home/u/last\"", true, "/home/u/last"},
+    };
+    std::string array;
+    std::vector<std::string> expected;
+    for (const Entry& e : entries) {
+        array += (array.empty() ? "" : ", ") + e.json;
+        if (e.loads) expected.push_back(e.path);
+    }
+    write_file(file(), "{\n  \"theme\": \"dark\",\n  \"kept\": [" + array + "]\n}\n");
+    store().load();
+    EXPECT_EQ(store().get().kept, expected);
+    EXPECT_EQ(store().get().theme, "dark");
+}
+
+TEST_F(SettingsTest, a_file_without_kept_paths_keeps_none) {
+    store().mutable_get().kept = {"/home/u/x"};
+    write_file(file(), settings_text("auto", "light", "", ""));
+    store().load();
+    EXPECT_TRUE(store().get().kept.empty());
+    write_file(file(), "{\n  \"theme\": \"dark\"\n}\n");
+    store().mutable_get().kept = {"/home/u/x"};
+    store().load();
+    EXPECT_TRUE(store().get().kept.empty());
+}
+
+TEST_F(SettingsTest, kept_paths_survive_a_save_and_a_load_exactly) {
+    const std::vector<std::string> kept = {"/home/u/a \"quoted\" name", "/home/u/back\\slash",
+                                           "/home/u/plain/node_modules", "/home/u/\xd0\xb6"};
+    store().mutable_get().kept = kept;
+    store().mutable_get().theme = "dark";
+    store().save();
+    store().mutable_get() = Settings{};
+    store().load();
+    EXPECT_EQ(store().get().kept, kept);
+    EXPECT_EQ(store().get().theme, "dark");
+    // A path that cannot load is not written either, so the file never holds what it refuses.
+    store().mutable_get().kept = {"/ok", "not/absolute"};
+    store().save();
+    EXPECT_EQ(read_file(file()).find("not/absolute"), std::string::npos);
 }
 
 }  // namespace

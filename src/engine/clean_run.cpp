@@ -7,6 +7,7 @@
 #include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
+#include "listing.h"
 #include "measure.h"
 #include "sys_util.h"
 
@@ -23,21 +24,42 @@ void Run::clean(ScanSession& s) {
     // The ticks are taken once, under the lock; the guard, which may ask the file system about
     // every path, judges them after it is released, so that the window keeps painting.
     std::vector<std::pair<std::string, int64_t>> ticked;
+    const I18n& i18n = I18n::instance();
+    // Whatever ticked a kept item, it never reaches the deleter: it is refused as the guard
+    // refuses, before anything is deleted.
+    const std::string kept_by_user = i18n.tr("you keep it");
+    const std::string kept_by_marker = i18n.tr("a .dustwren-keep file keeps it");
+    std::vector<ScanSession::Refusal> refused;
     {
         std::lock_guard<std::mutex> lock(s.m_mutex);
         for (const CatState& c : s.m_cats) {
             for (const Item& it : c.items()) {
-                if (it.selected) ticked.emplace_back(it.path, it.size);
+                if (!it.selected) continue;
+                if (model::kept(it)) {
+                    refused.push_back({it.path,
+                                       it.keep == KeepReason::User ? kept_by_user : kept_by_marker,
+                                       true});
+                    continue;
+                }
+                ticked.emplace_back(it.path, it.size);
             }
         }
     }
-    // Progress counts every ticked item: one the guard refuses is done as soon as it is judged.
-    s.m_clean_total.store(static_cast<int64_t>(ticked.size()));
-    const I18n& i18n = I18n::instance();
+    // Progress counts every ticked item: one refused is done as soon as it is judged.
+    s.m_clean_total.store(static_cast<int64_t>(ticked.size() + refused.size()));
+    s.m_clean_done.fetch_add(static_cast<int64_t>(refused.size()));
+    // A keep marker put down since the scan holds too: the folders above each item are asked
+    // again, once each for the whole deletion.
+    scanner::MarkerCache markers;
+    std::erase_if(ticked, [&](auto& t) {
+        if (scanner::marker_for(t.first, markers).empty()) return false;
+        refused.push_back({std::move(t.first), kept_by_marker, true});
+        s.m_clean_done.fetch_add(1);
+        return true;
+    });
     // The deletion judges each path with locate(), which also looks at the folders by identity
     // and at the mounts around them; the same test here keeps a refused item from being counted
     // as planned and then skipped without a word.
-    std::vector<ScanSession::Refusal> refused;
     std::erase_if(ticked, [&](auto& t) {
         deletion_guard::Folder folder;
         const char* reason = deletion_guard::locate(t.first, folder);
@@ -141,14 +163,20 @@ void Run::fold_refusals(ScanSession& s, std::vector<ScanSession::Refusal> refuse
     const int64_t n = static_cast<int64_t>(s.m_refused.size());
     // One refusal is named with its reason; several are counted, and the dialog after the
     // deletion names each.
+    const bool all_kept = std::all_of(s.m_refused.begin(), s.m_refused.end(),
+                                      [](const ScanSession::Refusal& r) { return r.kept; });
     const std::string text =
         n == 1
             // first %s: the item's folder, second %s: why it must not be deleted
             ? i18n.trf("%s was not deleted: %s", i18n.ltr(s.m_refused[0].path).c_str(),
                        s.m_refused[0].reason.c_str())
-            // %s: a count of items
-            : i18n.trn("%s item was not deleted: it lies in a protected place", n,
-                       i18n.ltr(fmt::count(n)).c_str());
+            : all_kept
+                  // %s: a count of items
+                  ? i18n.trn("%s item was not deleted: it is kept", n,
+                             i18n.ltr(fmt::count(n)).c_str())
+                  // %s: a count of items
+                  : i18n.trn("%s item was not deleted: it lies in a protected place", n,
+                             i18n.ltr(fmt::count(n)).c_str());
     s.m_status_message = text;
     s.m_status_is_failure = true;
 }

@@ -1,6 +1,6 @@
 // Listing: the items of a category, found by the category's ListingKind.
 //
-// Sections: listing · guarded form.
+// Sections: listing · guarded form · keep markers.
 
 #include "listing.h"
 
@@ -12,6 +12,7 @@
 #include <exception>
 #include <new>
 #include <string_view>
+#include <unordered_set>
 
 #include "deadline.h"
 #include "paths.h"
@@ -49,7 +50,11 @@ void children(const CategoryDef& def, bool dirs_only, std::vector<ScannedInfo>& 
     // The folder's owner is not known without a query; the flag is tried and may fall back.
     if (!r.open_at(AT_FDCWD, base.c_str(), true, LastLink::Follow)) return;
     DirReader::Entry e;
+    const size_t first = out.size();
+    bool marked = false;
     while (!cancelled(cancel) && r.next(e)) {
+        // The folder's own keep marker is seen on the way, so it costs no query of its own.
+        if (std::string_view(e.name) == kKeepMarker && e.type != DT_DIR) marked = true;
         if (e.name[0] == '.') continue;
         // The folder's own word saves a status query for entries that cannot qualify.
         if (e.type == DT_LNK) continue;
@@ -68,6 +73,12 @@ void children(const CategoryDef& def, bool dirs_only, std::vector<ScannedInfo>& 
         info.detail = info.path;
         info.modified = s.mtime;
         out.push_back(std::move(info));
+    }
+    // The folders between the category's folder and a subfolder's item were not read.
+    const std::string base_display = to_display_path(base);
+    for (size_t k = first; k < out.size(); ++k) {
+        if (marked) out[k].keep_marker = base_display;
+        if (!inner) out[k].read_from = base_display;
     }
 }
 
@@ -187,9 +198,13 @@ void recursive_find(const std::string& root, const CategoryDef& def, std::vector
     // The scan path of the folder on top of the stack; each level remembers where its name began.
     std::string dir = root;
     std::vector<size_t> cut;
+    // The folders read that hold a keep marker (scan paths): a folder's marker may come after its
+    // matches in the read order, so the items learn of them once the walk is over.
+    std::unordered_set<std::string> marked;
+    const size_t first = out.size();
     DirReader::Entry e;
     while (!stack.empty()) {
-        if (cancelled(cancel)) return;
+        if (cancelled(cancel)) break;
         DirReader& r = stack.top();
         if (!r.next(e)) {
             stack.pop();
@@ -197,6 +212,13 @@ void recursive_find(const std::string& root, const CategoryDef& def, std::vector
                 dir.resize(cut.back());
                 cut.pop_back();
             }
+            continue;
+        }
+        if (std::string_view(e.name) == kKeepMarker) {
+            // A root given with a trailing "/" is noted as its parent_of form is.
+            if (e.type != DT_DIR)
+                marked.insert(dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1)
+                                                                  : dir);
             continue;
         }
         // Files and links are never items and never entered; only an unknown type needs asking.
@@ -235,6 +257,19 @@ void recursive_find(const std::string& root, const CategoryDef& def, std::vector
         cut.push_back(dir.size());
         dir = su::join_path(dir, name);
         if (tags.on && take_if_tagged(tags, stack, dir, cut, out)) continue;
+    }
+    // Every folder from the root down to a match's parent was read on the way to it.
+    const std::string root_display = to_display_path(root);
+    for (size_t k = first; k < out.size(); ++k) {
+        out[k].read_from = root_display;
+        if (marked.empty()) continue;
+        for (std::string up = su::parent_of(to_scan_path(out[k].path));; up = su::parent_of(up)) {
+            if (marked.count(up) > 0) {
+                out[k].keep_marker = to_display_path(up);
+                break;
+            }
+            if (up.size() <= root.size() || up == "/") break;
+        }
     }
 }
 
@@ -294,6 +329,56 @@ std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_sec
     return with_deadline(
         timeout_seconds, std::vector<ScannedInfo>{},
         [def, cancel] { return list(def, cancel.get()); }, started, cancel.get());
+}
+
+// [SECTION] keep markers
+
+namespace {
+
+// The path without trailing slashes, "/" itself aside.
+std::string trimmed(std::string p) {
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+// Whether `path` is `folder` or lies below it; both trimmed.
+bool at_or_below(const std::string& folder, const std::string& path) {
+    if (folder.empty() || path.size() < folder.size()) return false;
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
+}  // namespace
+
+bool MarkerCache::holds(const std::string& folder) {
+    const auto known = m_known.find(folder);
+    if (known != m_known.end()) return known->second;
+    const Stat s = lstat_of(su::join_path(to_scan_path(folder), kKeepMarker));
+    const bool found = s.ok && !s.is_dir;
+    m_known.emplace(folder, found);
+    return found;
+}
+
+std::string marker_for(const std::string& path, MarkerCache& cache, const std::string& read_from) {
+    const std::string item = trimmed(path);
+    if (item.empty() || item[0] != '/') return {};
+    if (cache.holds(item)) return item;
+    const std::string home = trimmed(real_home());
+    if (home.empty() || home == item || !at_or_below(home, item)) return {};
+    const std::string read = trimmed(read_from);
+    for (std::string up = su::parent_of(item); at_or_below(home, up); up = su::parent_of(up)) {
+        if (!at_or_below(read, up) && cache.holds(up)) return up;
+        if (up == home) break;
+    }
+    return {};
+}
+
+void find_markers(std::vector<ScannedInfo>& infos, MarkerCache& cache) {
+    for (ScannedInfo& info : infos) {
+        if (info.keep_marker.empty())
+            info.keep_marker = marker_for(info.path, cache, info.read_from);
+    }
 }
 
 }  // namespace scanner

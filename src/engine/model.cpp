@@ -63,6 +63,7 @@ void CatState::set_nesting(std::vector<Nesting> nesting) {
 bool CatState::toggle(int64_t index) {
     if (index < 0 || index >= static_cast<int64_t>(m_items.size())) return false;
     Item& it = m_items[static_cast<size_t>(index)];
+    if (!it.selected && !model::tickable(it)) return false;
     it.selected = !it.selected;
     const int sign = it.selected ? 1 : -1;
     m_sums.selected_count += sign;
@@ -70,9 +71,22 @@ bool CatState::toggle(int64_t index) {
     return true;
 }
 
+bool CatState::set_user_keep(int64_t index, bool on) {
+    if (index < 0 || index >= static_cast<int64_t>(m_items.size())) return false;
+    model::set_user_keep(m_items[static_cast<size_t>(index)], on);
+    recount();
+    return true;
+}
+
+void CatState::apply_user_keeps(const std::unordered_set<std::string>& kept) {
+    for (Item& it : m_items)
+        model::set_user_keep(it, kept.count(it.path) > 0);
+    recount();
+}
+
 void CatState::select_all_safe() {
     for (Item& it : m_items) {
-        if (it.safety == SafetyLevel::Safe && it.keep == KeepReason::None) it.selected = true;
+        if (model::selectable(it)) it.selected = true;
     }
     recount();
 }
@@ -191,6 +205,11 @@ std::vector<Item> items_from(const std::vector<ScannedInfo>& infos, const Catego
         }
         items[newest].safety = SafetyLevel::Risky;
         items[newest].keep = KeepReason::Newest;
+    }
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (infos[k].keep_marker.empty()) continue;
+        items[k].keep = KeepReason::Marker;
+        items[k].kept_by = infos[k].keep_marker;
     }
     return items;
 }
@@ -410,6 +429,39 @@ void apply_deletion(std::vector<CatState>& cats, const std::vector<std::string>&
     for (CatState& c : cats)
         c.remove_paths(set);
     link_nested(cats);
+}
+
+bool kept(const Item& it) {
+    return it.keep == KeepReason::User || it.keep == KeepReason::Marker;
+}
+
+bool tickable(const Item& it) {
+    return !kept(it);
+}
+
+bool selectable(const Item& it) {
+    return it.safety == SafetyLevel::Safe && it.keep == KeepReason::None;
+}
+
+const char* kept_hint(const Item& it) {
+    if (it.keep == KeepReason::User) return "kept by you";
+    if (it.keep == KeepReason::Marker) return "kept by .dustwren-keep";
+    return nullptr;
+}
+
+void set_user_keep(Item& it, bool on) {
+    if (it.user_kept == on) return;
+    it.user_kept = on;
+    if (on) {
+        it.selected = false;
+        if (it.keep == KeepReason::Marker) return;
+        it.found_keep = it.keep;
+        it.keep = KeepReason::User;
+        return;
+    }
+    if (it.keep != KeepReason::User) return;
+    it.keep = it.found_keep;
+    it.found_keep = KeepReason::None;
 }
 
 }  // namespace model

@@ -37,6 +37,10 @@ struct Item {
     int64_t project_active = 0;                      // the project's last activity; 0 when unknown
     ActivitySource activity = ActivitySource::None;  // where project_active was learned
     bool selected = false;                           // ticked for deletion
+    bool user_kept = false;  // the path is on the user's kept list, whatever else keeps it
+    // The reason the scan gave (Newest, Pinned, InUse or None) while the user's keep stands in
+    // for it, so that un-keeping gives it back.
+    KeepReason found_keep = KeepReason::None;
 };
 
 // An item by its place: the category's position in the category list and the item's among that
@@ -69,9 +73,16 @@ class CatState {
     const std::vector<Item>& items() const { return m_items; }
     // Replaces the items with a finished scan's list.
     void set_items(std::vector<Item> items);
-    // Flips the tick of item `index`; false (nothing changed) when there is no such item.
+    // Flips the tick of item `index`; false (nothing changed) when there is no such item, or
+    // when it is unticked and its check box takes no tick (model::tickable).
     bool toggle(int64_t index);
-    // Ticks every Safe item that no keep reason holds back; the others keep their tick.
+    // Puts item `index` on the user's kept list or takes it off (model::set_user_keep); false
+    // when there is no such item.
+    bool set_user_keep(int64_t index, bool on);
+    // Gives every item its place on the user's kept list: kept when its path is in `kept`, not
+    // kept otherwise.
+    void apply_user_keeps(const std::unordered_set<std::string>& kept);
+    // Ticks every item model::selectable lets a selection tick; the others keep their tick.
     void select_all_safe();
     // Ticks every Safe or Caution item that no keep reason holds back and whose project has been
     // idle for longer than `stale_days` days before `now` (seconds since the epoch), as
@@ -189,7 +200,8 @@ std::vector<CatState> fresh_states(const std::vector<CategoryDef>& defs);
 
 // The listing turned into unmeasured, unticked items with the category's safety; in a category
 // that keeps its newest version, the item with the greatest name under natural_less (the first
-// of equal ones) becomes Risky with the keep hint.
+// of equal ones) becomes Risky with the keep hint. An item a keep marker keeps reads Marker, with
+// the marker's folder as kept_by, whatever else the scan found.
 std::vector<Item> items_from(const std::vector<ScannedInfo>& infos, const CategoryDef& def);
 
 // The groups the sidebar shows, in group order: a category is hidden only when it was scanned
@@ -249,5 +261,25 @@ std::vector<Consumer> biggest_consumers(const std::vector<CategorySummary>& cats
 // removed one's measured size, so that the totals drop by what was freed at once instead of at
 // the next scan; then the nesting is found anew.
 void apply_deletion(std::vector<CatState>& cats, const std::vector<std::string>& removed);
+
+// Whether the user or a keep marker keeps the item: then its check box takes no tick, and the
+// deletion passes it by whatever ticked it.
+bool kept(const Item& it);
+
+// Whether the item's check box takes a tick: not while the item is kept.
+bool tickable(const Item& it);
+
+// Whether a selection ("Safe ones", Control+A, and every other that ticks many items at once)
+// may tick the item: a Safe one that no keep reason holds back. The one rule for all of them.
+bool selectable(const Item& it);
+
+// The hint (a translation key) of an item the user or a keep marker keeps: "kept by you" or
+// "kept by .dustwren-keep"; null for any other item.
+const char* kept_hint(const Item& it);
+
+// Puts the item on the user's kept list (`on`) or takes it off. Keeping unticks it and makes it
+// read User, unless a keep marker keeps it already (it then stays Marker); un-keeping gives it
+// back the reason the scan found. Nothing changes when it already stands as asked.
+void set_user_keep(Item& it, bool on);
 
 }  // namespace model

@@ -77,6 +77,7 @@ const char* safety_id(SafetyLevel s) {
 
 // A category the scan finished reads done; one it did not reach, or left when it was stopped,
 // reads not_scanned, as the window calls it.
+// The report's word for why an item is kept; JSON null when it is not.
 const char* state_id(const CatState& c) {
     if (c.did_scan) return "done";
     if (c.scanning) return "scanning";
@@ -183,6 +184,10 @@ const char* keep_id(KeepReason k) {
             return "\"pinned\"";
         case KeepReason::InUse:
             return "\"in_use\"";
+        case KeepReason::User:
+            return "\"user\"";
+        case KeepReason::Marker:
+            return "\"marker\"";
         default:
             return "null";
     }
@@ -283,6 +288,11 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
             add_bool(out, "kept", it.keep != KeepReason::None);
             out += ",\"kept_reason\":";
             out += keep_id(it.keep);
+            // Only a marker's item names the folder, so that every other item reads as before.
+            if (it.keep == KeepReason::Marker) {
+                out += ',';
+                add_string(out, "keep_marker", it.kept_by);
+            }
             out += ",\"kept_by\":[";
             if (it.keep == KeepReason::Pinned) add_lines(out, it.kept_by);
             out += "],\"project\":";
@@ -346,7 +356,8 @@ std::string text(const std::vector<CatState>& cats, const Context& ctx) {
                     } else if (it.keep == KeepReason::InUse) {
                         out += tr("in use — keep");
                     } else {
-                        out += tr("newest — keep");
+                        const char* hint = model::kept_hint(it);
+                        out += tr(hint != nullptr ? hint : "newest — keep");
                     }
                     out += "]";
                 }

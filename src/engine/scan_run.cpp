@@ -101,6 +101,8 @@ void Run::run() {
         std::lock_guard<std::mutex> lock(m_s.m_mutex);
         count = m_s.m_cats.size();
     }
+    // Folders above the listed ones are asked about the keep marker once for the whole scan.
+    scanner::MarkerCache markers;
     for (size_t i = 0; i < count && !cancelled(); ++i) {
         CategoryDef def;
         if (!take(i, def)) break;
@@ -115,6 +117,7 @@ void Run::run() {
             give_back(i);
             break;
         }
+        scanner::find_markers(infos, markers);
         std::vector<Item> items = model::items_from(infos, def);
         if (def.listing == ListingKind::Recursive) m_usage.note_projects(items);
         m_usage.mark_in_use(def.id, items);
@@ -259,6 +262,8 @@ bool Run::publish(size_t i, bool complete) {
         }
         CatState& c = m_s.m_cats[i];
         c.set_items(std::move(items));
+        // Kept paths change on the interface thread while the scan runs: the list of this moment.
+        c.apply_user_keeps(m_s.m_kept);
         model::link_nested(m_s.m_cats);
         c.scanning = false;
         // Once cancelled, what it has may be short of what is there: it reads not scanned.

@@ -12,6 +12,7 @@
 #include "i18n.h"
 #include "paths.h"
 #include "scan_run.h"
+#include "settings.h"
 #include "threads.h"
 
 namespace {
@@ -76,9 +77,11 @@ void ScanSession::start_scan() {
     cancel_scan();
     // The worker is joined, so no thread reads the catalogue while it is rebuilt.
     std::vector<CatState> fresh = model::fresh_states(catalog::refresh());
+    const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cats = std::move(fresh);
+        m_kept = std::unordered_set<std::string>(kept.begin(), kept.end());
         m_status_message.clear();
         m_status_is_failure = false;
         m_freed_bytes = 0;
@@ -254,6 +257,47 @@ void ScanSession::tick_stale(const std::string& id, int64_t now, int stale_days)
     std::lock_guard<std::mutex> lock(m_mutex);
     CatState* c = model::find(m_cats, id);
     if (c) c->select_stale(now, stale_days);
+}
+
+ScanSession::KeepChange ScanSession::toggle_keep(const std::string& id, int64_t index) {
+    KeepChange change;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const CatState* c = model::find(m_cats, id);
+        if (!c || index < 0 || index >= static_cast<int64_t>(c->items().size())) return change;
+        const Item& it = c->items()[static_cast<size_t>(index)];
+        change.path = it.path;
+        change.kept = !it.user_kept;
+    }
+    set_kept(change.path, change.kept);
+    return change;
+}
+
+void ScanSession::set_kept(const std::string& path, bool kept) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (kept) {
+            m_kept.insert(path);
+        } else {
+            m_kept.erase(path);
+        }
+        for (CatState& c : m_cats) {
+            for (size_t i = 0; i < c.items().size(); ++i) {
+                if (c.items()[i].path == path) c.set_user_keep(static_cast<int64_t>(i), kept);
+            }
+        }
+    }
+    m_dirty.exchange(true);
+}
+
+std::vector<std::string> ScanSession::kept_paths() const {
+    std::vector<std::string> out;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        out.assign(m_kept.begin(), m_kept.end());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::string ScanSession::item_path(const std::string& id, int64_t index) const {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,10 +55,11 @@ class ScanSession {
     ScanSession(const ScanSession&) = delete;
     ScanSession& operator=(const ScanSession&) = delete;
 
-    // A ticked item the deletion left alone because the guard refuses it.
+    // A ticked item the deletion left alone because the guard refuses it or it is kept.
     struct Refusal {
         std::string path;    // the item's path
         std::string reason;  // the guard's reason, translated
+        bool kept = false;   // the user or a keep marker keeps it, rather than the guard refusing
     };
 
     // Every member below takes the session's lock itself where it reads or changes the model, so
@@ -73,7 +75,8 @@ class ScanSession {
     void replace_model(std::vector<CatState> cats, std::vector<Item> manual = {});
 
     // Cancels and joins any worker, rebuilds the catalogue and the model (a folder created since
-    // the last scan is seen), clears the last deletion's outcome and starts a scan worker. When
+    // the last scan is seen), takes the kept list from the settings (SettingsStore), clears the
+    // last deletion's outcome and starts a scan worker. When
     // no thread can be started the scan ends at once, as a cancelled one does: every category
     // stays waiting. Interface thread.
     void start_scan();
@@ -176,6 +179,22 @@ class ScanSession {
     // since the epoch); nothing for an unknown id. Interface thread.
     void tick_stale(const std::string& id, int64_t now, int stale_days);
 
+    // What toggle_keep did: the item's path (empty when there is no such item) and whether it is
+    // on the kept list now.
+    struct KeepChange {
+        std::string path;
+        bool kept = false;
+    };
+    // Puts item `index` of the category whose id is `id` on the user's kept list, or takes it off
+    // when it is on it: keeping unticks it, and every item with its path in any category follows.
+    // The caller stores the new list (kept_paths) in the settings. Interface thread.
+    KeepChange toggle_keep(const std::string& id, int64_t index);
+    // Puts `path` on the user's kept list (`kept`) or takes it off, and every item with that path
+    // follows; a path no item has stays on the list until taken off. Interface thread.
+    void set_kept(const std::string& path, bool kept);
+    // The user's kept list as the session applies it, sorted. Any thread.
+    std::vector<std::string> kept_paths() const;
+
     // Path lookups, each empty when the model no longer has the entry: item `index` of the
     // category whose id is `id`; the folder of category `index` in catalogue order; the id of
     // category `index`; entry `index` of the remove-by-hand list. Any thread.
@@ -225,6 +244,7 @@ class ScanSession {
     std::vector<std::string> m_failed_paths;  // what the last deletion could not remove
     bool m_failed_dialog_pending = false;     // the failure dialog is due when the worker ends
     std::vector<Refusal> m_refused;  // the last deletion's refusals, until poll() takes them
+    std::unordered_set<std::string> m_kept;  // the user's kept paths, applied to every item
     // Called under m_mutex with the categories after every change of a category's state by the
     // scan, so that a test sees each one; empty outside tests.
     std::function<void(const std::vector<CatState>&)> m_on_change;

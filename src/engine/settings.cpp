@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "i18n.h"
@@ -60,6 +61,134 @@ bool is_known_language(const std::string& code) {
     return false;
 }
 
+// The text of a kept path inside double quotes: the quote and the backslash escaped, as JSON
+// reads them; a valid path holds no other character that needs it.
+std::string quoted(const std::string& path) {
+    std::string out = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// One JSON string starting at the quote at `at`, its escapes resolved; npos in `end` when it does
+// not close. A \u escape is resolved to UTF-8, so that a NUL or a control character written as
+// one is seen, and refused, like a raw one.
+std::string read_json_string(const std::string& content, size_t at, size_t& end) {
+    std::string out;
+    size_t i = at + 1;
+    while (i < content.size()) {
+        const char c = content[i];
+        if (c == '"') {
+            end = i + 1;
+            return out;
+        }
+        if (c != '\\') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= content.size()) break;
+        const char e = content[i + 1];
+        i += 2;
+        switch (e) {
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'u': {
+                if (i + 4 > content.size()) {
+                    end = std::string::npos;
+                    return out;
+                }
+                unsigned code = 0;
+                for (size_t k = 0; k < 4; ++k) {
+                    const char h = content[i + k];
+                    code <<= 4;
+                    if (h >= '0' && h <= '9') {
+                        code |= static_cast<unsigned>(h - '0');
+                    } else if (h >= 'a' && h <= 'f') {
+                        code |= static_cast<unsigned>(h - 'a' + 10);
+                    } else if (h >= 'A' && h <= 'F') {
+                        code |= static_cast<unsigned>(h - 'A' + 10);
+                    } else {
+                        code = 0xFFFD;
+                        break;
+                    }
+                }
+                i += 4;
+                if (code < 0x80) {
+                    out += static_cast<char>(code);
+                } else if (code < 0x800) {
+                    out += static_cast<char>(0xC0 | (code >> 6));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    out += static_cast<char>(0xE0 | (code >> 12));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+                break;
+            }
+            default:
+                out += e;
+                break;
+        }
+    }
+    end = std::string::npos;
+    return out;
+}
+
+// The strings of the array that follows "key", each valid one once, in the file's order. An
+// entry that is not a string or not a valid path is passed over on its own; the array ends at
+// its closing bracket or where the text stops making sense. A missing key gives none.
+std::vector<std::string> read_kept(const std::string& content, std::string_view key) {
+    std::vector<std::string> out;
+    size_t i = text_file::value_start(content, key);
+    if (i == std::string::npos) return out;
+    const auto skip_blanks = [&] {
+        while (i < content.size() && (content[i] == ' ' || content[i] == '\n' ||
+                                      content[i] == '\t' || content[i] == '\r'))
+            ++i;
+    };
+    skip_blanks();
+    if (i >= content.size() || content[i] != '[') return out;
+    ++i;
+    while (i < content.size()) {
+        skip_blanks();
+        if (i >= content.size() || content[i] == ']') break;
+        if (content[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (content[i] == '"') {
+            size_t end = std::string::npos;
+            std::string path = read_json_string(content, i, end);
+            if (end == std::string::npos) break;
+            i = end;
+            if (settings_util::valid_kept_path(path) &&
+                std::find(out.begin(), out.end(), path) == out.end())
+                out.push_back(std::move(path));
+            continue;
+        }
+        // A number, a literal or a nested value: passed over up to the next entry.
+        while (i < content.size() && content[i] != ',' && content[i] != ']')
+            ++i;
+    }
+    return out;
+}
+
 std::string render(const Settings& s) {
     const std::string& command = settings_util::valid_file_manager_command(s.file_manager_command)
                                      ? s.file_manager_command
@@ -70,7 +199,16 @@ std::string render(const Settings& s) {
     out += "  \"projects_root\": \"" + s.projects_root + "\",\n";
     out += "  \"file_manager_command\": \"" + command + "\",\n";
     const int stale = settings_util::valid_stale_days(s.stale_days) ? s.stale_days : 90;
-    out += "  \"stale_days\": " + std::to_string(stale) + "\n";
+    out += "  \"stale_days\": " + std::to_string(stale) + ",\n";
+    out += "  \"kept\": [";
+    bool first = true;
+    for (const std::string& path : s.kept) {
+        if (!settings_util::valid_kept_path(path)) continue;
+        out += first ? "\n    " : ",\n    ";
+        out += quoted(path);
+        first = false;
+    }
+    out += first ? "]\n" : "\n  ]\n";
     out += "}\n";
     return out;
 }
@@ -111,6 +249,7 @@ void SettingsStore::load() {
     // after the default.
     const int stale = read_count(content, "stale_days");
     m_settings.stale_days = settings_util::valid_stale_days(stale) ? stale : 90;
+    m_settings.kept = read_kept(content, "kept");
 }
 
 void SettingsStore::save() const {
@@ -132,6 +271,15 @@ bool valid_file_manager_command(const std::string& cmd) {
 
 bool valid_stale_days(int days) {
     return days == 30 || days == 90 || days == 180 || days == 365;
+}
+
+bool valid_kept_path(const std::string& path) {
+    if (path.empty() || path[0] != '/' || path.size() > kMaxKeptPathBytes) return false;
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
 }
 
 }  // namespace settings_util

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The user's choices kept between runs.
 struct Settings {
@@ -9,6 +10,7 @@ struct Settings {
     std::string projects_root;         // empty, or an absolute path of an existing directory
     std::string file_manager_command;  // empty, or a command valid_file_manager_command accepts
     int stale_days = 90;  // days without activity after which a project is stale: 30, 90, 180, 365
+    std::vector<std::string> kept{};  // display paths the user keeps, each valid_kept_path, once
 };
 
 // The process-wide settings, stored in config_dir()/settings.json. Interface thread only.
@@ -30,7 +32,7 @@ class SettingsStore {
     // nothing.
     void load();
 
-    // Writes the seven-line file through a new temporary file and a rename; a failed save leaves
+    // Writes the file through a new temporary file and a rename; a failed save leaves
     // the previous file as it was. Nothing is reported.
     void save() const;
 
@@ -48,5 +50,11 @@ bool valid_file_manager_command(const std::string& cmd);
 // True for the days a project may lie idle before it counts as stale that the settings offer:
 // 30, 90, 180 and 365.
 bool valid_stale_days(int days);
+// The longest kept path the settings take, in bytes.
+inline constexpr size_t kMaxKeptPathBytes = 4096;
+
+// True for an absolute path of at most kMaxKeptPathBytes bytes without a NUL or another control
+// character: what a kept entry of settings.json must be to load.
+bool valid_kept_path(const std::string& path);
 
 }  // namespace settings_util

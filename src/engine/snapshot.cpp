@@ -21,6 +21,7 @@ std::string env_text(const char* name) {
 void read_environment(Snapshot& s) {
     s.theme = SettingsStore::instance().get().theme;
     s.projects_root = catalog::projects_root();
+    s.kept = SettingsStore::instance().get().kept;
     s.language = I18n::instance().language();
     s.languages = I18n::available();
     s.in_snap = std::getenv("SNAP") != nullptr;

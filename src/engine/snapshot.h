@@ -45,6 +45,7 @@ struct Snapshot {
     // The settings and environment facts the pages show.
     std::string theme;                    // the stored theme: "auto", "light" or "dark"
     std::string projects_root;            // where project folders are looked for
+    std::vector<std::string> kept{};      // the user's kept paths, in the settings' order
     std::string language;                 // the language setting: "auto" or a code
     std::vector<LanguageInfo> languages;  // every language the program speaks, in menu order
     bool in_snap = false;                 // SNAP is set, whatever its value

@@ -801,7 +801,8 @@ void Tracker::note_projects(std::vector<Item>& items) {
 
 void Tracker::mark_in_use(const std::string& category, std::vector<Item>& items) {
     auto keep = [](Item& it) {
-        if (it.keep == KeepReason::Pinned) return;
+        // What the user or a keep marker says stands over what the scan finds.
+        if (it.keep == KeepReason::Pinned || model::kept(it)) return;
         it.keep = KeepReason::InUse;
         it.safety = SafetyLevel::Risky;
         it.selected = false;
@@ -851,7 +852,7 @@ bool Tracker::mark_pinned(const std::string& category, std::vector<Item>& items)
                     roots.insert(use.roots.begin(), use.roots.end());
             }
         }
-        if (roots.empty()) continue;
+        if (roots.empty() || model::kept(it)) continue;
         // Two projects of one name are two projects: the names are not merged.
         std::vector<std::string> names;
         for (const std::string& r : roots)

@@ -92,6 +92,8 @@ AtkStateSet* dw_element_ref_state_set(AtkObject* obj) {
     if (d->focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
     if (e.checked >= 0) atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
     if (e.checked == 1) atk_state_set_add_state(set, ATK_STATE_CHECKED);
+    if (e.role == Role::ToggleButton && e.checked == 1)
+        atk_state_set_add_state(set, ATK_STATE_PRESSED);
     if (e.role == Role::ListItem) atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
     if (e.selected) atk_state_set_add_state(set, ATK_STATE_SELECTED);
     if (e.role == Role::Entry) {
@@ -170,7 +172,8 @@ gboolean do_action(AtkAction* action, gint i) {
 const gchar* get_action_name(AtkAction* action, gint i) {
     if (i < 0 || i >= get_n_actions(action)) return nullptr;
     if (i == 1) return "reveal";
-    return data_of(action)->element.role == Role::CheckBox ? "toggle" : "click";
+    const Role role = data_of(action)->element.role;
+    return role == Role::CheckBox || role == Role::ToggleButton ? "toggle" : "click";
 }
 
 void dw_element_action_init(AtkActionIface* iface) {
@@ -296,6 +299,8 @@ void refresh(AtkObject* obj, const Element& e, bool announce_changes) {
         atk_object_set_description(obj, e.description.c_str());
     }
     notify_state(obj, ATK_STATE_CHECKED, before.checked == 1, e.checked == 1);
+    if (e.role == Role::ToggleButton)
+        notify_state(obj, ATK_STATE_PRESSED, before.checked == 1, e.checked == 1);
     notify_state(obj, ATK_STATE_SELECTED, before.selected, e.selected);
     notify_state(obj, ATK_STATE_ENABLED, before.enabled, e.enabled);
     notify_state(obj, ATK_STATE_SENSITIVE, before.enabled, e.enabled);
@@ -335,6 +340,8 @@ AtkRole atk_role_of(Role role) {
             return ATK_ROLE_ENTRY;
         case Role::ProgressBar:
             return ATK_ROLE_PROGRESS_BAR;
+        case Role::ToggleButton:
+            return ATK_ROLE_TOGGLE_BUTTON;
     }
     return ATK_ROLE_UNKNOWN;
 }

@@ -3,6 +3,7 @@
 
 #include "actions.h"
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 #include <vector>
@@ -193,6 +194,28 @@ void settings_and_about(Port& port, Act act, int32_t index) {
     }
 }
 
+// The keep pin of an item card, or the × of a kept path on the Settings card: the session's items
+// follow at once and the settings file is saved at once, so the list holds across rescans and
+// restarts. Keeping only ever unticks, so it is not held back while a deletion waits.
+void keep(Port& port, Act act, int32_t index) {
+    ScanSession& s = port.session();
+    Settings& settings = SettingsStore::instance().mutable_get();
+    std::vector<std::string>& kept = settings.kept;
+    if (act == Act::Unkeep) {
+        if (index < 0 || static_cast<size_t>(index) >= kept.size()) return;
+        const std::string path = kept[static_cast<size_t>(index)];
+        kept.erase(kept.begin() + index);
+        SettingsStore::instance().save();
+        s.set_kept(path, false);
+        return;
+    }
+    const ScanSession::KeepChange change = s.toggle_keep(port.view().m_selection, index);
+    if (change.path.empty()) return;
+    std::erase(kept, change.path);
+    if (change.kept) kept.push_back(change.path);
+    SettingsStore::instance().save();
+}
+
 void items(Port& port, Act act, int32_t index) {
     ScanSession& s = port.session();
     switch (act) {
@@ -212,6 +235,10 @@ void items(Port& port, Act act, int32_t index) {
             break;
         case Act::SelectStale:
             tick_stale_page(port);
+            break;
+        case Act::ToggleKeep:
+        case Act::Unkeep:
+            keep(port, act, index);
             break;
         case Act::RevealCategory: {
             const std::string path = s.category_path(index);
@@ -309,6 +336,8 @@ void perform(Port& port, Act act, int32_t index, bool secondary) {
         case Act::SelectStale:
         case Act::RevealCategory:
         case Act::Clean:
+        case Act::ToggleKeep:
+        case Act::Unkeep:
             items(port, act, index);
             break;
         case Act::DialogButton:
@@ -357,7 +386,10 @@ void explain_failures(Port& port, size_t count, const std::vector<ScanSession::R
     // manager either, so they stay off the remove-by-hand list.
     std::string refusals;
     if (!refused.empty()) {
-        refusals = tr("These items lie in protected places and were left alone:");
+        const bool all_kept = std::all_of(refused.begin(), refused.end(),
+                                          [](const ScanSession::Refusal& r) { return r.kept; });
+        refusals = all_kept ? tr("These items are kept and were left alone:")
+                            : tr("These items lie in protected places and were left alone:");
         for (const ScanSession::Refusal& r : refused)
             refusals += "\n" + I18n::instance().ltr(r.path) + " — " + r.reason;
     }

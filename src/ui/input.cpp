@@ -186,6 +186,18 @@ void activate(Port& port, bool secondary) {
     actions::perform(port, e.act, e.index, secondary);
 }
 
+// K: keeps the item whose card or pin has the focus, or stops keeping it; anything else focused,
+// or an open overlay, leaves it alone.
+void keep_focused(Port& port) {
+    ViewState& v = port.view();
+    if (v.m_overlay != Overlay::None) return;
+    const int current = focus::focused_element(v);
+    if (current < 0) return;
+    const Element& e = v.m_elements[static_cast<size_t>(current)];
+    if (e.act != Act::ToggleItem && e.act != Act::ToggleKeep) return;
+    actions::perform(port, Act::ToggleKeep, e.index, false);
+}
+
 }  // namespace
 
 // [SECTION] keys
@@ -298,6 +310,10 @@ void on_key(Port& port, const Key& key) {
             if (control && shift && letter == GDK_KEY_s) {
                 if (v.m_overlay != Overlay::None) return;
                 if (actions::tick_stale_page(port)) port.request_redraw();
+                return;
+            }
+            if (!control && letter == GDK_KEY_k) {
+                keep_focused(port);
                 return;
             }
             if (control && key.latin == GDK_KEY_comma) {

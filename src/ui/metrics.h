@@ -152,7 +152,7 @@ inline constexpr double kFieldNoteTop = 54;         // the Snap note below the f
 inline constexpr double kSnapNotePitch = 18;        // what the Snap note adds
 inline constexpr double kLanguageHeadingTop = 12;   // its heading below the line above
 inline constexpr double kLanguageGridTop = 34;      // the grid below the line above
-inline constexpr int kLanguageColumns = 3;          // languages to a row
+inline constexpr int kLanguageColumns = 4;          // languages to a row
 inline constexpr double kLanguageRowPitch = 26;     // row to row in the grid
 inline constexpr double kLanguageCellHeight = 24;   // one language
 inline constexpr double kLanguageCellGap = 6;       // between neighbouring languages
@@ -333,5 +333,15 @@ inline constexpr double kStateTitleTop = 40;    // their title below the glyph's
 inline constexpr double kStateBodyTop = 70;     // their lines below the glyph's centre
 inline constexpr double kStateTextHeight = 50;  // a state's title and first line together
 inline constexpr double kStateTextRoom = 60;    // the band's width beyond a state's lines
+
+// The keep pin of an item card and the Settings card's kept paths.
+inline constexpr double kPinSize = 16;          // the pin's glyph, at the end of the first line
+inline constexpr double kPinTarget = 26;        // the square it answers a click in
+inline constexpr double kPinGap = 8;            // between the size and the pin
+inline constexpr double kKeptHeadingGap = 8;    // the kept paths' heading below the language grid
+inline constexpr double kKeptRowTop = 22;       // the first kept path below its heading
+inline constexpr double kKeptRowPitch = 26;     // kept path to kept path
+inline constexpr double kKeptRowHeight = 22;    // a kept path's row and its ×
+inline constexpr double kKeptWindowMargin = 8;  // the window's height beyond the card's, at least
 
 }  // namespace metrics

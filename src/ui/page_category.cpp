@@ -9,6 +9,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "metrics.h"
+#include "model.h"
 #include "page_cards.h"
 #include "page_overview.h"
 
@@ -35,8 +36,7 @@ void draw_tick(Painter& p, const RectF& box) {
     cairo_restore(cr);
 }
 
-// The pill of a kept item: why no selection ticks it. A reason the user gave shows the newest's
-// text, which every kept item showed before the scan learned what else keeps one.
+// The pill of a kept item: why no selection ticks it.
 std::string keep_hint(const Painter& p, const Item& item) {
     const I18n& i18n = I18n::instance();
     switch (item.keep) {
@@ -51,9 +51,42 @@ std::string keep_hint(const Painter& p, const Item& item) {
         }
         case KeepReason::InUse:
             return tr("in use");
+        case KeepReason::User:
+        case KeepReason::Marker:
+            return tr(model::kept_hint(item));
         default:
             return tr("newest — keep");
     }
+}
+
+// The keep pin: a round head on a short crossbar and a needle, tilted towards the end edge, in the
+// glyph style (round caps, the glyph's line width for its size). Filled when kept, outlined when
+// not. Stroked directly rather than through the painter so that right to left mirrors its tilt
+// along with its place.
+void draw_pin(Painter& p, const RectF& r, bool kept, const Rgb& colour) {
+    const RectF m = p.mirror(r);
+    const double flip = p.rtl() ? -1.0 : 1.0;
+    // A point of the unit square, the u axis turned round in right to left.
+    const auto px = [&](double u) { return m.x + m.w / 2 + flip * (u - 0.5) * m.w; };
+    const auto py = [&](double v) { return m.y + v * m.h; };
+    cairo_t* cr = p.cr();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    cairo_set_line_width(cr, std::max(0.085 * m.w, 1.3));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, px(0.44), py(0.56));
+    cairo_line_to(cr, px(0.18), py(0.84));
+    cairo_stroke(cr);
+    cairo_move_to(cr, px(0.28), py(0.42));
+    cairo_line_to(cr, px(0.58), py(0.72));
+    cairo_stroke(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, px(0.6), py(0.4), 0.2 * m.w, 0, 2 * M_PI);
+    if (kept) cairo_fill_preserve(cr);
+    cairo_stroke(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace
@@ -224,12 +257,14 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
 
     const RectF box =
         rect_of(r.x + kCheckBoxX, r.y + r.h / 2 - kCheckBoxSize / 2, kCheckBoxSize, kCheckBoxSize);
+    // A kept item's box takes no tick, and shows it by fading.
+    const double box_alpha = model::tickable(item) ? 1.0 : 0.4;
     if (item.selected) {
         p.fill_round_rect(box, kCheckBoxRadius, accent, 1);
         draw_tick(p, box);
     } else {
-        p.fill_round_rect(box, kCheckBoxRadius, pal.control, 1);
-        p.stroke_round_rect(box, kCheckBoxRadius, pal.control_edge, kCheckBoxLine, 1);
+        p.fill_round_rect(box, kCheckBoxRadius, pal.control, box_alpha);
+        p.stroke_round_rect(box, kCheckBoxRadius, pal.control_edge, kCheckBoxLine, box_alpha);
     }
 
     const double x0 = r.x + kItemTextX;
@@ -240,7 +275,9 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     const std::string size = item.size_known ? p.ltr(fmt::bytes(item.size))
                              : awaited       ? "\u2026"
                                              : "";
-    double nw = cw - (p.measure_text(size, Font::MonoBold) + kItemGap);
+    // The line's end holds the keep pin; the size stands before it.
+    const double lw = cw - (kPinSize + kPinGap);
+    double nw = lw - (p.measure_text(size, Font::MonoBold) + kItemGap);
     const std::string hint =
         p.truncate_to_width(keep_hint(p, item), Font::CaptionBold, cw * kKeepHintShare);
     if (item.keep != KeepReason::None)
@@ -251,8 +288,12 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     if (item.keep != KeepReason::None)
         p.draw_pill(x0 + nw + kItemGap, r.y + kItemPillTop, hint, Font::CaptionBold, kManualRed,
                     0.16);
-    p.draw_label_right(size, Font::MonoBold, rect_of(x0, r.y + kItemNameTop, cw, kBodyLineHeight),
+    p.draw_label_right(size, Font::MonoBold, rect_of(x0, r.y + kItemNameTop, lw, kBodyLineHeight),
                        pal.text, 1);
+    const RectF pin =
+        rect_of(x0 + cw - kPinSize, r.y + kItemNameTop + (kBodyLineHeight - kPinSize) / 2, kPinSize,
+                kPinSize);
+    draw_pin(p, pin, item.user_kept, item.user_kept ? pal.accent : pal.secondary);
 
     const std::string& where = item.detail.empty() ? item.path : item.detail;
     p.draw_label(p.ltr(p.truncate_path_middle(where, Font::Mono, cw)), Font::Mono,
@@ -301,6 +342,8 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
         name += ", " + active;
     }
     name += std::string(", ") + level;
+    if (item.keep != KeepReason::None) name += std::string(", ") + hint;
+    const std::string item_name = item.name;
     p.add_target(r, Act::ToggleItem, index,
                  Element{.role = Role::CheckBox,
                          .part = Part::Cards,
@@ -308,6 +351,15 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
                          .description = where,
                          .checked = static_cast<int8_t>(item.selected ? 1 : 0),
                          .list = kListCards});
+    // After the card's own target, so that a click on the pin keeps rather than ticks.
+    const double pad = (kPinTarget - kPinSize) / 2;
+    const char* state = item.user_kept ? tr("kept") : tr("not kept");
+    p.add_target(rect_of(pin.x - pad, pin.y - pad, kPinTarget, kPinTarget), Act::ToggleKeep, index,
+                 Element{.role = Role::ToggleButton,
+                         .part = Part::Cards,
+                         .name = std::string(tr("Keep")) + ": " + item_name + ", " + state,
+                         .description = state,
+                         .checked = static_cast<int8_t>(item.user_kept ? 1 : 0)});
 }
 
 }  // namespace pages

@@ -1,7 +1,7 @@
 // The Settings card: theme, projects folder, when projects are stale, the file-manager command
-// field, language grid.
+// field, language grid, the kept paths.
 //
-// Sections: card · theme · projects folder · stale projects · file manager · language.
+// Sections: card · theme · projects folder · stale projects · file manager · language · kept paths.
 
 #include "page_settings.h"
 
@@ -93,8 +93,17 @@ void draw_settings(Frame& f) {
     // "Automatic" and the languages, kLanguageColumns to a row.
     const int rows = (static_cast<int>(langs.size()) + kLanguageColumns) / kLanguageColumns;
     const double cw = std::min(p.width() - kOverlayMargin, kSettingsWidth);
-    const double ch = kLanguageRowPitch * rows + (snap ? kSettingsSnapChrome : kSettingsChrome) +
-                      kStaleSection + kSettingsFoot;
+    const double base_ch = kLanguageRowPitch * rows +
+                           (snap ? kSettingsSnapChrome : kSettingsChrome) + kStaleSection +
+                           kSettingsFoot;
+    // The kept paths take the room the window has below the rest, one row at least ("Nothing
+    // kept" or the first path); the paths beyond it show as the ones above are taken off.
+    const std::vector<std::string>& kept = f.snap.kept;
+    const int kept_fit = std::max(1, static_cast<int>((p.height() - kKeptWindowMargin - base_ch -
+                                                       kKeptHeadingGap - kKeptRowTop) /
+                                                      kKeptRowPitch));
+    const int kept_rows = std::min(std::max(1, static_cast<int>(kept.size())), kept_fit);
+    const double ch = base_ch + kKeptHeadingGap + kKeptRowTop + kKeptRowPitch * kept_rows;
     const RectF card = rect_of((p.width() - cw) / 2, (p.height() - ch) / 2, cw, ch);
     p.fill_round_rect(card, kCardRadius, pal.bar, 1);
     p.stroke_round_rect(card, kCardRadius, pal.divider, 1, 1);
@@ -307,6 +316,29 @@ void draw_settings(Frame& f) {
                      pal.text, 1);
         p.add_target(cell, Act::SettingsLang, kSettingsLanguageAuto + static_cast<int32_t>(k),
                      choice(name, current, kListLanguages, kLanguageColumns));
+    }
+
+    // [SECTION] kept paths
+
+    const double ky = g + kLanguageRowPitch * rows + kKeptHeadingGap;
+    draw_heading(p, "Kept items", x, ky, iw);
+    if (kept.empty()) {
+        p.draw_label(p.truncate_to_width(tr("Nothing kept"), Font::Body, iw), Font::Body,
+                     rect_of(x, ky + kKeptRowTop, iw, kKeptRowHeight), pal.secondary, 1);
+    }
+    for (int k = 0; k < kept_rows && static_cast<size_t>(k) < kept.size(); ++k) {
+        const std::string& path = kept[static_cast<size_t>(k)];
+        const double ry = ky + kKeptRowTop + kKeptRowPitch * k;
+        const double pw = iw - (kFieldClearWidth + kFieldClearGap);
+        p.draw_label(p.ltr(p.truncate_path_middle(path, Font::Mono, pw)), Font::Mono,
+                     rect_of(x, ry, pw, kKeptRowHeight), pal.text, 1);
+        const RectF unkeep = rect_of(end - kFieldClearWidth, ry, kFieldClearWidth, kKeptRowHeight);
+        p.fill_round_rect(unkeep, kButtonRadius, pal.control, 1);
+        p.stroke_round_rect(unkeep, kButtonRadius, pal.control_edge, 1, 1);
+        p.draw_label_center("×", Font::Body, unkeep, pal.secondary, 1);
+        Element e = button(tr("Stop keeping"));
+        e.description = path;
+        p.add_target(unkeep, Act::Unkeep, k, std::move(e));
     }
 
     const char* close = tr("Close");

@@ -40,6 +40,8 @@ enum class Act : int32_t {
     CloseOverlay = 27,
     SelectStale = 28,
     SettingsStale = 29,
+    ToggleKeep = 60,  // an item card's pin: index as ToggleItem's
+    Unkeep = 61,      // the Settings card's ×: index into the kept paths it lists
 };
 
 // Whether a target with `act` has a secondary action (a right click, the Menu key, Shift+F10, a
@@ -88,6 +90,7 @@ enum class Role : int32_t {
     Dialog = 7,  // the About, Settings and shortcuts cards
     Entry = 8,   // the file-manager command field
     ProgressBar = 9,
+    ToggleButton = 10,  // an item card's keep pin
 };
 
 // Which offset scrolls an element into view.

@@ -9,6 +9,7 @@ action and reads its checked state, deletes it through the footer's button and t
 hears the announcement of the space freed. Prints one "ok - ..." or "not ok - ..." line per check
 and exits with the number of failures.
 """
+import json
 import os
 import sys
 import time
@@ -196,6 +197,49 @@ if check("Rescan is there again", rescan is not None):
 heard = wait_for(30, lambda: [a for a in announcements if a.startswith("Scan finished: 20")])
 check("the end of the scan is announced once, with what it found",
       len(heard) == 1 and heard[0].endswith(" KB to reclaim"), announcements)
+
+# The keep pin of the card left: a toggle button that says its state, toggled by its action, and
+# the card then says who keeps it; the settings file follows at once.
+pin = wait_for(10, lambda: named(panel, "Keep: jars-9, not kept", Atspi.Role.TOGGLE_BUTTON,
+                                 exact=True))
+if check("the card's keep pin is a toggle button that says it is not kept", pin is not None):
+    check("the pin lies at the end of the card's first line", extents(pin) == (1035, 143, 26, 26),
+          extents(pin))
+    check("it is not pressed", not has(pin, Atspi.StateType.CHECKED))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        check("its first action toggles", pin.get_action_name(0) == "toggle")
+    pin.do_action(0)
+kept = wait_for(10, lambda: named(panel, "Keep: jars-9, kept", Atspi.Role.TOGGLE_BUTTON, exact=True))
+check("its action keeps the item, and the pin says kept", kept is not None and
+      has(kept, Atspi.StateType.CHECKED))
+card = wait_for(10, lambda: named(panel, "jars-9, ", Atspi.Role.CHECK_BOX))
+check("the card's name tells who keeps it", card is not None and
+      card.get_name().endswith(", kept by you"), card.get_name() if card else None)
+settings = os.path.join(os.environ["XDG_CONFIG_HOME"], "Dustwren", "settings.json")
+jars = os.path.join(CACHES, "jars-9")
+
+
+def kept_paths():
+    try:
+        with open(settings, encoding="utf-8") as f:
+            return json.load(f).get("kept")
+    except (OSError, ValueError):
+        return None
+
+
+check("the settings file lists the kept path", wait_for(10, lambda: kept_paths() == [jars]),
+      kept_paths())
+if card:
+    card.do_action(0)
+    time.sleep(0.3)
+    check("the kept card's own action ticks nothing", not has(card, Atspi.StateType.CHECKED))
+if kept:
+    kept.do_action(0)
+check("the action again stops keeping it", wait_for(10, lambda: named(
+    panel, "Keep: jars-9, not kept", Atspi.Role.TOGGLE_BUTTON, exact=True)) is not None)
+check("and the settings file no longer lists it", wait_for(10, lambda: kept_paths() == []),
+      kept_paths())
 
 listener.deregister("object:announcement")
 sys.exit(failures)

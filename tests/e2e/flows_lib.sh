@@ -315,20 +315,23 @@ dialog_button_count() {
     [[ "$DETAIL" == "$1" ]]
 }
 
-# --- the settings card (22 languages: 682 high, 470 wide, centred) ---
-SETTINGS_TOP=19
+# --- the settings card (22 languages and one row of kept paths: 686 high, 470 wide, centred) ---
+SETTINGS_TOP=17
 SETTINGS_X=337         # the card's inner start
 SETTINGS_BUTTON_X=757  # just inside the end of "Choose …" and "Test", which end at 763
-SETTINGS_THEME_Y=114   # the middle of the theme buttons
-SETTINGS_THEME_EDGE_Y=102  # a row through them above their labels
-SETTINGS_CHOOSE_Y=174  # "Choose …"
-SETTINGS_STALE_Y=254   # the middle of the stale period's choices
-SETTINGS_STALE_EDGE_Y=242  # a row through them above their labels
-SETTINGS_TEST_Y=314    # "Test"
-SETTINGS_FIELD_Y=344   # the command field
+SETTINGS_THEME_Y=$((SETTINGS_TOP + 95))       # the middle of the theme buttons
+SETTINGS_THEME_EDGE_Y=$((SETTINGS_TOP + 83))  # a row through them above their labels
+SETTINGS_CHOOSE_Y=$((SETTINGS_TOP + 155))     # "Choose …"
+SETTINGS_STALE_Y=$((SETTINGS_TOP + 235))      # the middle of the stale period's choices
+SETTINGS_STALE_EDGE_Y=$((SETTINGS_TOP + 223)) # a row through them above their labels
+SETTINGS_TEST_Y=$((SETTINGS_TOP + 295))       # "Test"
+SETTINGS_FIELD_Y=$((SETTINGS_TOP + 325))      # the command field
+SETTINGS_GRID_Y=$((SETTINGS_TOP + 398))       # the language grid's first row
 # The middle of language cell k (0 "Automatic", k = i + 1 for language i of the table).
-lang_cell_x() { echo $((SETTINGS_X + ($1 % 3) * 142 + 68)); }
-lang_cell_y() { echo $((417 + ($1 / 3) * 26 + 12)); }
+lang_cell_x() { echo $((SETTINGS_X + ($1 % 4) * 213 / 2 + 50)); }
+lang_cell_y() { echo $((SETTINGS_GRID_Y + ($1 / 4) * 26 + 12)); }
+# The top of the first kept path's row, below the grid's six rows and the heading.
+SETTINGS_KEPT_Y=$((SETTINGS_GRID_Y + 6 * 26 + 8 + 22))
 # Language indices in the program's table (alphabetical by code).
 LANG_AR=0
 LANG_DE=3
