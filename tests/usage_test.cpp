@@ -425,6 +425,9 @@ TEST_F(usage_scan_test, each_project_carries_its_last_activity_and_its_source) {
     write_file(code + "/main/.git/worktrees/wt/logs/HEAD", reflog_line(m_now - 10 * kDay));
     write_file(code + "/wt/.git", "gitdir: ../main/.git/worktrees/wt\n");
     write_file(code + "/wt/build/x", "x");
+    // A repository without a reflog: its HEAD's own time.
+    write_file(code + "/nolog/.git/HEAD", "ref: refs/heads/main\n");
+    write_file(code + "/nolog/target/x", "x");
     // Not committed for a year, opened in a JetBrains IDE yesterday.
     write_file(code + "/ide/.git/logs/HEAD", reflog_line(m_now - 365 * kDay));
     write_file(code + "/ide/build/x", "x");
@@ -448,6 +451,7 @@ TEST_F(usage_scan_test, each_project_carries_its_last_activity_and_its_source) {
     set_mtime(code + "/plain/notes.txt", m_now - 20 * kDay);
     set_mtime(code + "/plain/venv", m_now);
     set_mtime(ws, m_now - 100 * kDay);
+    set_mtime(code + "/nolog/.git/HEAD", m_now - 30 * kDay);
     write_file(code + "/old/touched-today", "x");
     // A hostile recent-projects list beside the good one reads as nothing.
     ASSERT_EQ(::mkfifo((m_home / ".config/JetBrains/fifo").c_str(), 0600), 0);
@@ -465,6 +469,7 @@ TEST_F(usage_scan_test, each_project_carries_its_last_activity_and_its_source) {
         {"fresh/web", m_now - 2 * kDay, ActivitySource::Git, false},
         {"old", m_now - 400 * kDay, ActivitySource::Git, true},
         {"wt", m_now - 10 * kDay, ActivitySource::Git, false},
+        {"nolog", m_now - 30 * kDay, ActivitySource::Git, false},
         {"ide", m_now - kDay, ActivitySource::JetBrains, false},
         {"vs code", m_now - 100 * kDay, ActivitySource::VsCode, true},
         {"plain", m_now - 20 * kDay, ActivitySource::Files, false},
