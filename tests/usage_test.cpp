@@ -147,7 +147,8 @@ TEST(usage_test, pin_parsers_read_what_the_files_name_and_nothing_else) {
         {usage::parse_gradle_build,
          "// compileSdk 30\n/* buildToolsVersion \"29.0.0\" */\ncompileSdk libs.versions.sdk\n"
          "compileSdkPreview \"VanillaIceCream\"\nbuildToolsVersion \"${btVersion}\"\n"
-         "ndkVersion ndkV\nmyCompileSdk 12\nversion \"1.0\"\nurl \"https://x//y\" // compileSdk 5",
+         "ndkVersion ndkV\nndkVersion rootProject.ext.ndkVersion\nmyCompileSdk 12\n"
+         "version \"1.0\"\nurl \"https://x//y\" // compileSdk 5",
          ""},
         {usage::parse_gradle_build, "compileSdk 34.5\ncompileSdk 3x", ""},
         {usage::parse_rust_toolchain, "[toolchain]\nchannel = \"1.75.0\"\ncomponents = [\"x\"]\n",
@@ -242,8 +243,22 @@ TEST(usage_test, repository_and_ide_lists_parse_their_times_and_paths) {
         "name=\"projectOpenTimestamp\" value=\"1800000000000\"/></entry>",
         "/home/u", recent);
     EXPECT_EQ(recent["/home/u/code/a"], 1800000000);
-    usage::parse_recent_projects("<entry key=\"<<<\" <entry", "/home/u", recent);
-    EXPECT_EQ(recent.size(), 2u);
+    // Malformed lists add nothing and end the parse without harm.
+    const char* malformed[] = {
+        "<entry key=\"<<<\" <entry",
+        "<entry key=\"$USER_HOME$/n\"><option name=\"projectOpenTimestamp\" value=\"-5\"/>",
+        "<entry key=\"$USER_HOME$/n\"><option name=\"activationTimestamp\" "
+        "value=\"99999999999999999999999\"/></entry>",
+        "<entry key=\"$USER_HOME$/n\"><option name=\"projectOpenTimestamp\" value=\"17000",
+        "<entry key=\"$USER_HOME$/n\"><option name=\"projectOpenTimestamp\" value=1700000000000/>",
+        "<entry key=$USER_HOME$/n><option name=\"projectOpenTimestamp\" value=\"1700000000000\"/>",
+        "\xff\xfe<\x00entry key=\"",
+        "",
+    };
+    for (const char* m : malformed) {
+        usage::parse_recent_projects(m, "/home/u", recent);
+        EXPECT_EQ(recent.size(), 2u) << m;
+    }
 
     EXPECT_EQ(usage::workspace_folder("{\n  \"folder\": \"file:///home/u/my%20app/\"\n}"),
               "/home/u/my app");
@@ -349,6 +364,9 @@ TEST_F(usage_scan_test, pinned_and_newest_versions_are_kept_with_their_reasons) 
     write_file(m_home / "code/kotlinapp/app/build.gradle.kts",
                "android {\n    compileSdk = 34\n}\n");
     write_file(m_home / "code/kotlinapp/app/build/out.txt", "x");
+    // A pinned version that is also the newest reads as pinned.
+    write_file(m_home / "code/tv/build.gradle", "android.compileSdkVersion 35\n");
+    make_dir(m_home / "code/tv/.gradle");
     // Rust, in a repository whose leftover lies in a member crate.
     make_dir(m_home / "code/rusty/.git");
     write_file(m_home / "code/rusty/rust-toolchain.toml", "[toolchain]\nchannel = \"1.75.0\"\n");
@@ -369,7 +387,7 @@ TEST_F(usage_scan_test, pinned_and_newest_versions_are_kept_with_their_reasons) 
     };
     using M = std::map<std::string, std::string>;
     EXPECT_EQ(kept("androidPlatforms"),
-              (M{{"android-34", "pinned:droid\nkotlinapp"}, {"android-35", "newest"}}));
+              (M{{"android-34", "pinned:droid\nkotlinapp"}, {"android-35", "pinned:tv"}}));
     EXPECT_EQ(kept("androidBuildTools"), (M{{"34.0.0", "pinned:droid"}, {"35.0.0", "newest"}}));
     EXPECT_EQ(kept("androidNdk"),
               (M{{"25.1.8937393", "pinned:droid"}, {"26.1.10909125", "newest"}}));
@@ -407,6 +425,9 @@ TEST_F(usage_scan_test, each_project_carries_its_last_activity_and_its_source) {
     write_file(code + "/main/.git/worktrees/wt/logs/HEAD", reflog_line(m_now - 10 * kDay));
     write_file(code + "/wt/.git", "gitdir: ../main/.git/worktrees/wt\n");
     write_file(code + "/wt/build/x", "x");
+    // A repository without a reflog: its HEAD's own time.
+    write_file(code + "/nolog/.git/HEAD", "ref: refs/heads/main\n");
+    write_file(code + "/nolog/target/x", "x");
     // Not committed for a year, opened in a JetBrains IDE yesterday.
     write_file(code + "/ide/.git/logs/HEAD", reflog_line(m_now - 365 * kDay));
     write_file(code + "/ide/build/x", "x");
@@ -430,6 +451,7 @@ TEST_F(usage_scan_test, each_project_carries_its_last_activity_and_its_source) {
     set_mtime(code + "/plain/notes.txt", m_now - 20 * kDay);
     set_mtime(code + "/plain/venv", m_now);
     set_mtime(ws, m_now - 100 * kDay);
+    set_mtime(code + "/nolog/.git/HEAD", m_now - 30 * kDay);
     write_file(code + "/old/touched-today", "x");
     // A hostile recent-projects list beside the good one reads as nothing.
     ASSERT_EQ(::mkfifo((m_home / ".config/JetBrains/fifo").c_str(), 0600), 0);
@@ -447,6 +469,7 @@ TEST_F(usage_scan_test, each_project_carries_its_last_activity_and_its_source) {
         {"fresh/web", m_now - 2 * kDay, ActivitySource::Git, false},
         {"old", m_now - 400 * kDay, ActivitySource::Git, true},
         {"wt", m_now - 10 * kDay, ActivitySource::Git, false},
+        {"nolog", m_now - 30 * kDay, ActivitySource::Git, false},
         {"ide", m_now - kDay, ActivitySource::JetBrains, false},
         {"vs code", m_now - 100 * kDay, ActivitySource::VsCode, true},
         {"plain", m_now - 20 * kDay, ActivitySource::Files, false},

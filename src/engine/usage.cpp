@@ -149,7 +149,7 @@ std::vector<size_t> word_at(std::string_view t, std::string_view word, size_t fr
     for (size_t at = t.find(word, from); at != std::string_view::npos && at < to;
          at = t.find(word, at + 1)) {
         const size_t end = at + word.size();
-        if (at > 0 && (is_ident(t[at - 1]) || t[at - 1] == '.')) continue;
+        if (at > 0 && is_ident(t[at - 1])) continue;
         if (end < t.size() && is_ident(t[end])) continue;
         found.push_back(end);
     }
