@@ -237,7 +237,7 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     if (item.modified > 0) {
         p.draw_glyph(Glyph::Clock, rect_of(x0, r.y + kAgeGlyphTop, kAgeGlyphSize, kAgeGlyphSize),
                      pal.secondary);
-        // %s: an age such as "3 d ago".
+        // %s: an age such as "3 days ago".
         const std::string age = I18n::instance().trf(
             "last changed %s", fmt::relative(item.modified, f.snap.now).c_str());
         p.draw_label(p.truncate_to_width(age, Font::Caption, cw - kAgeTextX), Font::Caption,
