@@ -246,7 +246,8 @@ TEST(i18n_catalog_test, shown_texts_neither_hedge_the_count_nor_speak_of_moving)
 
 // Each language's own punctuation: English sets no space before an ellipsis; French keeps a
 // no-break space before its high signs, so a line cannot break off the colon; Japanese writes
-// neither the spaced Western dash nor the Latin middle dot. `found` names what must not occur.
+// neither the spaced Western dash, the Latin middle dot nor the Latin colon. `found` names what
+// must not occur.
 TEST(i18n_catalog_test, texts_follow_their_languages_punctuation) {
     struct Rule {
         const char* code;
@@ -261,6 +262,7 @@ TEST(i18n_catalog_test, texts_follow_their_languages_punctuation) {
         {"fr", " !", "an ordinary space before an exclamation mark"},
         {"ja", " \u2014 ", "a spaced Western dash"},
         {"ja", "\u00B7", "a Latin middle dot"},
+        {"ja", ":", "a Latin colon"},
     };
     for (const Rule& rule : rules) {
         const i18n_data::LangEntry* lang = row_of(rule.code);
