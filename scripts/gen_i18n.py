@@ -18,7 +18,7 @@ way:
 
 The msgid is the English singular and the template's msgid_plural the English plural: English
 has no catalogue of its own, its rule is n != 1 and its two forms are these two texts (the same
-text twice where English reads alike for every number, "%s h ago").
+text twice where English reads alike for every number).
 The template decides which keys have such an entry; every catalogue then gives each of them
 exactly as many forms as its Plural-Forms header's rule has, each form with the key's "%s".
 The header's expression is parsed (never evaluated as code) and must give the same form as the

@@ -129,23 +129,23 @@ TEST(format_test, relative_picks_the_phrase_at_each_boundary) {
         {44, "just now"},
         {-1, "just now"},
         {-1000000, "just now"},
-        {45, "1 min ago"},
-        {89, "1 min ago"},
-        {90, "2 min ago"},
-        {2699, "45 min ago"},
-        {2700, "1 h ago"},
-        {5399, "1 h ago"},
-        {5400, "2 h ago"},
-        {79199, "22 h ago"},
-        {79200, "1 d ago"},
-        {518399, "6 d ago"},
-        {518400, "1 w ago"},
-        {2419199, "4 w ago"},
-        {2419200, "1 mo ago"},
-        {28927799, "11 mo ago"},
-        {28927800, "1 y ago"},
-        {31557600 * 3, "3 y ago"},
-        {int64_t(31557600) * 1500, "1,500 y ago"},
+        {45, "1 minute ago"},
+        {89, "1 minute ago"},
+        {90, "2 minutes ago"},
+        {2699, "45 minutes ago"},
+        {2700, "1 hour ago"},
+        {5399, "1 hour ago"},
+        {5400, "2 hours ago"},
+        {79199, "22 hours ago"},
+        {79200, "1 day ago"},
+        {518399, "6 days ago"},
+        {518400, "1 week ago"},
+        {2419199, "4 weeks ago"},
+        {2419200, "1 month ago"},
+        {28927799, "11 months ago"},
+        {28927800, "1 year ago"},
+        {31557600 * 3, "3 years ago"},
+        {int64_t(31557600) * 1500, "1,500 years ago"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fmt::relative(now - c.age, now), c.expected) << "age " << c.age;
@@ -196,8 +196,8 @@ TEST(format_test, relative_takes_the_plural_form_of_its_number) {
         {"fr", 1 * year, "il y a 1\u00a0an"},
         {"fr", 3 * day, "il y a 3\u00a0jours"},
         {"ja", 3 * day, "3 日前"},
-        {"en", 1 * year, "1 y ago"},
-        {"en", 3 * day, "3 d ago"},
+        {"en", 1 * year, "1 year ago"},
+        {"en", 3 * day, "3 days ago"},
     };
     for (const Case& c : cases) {
         LanguageGuard guard(c.code);
@@ -215,8 +215,8 @@ TEST(format_test, relative_survives_times_at_the_ends_of_the_range) {
     const int64_t now = 1700000000;
     EXPECT_EQ(fmt::relative(INT64_MAX, now), "just now");
     // now - INT64_MIN does not fit: such a time is simply as old as it gets.
-    EXPECT_EQ(fmt::relative(INT64_MIN, now), "292,271,023,045 y ago");
-    EXPECT_EQ(fmt::relative(INT64_MIN + 1, INT64_MAX), "292,271,023,045 y ago");
+    EXPECT_EQ(fmt::relative(INT64_MIN, now), "292,271,023,045 years ago");
+    EXPECT_EQ(fmt::relative(INT64_MIN + 1, INT64_MAX), "292,271,023,045 years ago");
     EXPECT_EQ(fmt::relative(INT64_MAX, INT64_MIN), "just now");
 }
 
@@ -224,7 +224,7 @@ TEST(format_test, relative_uses_the_language_and_the_wall_clock) {
     const int64_t three_days = 3 * 86400;
     {
         LanguageGuard guard("en");
-        EXPECT_EQ(fmt::relative(std::time(nullptr) - three_days), "3 d ago");
+        EXPECT_EQ(fmt::relative(std::time(nullptr) - three_days), "3 days ago");
         EXPECT_EQ(fmt::relative(std::time(nullptr) + 3600), "just now");
     }
     {

@@ -156,7 +156,7 @@ def change_forms(key, code, forms):
 ONE = key_with_placeholder()
 TWO = key_with_two()
 PLURAL = next(k for k in PLURAL_KEYS if k.count("%s") == 1)
-# A key whose English plural is a text of its own ("%s items selected" beside "%s item selected").
+# A key whose English plural is a text of its own ("%s items ticked" beside "%s item ticked").
 NOUN_PLURAL = next(k for k, p in PLURAL_KEYS.items() if p != k and k.count("%s") == 1)
 
 

@@ -68,8 +68,8 @@ TEST(i18n_catalog_test, keys_are_strictly_ascending_in_byte_order) {
         }
         return int64_t{-1};
     };
-    ASSERT_GE(position("Choose \u2026"), 0);
-    EXPECT_GT(position("Choose \u2026"), position("Choose folder"));
+    ASSERT_GE(position("Choose\u2026"), 0);
+    EXPECT_GT(position("Choose\u2026"), position("Choose folder"));
     ASSERT_GE(position("s"), 0);
     EXPECT_GT(position("s"), position("Your projects"));
     EXPECT_STREQ(KEYS[KEY_COUNT - 1], "your file manager can do it");
@@ -121,7 +121,7 @@ TEST(i18n_catalog_test, known_rows_hold_their_exact_translations) {
     };
     const Row rows[] = {
         {"Delete permanently?", "Endgültig löschen?", "完全に削除しますか？", "حذف نهائي؟"},
-        {"%s item selected", "%s Element(e) ausgewählt", "%s 項目を選択", "تم تحديد %s عنصر"},
+        {"%s item ticked", "%s Element(e) angehakt", "%s 項目にチェック", "تم تحديد %s عنصر"},
         {"just now", "gerade eben", "たった今", "الآن"},
     };
     for (const Row& r : rows) {
@@ -171,17 +171,17 @@ std::vector<std::string> texts_of(const i18n_data::LangEntry& lang, int key) {
 // The texts that put a count before a noun: what the footer, the dialogs, the category pages and
 // the item ages show with a number.
 const char* const kCounted[] = {
-    "%s d ago",
+    "%s day ago",
     "%s entry · %s in total",
     "%s file",
-    "%s h ago",
+    "%s hour ago",
     "%s item could not be deleted here.",
-    "%s item selected",
+    "%s item ticked",
     "%s item · %s",
-    "%s min ago",
-    "%s mo ago",
-    "%s w ago",
-    "%s y ago",
+    "%s minute ago",
+    "%s month ago",
+    "%s week ago",
+    "%s year ago",
     "Deleting %s of %s item…",
     "%s day",
     "used by %s project",
@@ -242,6 +242,37 @@ TEST(i18n_catalog_test, shown_texts_neither_hedge_the_count_nor_speak_of_moving)
                         << lang.code << ": an optional ending in " << text;
                 }
             }
+        }
+    }
+}
+
+// Each language's own punctuation: English sets no space before an ellipsis; French keeps a
+// no-break space before its high signs, so a line cannot break off the colon; Japanese writes
+// neither the spaced Western dash, the Latin middle dot nor the Latin colon. `found` names what
+// must not occur.
+TEST(i18n_catalog_test, texts_follow_their_languages_punctuation) {
+    struct Rule {
+        const char* code;
+        const char* found;
+        const char* why;
+    };
+    const Rule rules[] = {
+        {"en", " \u2026", "a space before the ellipsis"},
+        {"fr", " :", "an ordinary space before a colon"},
+        {"fr", " ;", "an ordinary space before a semicolon"},
+        {"fr", " ?", "an ordinary space before a question mark"},
+        {"fr", " !", "an ordinary space before an exclamation mark"},
+        {"ja", " \u2014 ", "a spaced Western dash"},
+        {"ja", "\u00B7", "a Latin middle dot"},
+        {"ja", ":", "a Latin colon"},
+    };
+    for (const Rule& rule : rules) {
+        const i18n_data::LangEntry* lang = row_of(rule.code);
+        ASSERT_NE(lang, nullptr) << rule.code;
+        for (int k = 0; k < KEY_COUNT; ++k) {
+            for (const std::string& text : texts_of(*lang, k))
+                EXPECT_EQ(text.find(rule.found), std::string::npos)
+                    << rule.code << ": " << rule.why << " in " << text;
         }
     }
 }

@@ -187,7 +187,7 @@ void check_footer(const Measure& measure, const std::vector<std::string>& select
 }
 
 // The settings card, 470 wide (iw = 426 inside its margins of 22): the theme buttons in one row,
-// "Choose …" beside the projects folder's column (cw - 150), "Test" beside the detected file
+// "Choose…" beside the projects folder's column (cw - 150), "Test" beside the detected file
 // manager, the section headings and hints on one line, the language cells of colw - 18.
 void check_settings(const Measure& measure, Faults& faults) {
     const I18n& i18n = I18n::instance();
@@ -213,7 +213,7 @@ void check_settings(const Measure& measure, Faults& faults) {
         check_fits("settings heading", i18n.tr(heading), Font::CaptionBold, iw, measure, faults);
     for (const char* hint :
          {"Where node_modules, venv and build folders are looked for.",
-          "Empty uses the system default. %s becomes the path.",
+          "Leave empty to use the system default. %s is replaced with the path.",
           "Has no effect in the Snap \u2014 the sandbox cannot start other programs."})
         check_fits("settings hint", i18n.tr(hint), Font::Caption, iw, measure, faults);
     check_fits("settings language cell", i18n.tr("Automatic"), Font::Body, colw - 18, measure,
@@ -526,7 +526,7 @@ TEST_F(i18n_layout_test, every_language_fits_the_window_at_its_minimum_size) {
 
         std::vector<std::string> selection;
         for (const int64_t n : {0, 1, 2, 3, 5, 11, 21, 101, 1234}) {
-            selection.push_back(i18n.trn("%s item selected", n, i18n.ltr(fmt::count(n)).c_str()));
+            selection.push_back(i18n.trn("%s item ticked", n, i18n.ltr(fmt::count(n)).c_str()));
         }
         const std::string total = i18n.ltr(fmt::bytes(int64_t(1023) * 1024 * 1024 * 1024 + 1));
         selection.push_back(i18n.trf("found in total: %s", total.c_str()));

@@ -168,7 +168,7 @@ TEST(i18n_test, trn_takes_the_form_the_language_rule_picks_for_each_count) {
         {"en", {1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"ja", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
-    const char* key = "%s item selected";
+    const char* key = "%s item ticked";
     const int row = i18n_data::PLURAL_ROW[key_index(key)];
     ASSERT_GE(row, 0);
     for (const Case& c : cases) {
@@ -192,16 +192,16 @@ TEST(i18n_test, tr_keeps_the_ordinary_entry_while_trn_reads_the_plural_forms) {
     LanguageGuard guard;
     I18n& i18n = I18n::instance();
     i18n.set_language("de");
-    EXPECT_STREQ(i18n.tr("%s item selected"), "%s Element(e) ausgewählt");
-    EXPECT_EQ(i18n.trn("%s item selected", 1, "1"), "1 Element ausgewählt");
-    EXPECT_EQ(i18n.trn("%s item selected", 1234, "1.234"), "1.234 Elemente ausgewählt");
+    EXPECT_STREQ(i18n.tr("%s item ticked"), "%s Element(e) angehakt");
+    EXPECT_EQ(i18n.trn("%s item ticked", 1, "1"), "1 Element angehakt");
+    EXPECT_EQ(i18n.trn("%s item ticked", 1234, "1.234"), "1.234 Elemente angehakt");
     // The count picks the form; the text shown is whatever the caller passes.
     EXPECT_EQ(i18n.trn("%s item · %s", 2, "zwei", "1,50 MB"), "zwei Elemente · 1,50 MB");
 
     i18n.set_language("ar");
-    EXPECT_STREQ(i18n.tr("%s item selected"), "تم تحديد %s عنصر");
-    EXPECT_EQ(i18n.trn("%s item selected", 3, "3"), "تم تحديد 3 عناصر");
-    EXPECT_EQ(i18n.trn("%s item selected", 11, "11"), "تم تحديد 11 عنصرًا");
+    EXPECT_STREQ(i18n.tr("%s item ticked"), "تم تحديد %s عنصر");
+    EXPECT_EQ(i18n.trn("%s item ticked", 3, "3"), "تم تحديد 3 عناصر");
+    EXPECT_EQ(i18n.trn("%s item ticked", 11, "11"), "تم تحديد 11 عنصرًا");
 
     i18n.set_language("ru");
     EXPECT_EQ(i18n.trn("%s item could not be deleted here.", 21, "21"),
@@ -215,14 +215,14 @@ TEST(i18n_test, tr_keeps_the_ordinary_entry_while_trn_reads_the_plural_forms) {
     EXPECT_EQ(i18n.trn(nullptr, 1), "");
     EXPECT_EQ(i18n.trn("", 1), "");
     i18n.set_language("en");
-    EXPECT_EQ(i18n.trn("%s item selected", 1, "1"), "1 item selected");
-    EXPECT_EQ(i18n.trn("%s h ago", 2, "2"), "2 h ago");
+    EXPECT_EQ(i18n.trn("%s item ticked", 1, "1"), "1 item ticked");
+    EXPECT_EQ(i18n.trn("%s hour ago", 2, "2"), "2 hours ago");
     const std::string long_arg(100000, '7');
     EXPECT_EQ(i18n.trn("%s file", 5, long_arg.c_str()), long_arg + " files");
 }
 
 // English has two forms as well: the key for 1, the template's plural for every other count,
-// 0 among them. Abbreviated ages read alike for every count.
+// 0 among them. Ages are whole words, as a screen reader speaks them on a card.
 TEST(i18n_test, english_counted_texts_take_the_singular_for_one_only) {
     LanguageGuard guard;
     I18n& i18n = I18n::instance();
@@ -239,14 +239,14 @@ TEST(i18n_test, english_counted_texts_take_the_singular_for_one_only) {
         {"%s file", nullptr, "1 file", "N files"},
         {"%s item could not be deleted here.", nullptr, "1 item could not be deleted here.",
          "N items could not be deleted here."},
-        {"%s item selected", nullptr, "1 item selected", "N items selected"},
+        {"%s item ticked", nullptr, "1 item ticked", "N items ticked"},
         {"%s item · %s", "45 B", "1 item · 45 B", "N items · 45 B"},
-        {"%s min ago", nullptr, "1 min ago", "N min ago"},
-        {"%s h ago", nullptr, "1 h ago", "N h ago"},
-        {"%s d ago", nullptr, "1 d ago", "N d ago"},
-        {"%s w ago", nullptr, "1 w ago", "N w ago"},
-        {"%s mo ago", nullptr, "1 mo ago", "N mo ago"},
-        {"%s y ago", nullptr, "1 y ago", "N y ago"},
+        {"%s minute ago", nullptr, "1 minute ago", "N minutes ago"},
+        {"%s hour ago", nullptr, "1 hour ago", "N hours ago"},
+        {"%s day ago", nullptr, "1 day ago", "N days ago"},
+        {"%s week ago", nullptr, "1 week ago", "N weeks ago"},
+        {"%s month ago", nullptr, "1 month ago", "N months ago"},
+        {"%s year ago", nullptr, "1 year ago", "N years ago"},
     };
     for (const Case& c : cases) {
         ASSERT_GE(key_index(c.key), 0) << c.key << " is not in the catalogue";
@@ -373,14 +373,14 @@ TEST(i18n_test, readers_see_a_switch_wholly_before_or_after) {
     LanguageGuard guard;
     I18n& i18n = I18n::instance();
     const int k_now = key_index("just now");
-    const int k_selected = key_index("%s item selected");
+    const int k_selected = key_index("%s item ticked");
     ASSERT_GE(k_now, 0);
     ASSERT_GE(k_selected, 0);
 
     std::vector<std::string> counted_answers;
     for (const i18n_data::LangEntry& l : i18n_data::LANGS) {
         i18n.set_language(l.code);
-        counted_answers.push_back(i18n.trn("%s item selected", 3, "3"));
+        counted_answers.push_back(i18n.trn("%s item ticked", 3, "3"));
     }
     i18n.set_language("en");
 
@@ -396,7 +396,7 @@ TEST(i18n_test, readers_see_a_switch_wholly_before_or_after) {
                 known |= now == l.values[k_now];
             if (!known) faults.fetch_add(1);
 
-            const std::string selected = i18n.trf("%s item selected", "7");
+            const std::string selected = i18n.trf("%s item ticked", "7");
             bool whole = false;
             for (const i18n_data::LangEntry& l : i18n_data::LANGS) {
                 std::string expected = l.values[k_selected];
@@ -406,7 +406,7 @@ TEST(i18n_test, readers_see_a_switch_wholly_before_or_after) {
             if (!whole) faults.fetch_add(1);
 
             // The rule and the forms come from one language, never from two.
-            const std::string counted = i18n.trn("%s item selected", 3, "3");
+            const std::string counted = i18n.trn("%s item ticked", 3, "3");
             bool one_language = false;
             for (const std::string& answer : counted_answers)
                 one_language |= counted == answer;

@@ -926,7 +926,7 @@ TEST(page_category_test, the_footer_shows_the_selection_and_enables_deletion_onl
                     << what;
 
                 const std::string count = I18n::instance().trn(
-                    "%s item selected", c.ticked ? 1 : 0, wrapped(c.ticked ? "1" : "0").c_str());
+                    "%s item ticked", c.ticked ? 1 : 0, wrapped(c.ticked ? "1" : "0").c_str());
                 const Painter::DrawnText* selected = r.text(count);
                 ASSERT_NE(selected, nullptr) << what << " " << count;
                 EXPECT_NEAR(placed(selected->rect, rtl).x, d + 18, 1e-3) << what;
@@ -978,10 +978,10 @@ TEST(page_category_test, the_footer_counts_with_the_languages_plural_forms) {
         const char* line;
     };
     const Case cases[] = {
-        {"ru", 1, "Выбран 1 элемент"},     {"ru", 3, "Выбрано 3 элемента"},
-        {"ru", 5, "Выбрано 5 элементов"},  {"en", 0, "0 items selected"},
-        {"en", 1, "1 item selected"},      {"en", 2, "2 items selected"},
-        {"de", 1, "1 Element ausgewählt"}, {"de", 2, "2 Elemente ausgewählt"},
+        {"ru", 1, "Отмечен 1 элемент"},    {"ru", 3, "Отмечено 3 элемента"},
+        {"ru", 5, "Отмечено 5 элементов"}, {"en", 0, "0 items ticked"},
+        {"en", 1, "1 item ticked"},        {"en", 2, "2 items ticked"},
+        {"de", 1, "1 Element angehakt"},   {"de", 2, "2 Elemente angehakt"},
     };
     for (const Case& c : cases) {
         I18n::instance().set_language(c.lang);

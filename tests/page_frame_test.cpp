@@ -148,8 +148,8 @@ TEST_F(page_frame_test, rows_show_status_badges_and_the_selection_colour) {
                                               t.text.ends_with(" so far") && t.rect.y < 100);
     }
     EXPECT_TRUE(overview_status);
-    EXPECT_TRUE(r.text("scanning …"));  // the waiting category's row
-    EXPECT_TRUE(r.text("2.79 GB"));     // jetbrains: its items' sizes
+    EXPECT_TRUE(r.text("scanning…"));  // the waiting category's row
+    EXPECT_TRUE(r.text("2.79 GB"));    // jetbrains: its items' sizes
     EXPECT_TRUE(r.text("IDES & EDITORS"));
     EXPECT_TRUE(r.text("2"));  // the badge of two ticked items
     // While scanning, the third button reads Cancel and is enabled.
@@ -161,7 +161,7 @@ TEST_F(page_frame_test, rows_show_status_badges_and_the_selection_colour) {
                           (static_cast<uint32_t>(255 - (255 - ((java >> 8) & 0xFF)) * 0.16) << 8) |
                           static_cast<uint32_t>(255 - (255 - (java & 0xFF)) * 0.16);
     EXPECT_TRUE(near(r.at(200, 254 + 40), tint, 3)) << std::hex << r.at(200, 294);
-    // A category found empty disappears with its group; one waiting shows "scanning …".
+    // A category found empty disappears with its group; one waiting shows "scanning…".
     ScanSessionTestAccess::set_scanning(s, false);
     ScanSessionTestAccess::edit_model(
         s, [&](std::vector<CatState>& cats, std::vector<Item>&) { cats[3].did_scan = true; });
@@ -233,7 +233,7 @@ TEST_F(page_frame_test, toolbar_buttons_win_over_cards_scrolled_under_them) {
 
 // After a cancelled scan nothing reads as if the scan still ran: the categories it never reached
 // and the one it was at read "not scanned" in the sidebar, the overview and their pages say so,
-// and an item it never measured shows no size. While the scan runs they read "scanning …".
+// and an item it never measured shows no size. While the scan runs they read "scanning…".
 TEST_F(page_frame_test, a_cancelled_scan_leaves_not_scanned_where_it_did_not_finish) {
     ScanSession s;
     ScanSessionTestAccess::add_category(
@@ -266,7 +266,7 @@ TEST_F(page_frame_test, a_cancelled_scan_leaves_not_scanned_where_it_did_not_fin
             for (const Painter::DrawnText& t : r.texts) {
                 // The category rows; the Overview row above them sums what was found.
                 if (t.rect.x >= r.sidebar.x + r.sidebar.w || t.rect.y < 100) continue;
-                scanning_rows += t.text == "scanning …";
+                scanning_rows += t.text == "scanning…";
                 not_scanned_rows += t.text == "not scanned";
                 zero_rows += t.text == "0 B";
             }
@@ -274,11 +274,11 @@ TEST_F(page_frame_test, a_cancelled_scan_leaves_not_scanned_where_it_did_not_fin
             EXPECT_EQ(not_scanned_rows, scanning ? 0 : 2) << what;
             EXPECT_EQ(zero_rows, 1) << what;  // pip's, which was measured
             if (scanning && *c.title) {
-                EXPECT_TRUE(r.text("Scanning your system …")) << what;
+                EXPECT_TRUE(r.text("Scanning your system…")) << what;
             } else if (*c.title) {
                 EXPECT_TRUE(r.text(c.title)) << what;
                 EXPECT_FALSE(r.text("Nothing found")) << what;
-                EXPECT_FALSE(r.text("Scanning your system …")) << what;
+                EXPECT_FALSE(r.text("Scanning your system…")) << what;
             }
             if (!*c.title) {
                 ASSERT_TRUE(r.text("modules-2")) << what;

@@ -268,6 +268,13 @@ TEST(page_overview_test, hero_gradient_and_figures_in_both_directions) {
         EXPECT_NE(find_text(r, wrapped(rtl, fmt::bytes(590 * MB)), Font::Hero), nullptr);
         EXPECT_NE(find_text(r, wrapped(rtl, fmt::bytes(550 * MB)), Font::MonoBold), nullptr);
         EXPECT_NE(find_text(r, wrapped(rtl, "2"), Font::MonoBold), nullptr);
+        if (!rtl) {
+            // One sentence around the total: its words before the size are the caption above
+            // it, the words after it the line below.
+            EXPECT_NE(find_text(r, "You can reclaim", Font::Caption), nullptr);
+            EXPECT_NE(find_text(r, "of developer leftovers found on this machine", Font::Caption),
+                      nullptr);
+        }
         I18n::instance().set_language("en");
     }
 }
@@ -475,8 +482,7 @@ TEST(page_overview_test, nothing_reclaimable_shows_the_scanning_or_the_empty_sta
     // Centred in the content band (268, 46, 832, 600): x 684; the scanning disc at y 298 (a
     // fifth of the gradient over the window), the box's lid at y 282.
     const Case cases[] = {
-        {true, "Scanning your system …", "Measuring caches, SDKs and dependency folders …", 649,
-         298,
+        {true, "Scanning your system…", "Measuring caches, SDKs and dependency folders…", 649, 298,
          blend(gradient_at(rgb_of(kAccentFrom), rgb_of(kAccentTo), 640, 254, 88, 88, 649, 298),
                rgb_of(pal.window), 0.2)},
         {false, "Nothing found", "No developer leftovers were found on this machine.", 670, 282,
@@ -493,7 +499,7 @@ TEST(page_overview_test, nothing_reclaimable_shows_the_scanning_or_the_empty_sta
         EXPECT_NEAR(title->rect.x + title->rect.w / 2, 684, 1);
         EXPECT_NE(find_text(r, c.line, Font::Body), nullptr);
         EXPECT_TRUE(near(r.at(c.px, c.py), c.want, 3)) << std::hex << r.at(c.px, c.py);
-        EXPECT_EQ(r.text("Storage to reclaim"), nullptr);
+        EXPECT_EQ(r.text("You can reclaim"), nullptr);
         EXPECT_TRUE(r.targets.empty());
         EXPECT_EQ(r.content_height, 600);
     }

@@ -551,7 +551,8 @@ TEST_F(page_settings_test, the_help_line_shows_the_placeholder_as_typed) {
             // Isolated, so the two characters read "%s" and not "s%" inside Arabic.
             EXPECT_NE(d->text.find("\u2066%s\u2069"), std::string::npos) << d->text;
         } else {
-            EXPECT_EQ(d->text, "Empty uses the system default. %s becomes the path.");
+            EXPECT_EQ(d->text,
+                      "Leave empty to use the system default. %s is replaced with the path.");
         }
     }
 }

@@ -147,7 +147,7 @@ TEST_F(progress_test, the_footer_counts_items_in_the_language_s_marks) {
         const char* text;
     } cases[] = {
         {"en", "Deleting 120 of 3,000 items…"},
-        {"de", "Lösche 120 von 3.000 Elementen…"},
+        {"de", "120 von 3.000 Elementen werden gelöscht …"},
     };
     for (const auto& c : cases) {
         I18n::instance().set_language(c.lang);

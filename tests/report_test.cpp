@@ -203,8 +203,8 @@ TEST(report_test, text_in_the_interface_language) {
     const Case cases[] = {
         {"en",
          {"Dustwren 9.9.9\n/h\n/h/code\n",
-          "    4 KB  33.0.1  /h/sdk/33.0.1  3 d ago  [newest — keep]\n",
-          "    8 KB  9.0.0  /h/sdk/9.0.0  3 d ago\n",
+          "    4 KB  33.0.1  /h/sdk/33.0.1  3 days ago  [newest — keep]\n",
+          "    8 KB  9.0.0  /h/sdk/9.0.0  3 days ago\n",
           "    not measured in time  slow  /h/cache/slow",
           "\nTotal: 1.44 MB\nSafe: 1.43 MB\n5 items found\n"}},
         {"de",
@@ -258,11 +258,12 @@ TEST(report_test, kept_items_name_who_keeps_them) {
     }
 
     const std::string t = report::text(cats, kCtx);
-    EXPECT_NE(t.find("/h/code/app/node_modules  3 d ago  [kept by you]"), std::string::npos) << t;
-    EXPECT_NE(t.find("/h/code/team/node_modules  3 d ago  [kept by .dustwren-keep]"),
+    EXPECT_NE(t.find("/h/code/app/node_modules  3 days ago  [kept by you]"), std::string::npos)
+        << t;
+    EXPECT_NE(t.find("/h/code/team/node_modules  3 days ago  [kept by .dustwren-keep]"),
               std::string::npos)
         << t;
-    EXPECT_NE(t.find("/h/code/old/node_modules  3 d ago\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("/h/code/old/node_modules  3 days ago\n"), std::string::npos) << t;
 }
 
 }  // namespace

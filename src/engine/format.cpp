@@ -103,22 +103,22 @@ std::string relative(int64_t unix_time, int64_t now) {
     const char* phrase;
     double unit;
     if (d < 45 * MIN) {
-        phrase = "%s min ago";  // %s: a whole number of minutes
+        phrase = "%s minute ago";  // %s: a whole number of minutes
         unit = MIN;
     } else if (d < 22 * HOUR) {
-        phrase = "%s h ago";  // %s: a whole number of hours
+        phrase = "%s hour ago";  // %s: a whole number of hours
         unit = HOUR;
     } else if (d < 6 * DAY) {
-        phrase = "%s d ago";  // %s: a whole number of days
+        phrase = "%s day ago";  // %s: a whole number of days
         unit = DAY;
     } else if (d < 4 * WEEK) {
-        phrase = "%s w ago";  // %s: a whole number of weeks
+        phrase = "%s week ago";  // %s: a whole number of weeks
         unit = WEEK;
     } else if (d < 11 * MONTH) {
-        phrase = "%s mo ago";  // %s: a whole number of months
+        phrase = "%s month ago";  // %s: a whole number of months
         unit = MONTH;
     } else {
-        phrase = "%s y ago";  // %s: a whole number of years
+        phrase = "%s year ago";  // %s: a whole number of years
         unit = YEAR;
     }
     // The number picks the phrase's plural form: "1 Stunde", "3 Stunden"; "2 минуты", "5 минут".

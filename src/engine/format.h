@@ -16,8 +16,8 @@ std::string bytes_short(int64_t value);
 // An integer with the language's group marks: "1,234,567", "-1,234".
 std::string count(int64_t value);
 
-// An age phrase for a time in seconds since the epoch ("just now", "3 d ago"), in the plural form
-// the language uses for its number; empty for 0. Measured against the wall clock.
+// An age phrase for a time in seconds since the epoch ("just now", "3 days ago"), in the plural
+// form the language uses for its number; empty for 0. Measured against the wall clock.
 std::string relative(int64_t unix_time);
 
 // The same measured against `now` (seconds since the epoch) instead of the wall clock, so that

@@ -46,7 +46,7 @@ class I18n {
     // The translation of `key` for the count `n`, used as a printf format for the further
     // arguments (all "%s", the count among them as the caller formatted it):
     //
-    //     i18n.trn("%s item selected", n, i18n.ltr(fmt::count(n)).c_str())
+    //     i18n.trn("%s item ticked", n, i18n.ltr(fmt::count(n)).c_str())
     //
     // The key is the English singular. The catalogue keeps a key's plural forms beside its
     // ordinary entry, as the same msgid under the context "plural"; tr() reads only the ordinary

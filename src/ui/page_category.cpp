@@ -318,7 +318,7 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     if (item.modified > 0) {
         p.draw_glyph(Glyph::Clock, rect_of(x0, r.y + kAgeGlyphTop, kAgeGlyphSize, kAgeGlyphSize),
                      pal.secondary);
-        // %s: an age such as "3 d ago".
+        // %s: an age such as "3 days ago".
         const std::string age = I18n::instance().trf(
             "last changed %s", fmt::relative(item.modified, f.snap.now).c_str());
         age_end =
@@ -329,7 +329,7 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
         name += ", " + age;
     }
     if (!item.project.empty() && item.project_active > 0) {
-        // %s: an age such as "3 d ago", of the last activity in the item's project
+        // %s: an age such as "3 days ago", of the last activity in the item's project
         const std::string active = I18n::instance().trf(
             "project active %s", fmt::relative(item.project_active, f.snap.now).c_str());
         // Beside the item's own age, after a gap as wide as the clock and its distance.

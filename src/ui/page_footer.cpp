@@ -56,7 +56,7 @@ void draw_footer(Frame& f) {
 
     // %s: the number of ticked items.
     const std::string selected =
-        I18n::instance().trn("%s item selected", n, p.ltr(fmt::count(n)).c_str());
+        I18n::instance().trn("%s item ticked", n, p.ltr(fmt::count(n)).c_str());
     p.draw_label(
         selected, Font::Body,
         rect_of(d + kFooterTextGap, fy + kFooterCountTop, kFooterCountWidth, kBodyLineHeight),

@@ -360,7 +360,7 @@ Laid draw_sidebar(Frame& f) {
             const int32_t ticked = c.selected_count;
             std::string status;
             if (c.scanning || (!c.did_scan && s.scanning)) {
-                status = tr("scanning …");
+                status = tr("scanning…");
             } else if (!c.did_scan) {
                 // Left so by a cancelled scan: whatever it lists was not all measured.
                 status = tr("not scanned");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,15 @@ void draw_stat_box(Painter& p, const RectF& card, double top, const std::string&
     p.draw_label_center(caption, Font::Caption,
                         rect_of(box.x, top + kStatCaptionTop, bw, kCaptionLineHeight), kWhite,
                         0.85);
+}
+
+// `s` without the spaces at its ends: the space beside a placeholder belongs to neither line.
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
 }
 
 // A ring segment around (cx, cy) in window coordinates: radii `inner` to `outer`, angles `from`
@@ -159,25 +169,39 @@ void draw_hero_card(Frame& f, const RectF& r) {
     const Totals& totals = f.snap.totals;
 
     const double lw = 0.6 * r.w;
-    p.draw_label(tr("Storage to reclaim"), Font::Caption,
+    // One sentence around the size, so that each language orders its own words: what comes
+    // before the size is the caption above it, what comes after is the line below it.
+    // %s: the size that can be reclaimed, such as 1.50 GB
+    const char* sentence = tr("You can reclaim %s of developer leftovers found on this machine");
+    const std::string_view whole(sentence);
+    const size_t at = whole.find("%s");
+    const std::string_view before = at == std::string_view::npos ? whole : whole.substr(0, at);
+    const std::string_view after =
+        at == std::string_view::npos ? std::string_view() : whole.substr(at + 2);
+    p.draw_label(std::string(trimmed(before)), Font::Caption,
                  rect_of(r.x + kHeroInset, r.y + kHeroCaptionTop, lw, kCaptionLineHeight), kWhite,
                  0.88);
     const std::string total = p.ltr(fmt::bytes(totals.reclaimable));
     p.draw_label(total, Font::Hero,
                  rect_of(r.x + kHeroInset, r.y + kHeroTotalTop, lw, kHeroTotalHeight), kWhite, 1);
-    p.draw_label(tr("of developer leftovers found on this machine"), Font::Caption,
+    p.draw_label(std::string(trimmed(after)), Font::Caption,
                  rect_of(r.x + kHeroInset, r.y + kHeroNoteTop, lw, kCaptionLineHeight), kWhite,
                  0.85);
 
     const std::string safe = p.ltr(fmt::bytes(totals.safe));
     const std::string ticked = p.ltr(fmt::count(totals.selected_count));
     draw_stat_box(p, r, r.y + kStatBoxTop, safe, tr("safe to delete"));
-    draw_stat_box(p, r, r.y + kStatBoxSecondTop, ticked, tr("selected"));
-    p.add_element(r, Element{.role = Role::Label,
-                             .part = Part::Cards,
-                             .name = std::string(tr("Storage to reclaim")) + ", " + total,
-                             .description = std::string(tr("safe to delete")) + ": " + safe + ", " +
-                                            tr("selected") + ": " + ticked});
+    draw_stat_box(p, r, r.y + kStatBoxSecondTop, ticked, tr("ticked"));
+    const I18n& i18n = I18n::instance();
+    p.add_element(
+        r,
+        Element{
+            .role = Role::Label,
+            .part = Part::Cards,
+            .name = i18n.trf("You can reclaim %s of developer leftovers found on this machine",
+                             total.c_str()),
+            // first %s: the size of the safe items, second %s: the count of ticked items
+            .description = i18n.trf("%s safe to delete, %s ticked", safe.c_str(), ticked.c_str())});
 }
 
 // [SECTION] donut
@@ -407,14 +431,14 @@ void draw_scanning_state(Frame& f, const RectF& r) {
         Glyph::Gear,
         rect_of(cx - kScanGlyphSize / 2, cy - kScanGlyphSize / 2, kScanGlyphSize, kScanGlyphSize),
         kAccentFrom);
-    p.draw_label_center(tr("Scanning your system …"), Font::Title,
+    p.draw_label_center(tr("Scanning your system…"), Font::Title,
                         rect_of(r.x, cy + kScanTitleTop, r.w, kTitleLineHeight), pal.text, 1);
     p.add_element(rect_of(r.x, cy + kScanTitleTop, r.w, kStateTextHeight),
                   Element{.role = Role::Label,
                           .part = Part::Cards,
-                          .name = tr("Scanning your system …"),
-                          .description = tr("Measuring caches, SDKs and dependency folders …")});
-    p.draw_label_center(p.truncate_to_width(tr("Measuring caches, SDKs and dependency folders …"),
+                          .name = tr("Scanning your system…"),
+                          .description = tr("Measuring caches, SDKs and dependency folders…")});
+    p.draw_label_center(p.truncate_to_width(tr("Measuring caches, SDKs and dependency folders…"),
                                             Font::Body, r.w - kStateTextRoom),
                         Font::Body, rect_of(r.x, cy + kScanBodyTop, r.w, kBodyLineHeight),
                         pal.secondary, 1);

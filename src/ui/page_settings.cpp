@@ -159,7 +159,7 @@ void draw_settings(Frame& f) {
         p.ltr(p.truncate_path_middle(f.snap.projects_root, Font::Mono, cw - kProjectsPathRoom)),
         Font::Mono, rect_of(x, y1 + kProjectsPathTop, cw - kProjectsPathRoom, kBodyLineHeight),
         pal.text, 1);
-    const char* choose = tr("Choose …");
+    const char* choose = tr("Choose…");
     Element choose_e = button(choose);
     choose_e.description = std::string(tr("Projects folder")) + ": " + f.snap.projects_root;
     // Held back while a deletion runs or waits, as Rescan is: the chosen folder would rescan.
@@ -278,7 +278,7 @@ void draw_settings(Frame& f) {
     }
     // "%s" is shown as it is: it is the placeholder the user types into the command. Kept left to
     // right, or right-to-left text would show it as "s%".
-    std::string help = tr("Empty uses the system default. %s becomes the path.");
+    std::string help = tr("Leave empty to use the system default. %s is replaced with the path.");
     if (const size_t at = help.find("%s"); at != std::string::npos) {
         help.replace(at, 2, p.ltr("%s"));
     }

@@ -3,7 +3,7 @@
 #
 # With nothing ticked, a click on the disabled "Delete permanently" button acts on nothing: not on
 # the "Biggest consumers" row under it on the overview, not on the card under it on a scrolled
-# page. While a deletion runs, the button and the Delete key offer nothing, and "Choose …" in the
+# page. While a deletion runs, the button and the Delete key offer nothing, and "Choose…" in the
 # settings opens no folder chooser (its folder would rescan, and the rescan would wait for the
 # deletion). A deletion confirmed while a scan runs waits for the scan, says so in the footer,
 # and starts the moment the scan ends.
@@ -70,7 +70,7 @@ check "one notch scrolls the cards up" wait_for 5 pixel_not 600 238 "$LIGHT_WIND
 click "$UNDER_X" "$FOOTER_BUTTON_Y"
 park_pointer
 check "the disabled button over a card opens nothing" about_round
-check "and ticks nothing" shows_like "0 item*selected" footer_count
+check "and ticks nothing" shows_like "0 item*ticked" footer_count
 click "$UNDER_X" "$FOOTER_BUTTON_Y"
 park_pointer
 check "a second click offers nothing to delete" about_round
@@ -83,7 +83,7 @@ park_pointer
 check "the ccache page opens" wait_for 5 shows ccache card_name 0
 click "$CARD_CLICK_X" "$(card_middle 0)"
 park_pointer
-check "its item is ticked" wait_for 5 shows_like "1 item*selected" footer_count
+check "its item is ticked" wait_for 5 shows_like "1 item*ticked" footer_count
 click "$FOOTER_BUTTON_X" "$FOOTER_BUTTON_Y"
 park_pointer
 check "the confirmation opens" wait_for 5 shows "Delete permanently?" dialog_title
@@ -99,7 +99,7 @@ check "the settings open during the deletion" open_settings
 check "the settings card shows" wait_for 5 about_open
 click "$SETTINGS_BUTTON_X" "$SETTINGS_CHOOSE_Y"
 press Escape
-check "Choose … opens no folder chooser: Escape closes the settings" wait_for 5 about_closed
+check "Choose… opens no folder chooser: Escape closes the settings" wait_for 5 about_closed
 check "the program shows one window only" windows
 check "and waits for no worker" wait_for 5 app_idle
 check "the gate opens" open_gate
@@ -120,7 +120,7 @@ park_pointer
 check "the Gradle page, scanned before the gate, opens" wait_for 5 shows modules-2 card_name 0
 click "$CARD_CLICK_X" "$(card_middle 0)"
 park_pointer
-check "its largest item is ticked" wait_for 5 shows_like "1 item*selected" footer_count
+check "its largest item is ticked" wait_for 5 shows_like "1 item*ticked" footer_count
 click "$FOOTER_BUTTON_X" "$FOOTER_BUTTON_Y"
 park_pointer
 check "the confirmation opens during the scan" wait_for 5 shows "Delete permanently?" dialog_title

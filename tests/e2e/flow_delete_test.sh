@@ -35,7 +35,7 @@ click "$CARD_CLICK_X" "$(card_middle 2)"
 park_pointer
 check "the footer shows the sum of the two ticked items ($TICKED)" \
     wait_for 5 shows "$TICKED" footer_amount
-check "and counts them" shows "2 items selected" footer_count
+check "and counts them" shows "2 items ticked" footer_count
 check "the sidebar row carries the count" shows 2 row_badge "$GRADLE_ROW"
 
 click "$FOOTER_BUTTON_X" "$FOOTER_BUTTON_Y"
@@ -55,7 +55,7 @@ check "nothing else in the home changed" diff "$WORK/home.expected" <(listing "$
 check "nothing in the cache changed" diff "$WORK/pip.before" <(listing "$XDG_CACHE_HOME/pip")
 check "the status line reads the freed size" wait_for 5 shows "$TICKED freed" footer_status
 check "the page lists only the item left" cards_are build-cache-1
-check "nothing is ticked any more" shows "0 items selected" footer_count
+check "nothing is ticked any more" shows "0 items ticked" footer_count
 check "the sidebar row shows what is left ($LEFT)" shows "$LEFT" row_size "$GRADLE_ROW"
 check "the Overview row counts it no longer ($REMAINING)" shows "$REMAINING" overview_caption
 click "$SIDEBAR_TEXT_X" 77

@@ -44,10 +44,10 @@ check "and say nothing of keeping" eval '! shows_like "*kept*" card_line 0'
 
 click "$CARD_CLICK_X" "$(card_middle 1)"
 park_pointer
-check "a click on the kept card ticks nothing" wait_for 5 shows "0 items selected" footer_count
+check "a click on the kept card ticks nothing" wait_for 5 shows "0 items ticked" footer_count
 press ctrl+a
 park_pointer
-check "Control+A ticks the two others only" wait_for 5 shows "2 items selected" footer_count
+check "Control+A ticks the two others only" wait_for 5 shows "2 items ticked" footer_count
 check "and the footer sums those two ($TICKED)" shows "$TICKED" footer_amount
 
 press F5
@@ -57,7 +57,7 @@ check "after the rescan the card is still kept" \
     wait_for 5 shows_like "build-cache-1*kept by you*" card_line 1
 press ctrl+a
 park_pointer
-check "and Control+A still passes it by" wait_for 5 shows "2 items selected" footer_count
+check "and Control+A still passes it by" wait_for 5 shows "2 items ticked" footer_count
 
 close_app
 check "the first run exits with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
@@ -69,7 +69,7 @@ check "after the restart the card is still kept" \
     wait_for 5 shows_like "build-cache-1*kept by you*" card_line 1
 press ctrl+a
 park_pointer
-check "Control+A ticks the two others only" wait_for 5 shows "2 items selected" footer_count
+check "Control+A ticks the two others only" wait_for 5 shows "2 items ticked" footer_count
 
 click "$FOOTER_BUTTON_X" "$FOOTER_BUTTON_Y"
 park_pointer

@@ -36,7 +36,7 @@ check "no row follows the last category" \
 
 check "the hero card's total is the fixture's bytes ($TOTAL)" shows "$TOTAL" hero_total
 check "the footer names the same total" shows "found in total: $TOTAL" footer_status
-check "nothing is ticked yet" shows "0 items selected" footer_count
+check "nothing is ticked yet" shows "0 items ticked" footer_count
 
 close_app
 check "the process exits with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0

@@ -40,7 +40,7 @@ open_settings
 park_pointer
 check "the settings card opens" wait_for 5 pixel_not 280 600 "$LIGHT_WINDOW"
 click "$SETTINGS_BUTTON_X" "$SETTINGS_CHOOSE_Y"
-check "Choose … asks the portal for a folder" wait_for 10 test -s "$WORK/chooser.log"
+check "Choose… asks the portal for a folder" wait_for 10 test -s "$WORK/chooser.log"
 check "it asks for a folder, not a file" \
     "$PY" -c 'import json, sys; sys.exit(not json.loads(open(sys.argv[1]).readline())["options"]["directory"])' \
     "$WORK/chooser.log"

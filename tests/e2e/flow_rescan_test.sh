@@ -67,7 +67,7 @@ park_pointer
 check "the ccache page opens" wait_for 5 cards_are ccache
 click "$CARD_CLICK_X" "$(card_middle 0)"
 park_pointer
-check "its item is ticked" wait_for 5 shows "1 item selected" footer_count
+check "its item is ticked" wait_for 5 shows "1 item ticked" footer_count
 click "$FOOTER_BUTTON_X" "$FOOTER_BUTTON_Y"
 park_pointer
 check "the confirmation opens" wait_for 5 shows "Delete permanently?" dialog_title
@@ -91,7 +91,7 @@ check "the deletion removed what it could" test ! -e "$CCACHE/a/object.bin"
 check "and left the mount in place" mountpoint -q "$CCACHE/a/gate"
 check "the status line keeps the deletion's result" \
     wait_for 5 shows "1 item could not be deleted here." footer_status
-check "the failed item stays ticked: nothing was rescanned" shows "1 item selected" footer_count
+check "the failed item stays ticked: nothing was rescanned" shows "1 item ticked" footer_count
 # The remove-by-hand row came in above the groups: the rows move down by one.
 check "the Cargo checkouts made meanwhile are not listed" \
     shows "Cargo registry" row_title "$(row_top 2 2 1)"
@@ -101,7 +101,7 @@ press F5
 check "F5 once the deletion is over rescans" \
     wait_for 30 shows "Cargo git checkouts" row_title "$(row_top 2 3 1)"
 check "a new scan drops the status line" wait_for 10 shows_like "found in total: *" footer_status
-check "and the ticks" shows "0 items selected" footer_count
+check "and the ticks" shows "0 items ticked" footer_count
 
 close_app
 check "the process exits with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0

@@ -47,12 +47,12 @@ check "its header has three buttons" wait_for 5 eval '[[ $(shot && header_button
 check "Safe ones is the first" click_header_button 1
 park_pointer
 check "Safe ones ticks every item of a safe category" \
-    wait_for 5 shows "3 items selected" footer_count
+    wait_for 5 shows "3 items ticked" footer_count
 check "the footer sums them all" shows "$(fmt_bytes "$GRADLE_BYTES")" footer_amount
 for i in 0 1 2; do check "card $i is ticked" box_is "$i" "$JAVA_COLOUR"; done
 check "None is the second button" click_header_button 2
 park_pointer
-check "None clears the ticks" wait_for 5 shows "0 items selected" footer_count
+check "None clears the ticks" wait_for 5 shows "0 items ticked" footer_count
 check "the footer's amount is a dash again" shows "—" footer_amount
 for i in 0 1 2; do check "card $i is no longer ticked" box_is "$i" "255,255,255"; done
 
@@ -65,14 +65,14 @@ park_pointer
 click "$SIDEBAR_TEXT_X" $((GRADLE_ROW + 23))
 park_pointer
 check "back on the Gradle page" wait_for 5 cards_are modules-2 build-cache-1 transforms-3
-check "Safe ones ticked nothing of a cautious category" shows "0 items selected" footer_count
+check "Safe ones ticked nothing of a cautious category" shows "0 items ticked" footer_count
 
 # Secondary clicks reveal and change nothing else.
 click "$CARD_CLICK_X" "$(card_middle 1)" 3
 park_pointer
 check "a secondary click on an item shows it in the file manager" \
     wait_for 5 fm_calls_are "ShowFolders $(file_uri "${GRADLE_ITEMS[1]}")|"
-check "and does not tick it" shows "0 items selected" footer_count
+check "and does not tick it" shows "0 items ticked" footer_count
 check "its check box stays empty" box_is 1 "255,255,255"
 click "$SIDEBAR_TEXT_X" $((PIP_ROW + 23)) 3
 park_pointer
@@ -106,7 +106,7 @@ done
 
 click "$CARD_CLICK_X" "$(card_middle 0)"
 park_pointer
-check "one item is ticked" wait_for 5 shows "1 item selected" footer_count
+check "one item is ticked" wait_for 5 shows "1 item ticked" footer_count
 for c in "${closers[@]}"; do
     click "$FOOTER_BUTTON_X" "$FOOTER_BUTTON_Y"
     park_pointer
@@ -115,7 +115,7 @@ for c in "${closers[@]}"; do
     park_pointer
     check "${c%%|*} closes the confirmation" wait_for 5 undimmed
     check "and deletes nothing" test -d "${GRADLE_ITEMS[0]}"
-    check "the tick stays" shows "1 item selected" footer_count
+    check "the tick stays" shows "1 item ticked" footer_count
 done
 check "the file manager was asked nothing more" \
     fm_calls_are "ShowFolders $(file_uri "${GRADLE_ITEMS[1]}")|ShowFolders $(file_uri "$XDG_CACHE_HOME/pip")|"

@@ -89,7 +89,7 @@ check "a project page's header has four buttons" \
     wait_for 5 eval '[[ $(shot && header_buttons | wc -l) == 4 ]]'
 check "Stale ones is the second" click_header_button 2
 park_pointer
-check "it ticks the two stale projects' items" wait_for 5 shows "2 items selected" footer_count
+check "it ticks the two stale projects' items" wait_for 5 shows "2 items ticked" footer_count
 check "the footer sums exactly those" shows "$(fmt_bytes "$STALE_BYTES")" footer_amount
 card_ticked() { ! pixel_at 315 $(($(card_top "$1") + 41)) "255,255,255"; }
 check "not the one an IDE opened yesterday" eval '! card_ticked 0'
@@ -99,10 +99,10 @@ check "not the one committed 2 days ago" eval '! card_ticked 3'
 
 check "None clears them" click_header_button 3
 park_pointer
-check "nothing is ticked" wait_for 5 shows "0 items selected" footer_count
+check "nothing is ticked" wait_for 5 shows "0 items ticked" footer_count
 press ctrl+shift+s
 park_pointer
-check "Ctrl+Shift+S ticks the same two" wait_for 5 shows "2 items selected" footer_count
+check "Ctrl+Shift+S ticks the same two" wait_for 5 shows "2 items ticked" footer_count
 check "with the same sum" shows "$(fmt_bytes "$STALE_BYTES")" footer_amount
 
 close_app

@@ -59,7 +59,7 @@ check "the npm logs page opens, the larger log first" \
 click "$CARD_CLICK_X" "$(card_middle 0)"
 click "$CARD_CLICK_X" "$(card_middle 1)"
 park_pointer
-check "four items are ticked" wait_for 5 shows "4 items selected" footer_count
+check "four items are ticked" wait_for 5 shows "4 items ticked" footer_count
 
 click "$FOOTER_BUTTON_X" "$FOOTER_BUTTON_Y"
 park_pointer
@@ -99,7 +99,7 @@ check "and the log file second" shows "$(basename "$NPM_LOG")" manual_name 1
 check "with its reason" shows "The item could not be deleted" manual_reason 1
 check "the status line counts what stayed" shows "2 items could not be deleted here." footer_status
 # The two that failed stay ticked to be tried again; the protected one is unticked.
-check "what failed stays ticked" shows "2 items selected" footer_count
+check "what failed stays ticked" shows "2 items ticked" footer_count
 # The sidebar gains the remove-by-hand row, with a badge for the two items.
 check "the sidebar's remove-by-hand row counts 2" shows 2 row_badge 104
 check "the file manager was not asked before a click" fm_calls_are ""

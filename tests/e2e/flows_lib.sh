@@ -179,7 +179,7 @@ SIDEBAR_TEXT_W=165 # short of the count badge at the row's end
 row_title() { read_text "$SIDEBAR_TEXT_X" $(($1 + 6)) "$SIDEBAR_TEXT_W" 20; }
 row_size() { read_text "$SIDEBAR_TEXT_X" $(($1 + 23)) "$SIDEBAR_TEXT_W" 16; }
 
-# The Overview row's caption: the total found, or "scanning …" while a scan runs.
+# The Overview row's caption: the total found, or "scanning…" while a scan runs.
 overview_caption() { read_text "$SIDEBAR_TEXT_X" 77 "$SIDEBAR_TEXT_W" 16; }
 # The number on the count badge at the end of the row whose top is $1 (one digit).
 row_badge() { read_text 231 $(($1 + 17)) 14 12 white; }
@@ -318,10 +318,10 @@ dialog_button_count() {
 # --- the settings card (22 languages and one row of kept paths: 686 high, 470 wide, centred) ---
 SETTINGS_TOP=17
 SETTINGS_X=337         # the card's inner start
-SETTINGS_BUTTON_X=757  # just inside the end of "Choose …" and "Test", which end at 763
+SETTINGS_BUTTON_X=757  # just inside the end of "Choose…" and "Test", which end at 763
 SETTINGS_THEME_Y=$((SETTINGS_TOP + 95))       # the middle of the theme buttons
 SETTINGS_THEME_EDGE_Y=$((SETTINGS_TOP + 83))  # a row through them above their labels
-SETTINGS_CHOOSE_Y=$((SETTINGS_TOP + 155))     # "Choose …"
+SETTINGS_CHOOSE_Y=$((SETTINGS_TOP + 155))     # "Choose…"
 SETTINGS_STALE_Y=$((SETTINGS_TOP + 235))      # the middle of the stale period's choices
 SETTINGS_STALE_EDGE_Y=$((SETTINGS_TOP + 223)) # a row through them above their labels
 SETTINGS_TEST_Y=$((SETTINGS_TOP + 295))       # "Test"
