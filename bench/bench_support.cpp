@@ -297,7 +297,9 @@ class BareQueue {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_cv.wait(lock, [this] { return m_started; });
         if (read_one) --m_busy;
+        ++m_idle;
         m_cv.wait(lock, [this] { return !m_todo.empty() || m_busy == 0; });
+        --m_idle;
         if (m_todo.empty()) {
             lock.unlock();
             m_cv.notify_all();
@@ -311,13 +313,18 @@ class BareQueue {
     // The sub-folders found in the folder read last; called before the next take().
     void add(std::vector<std::string>& found) {
         if (found.empty()) return;
+        int wake;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (std::string& f : found)
                 m_todo.push_back(std::move(f));
+            wake = std::min(m_idle, static_cast<int>(found.size()));
         }
         found.clear();
-        m_cv.notify_all();
+        // One waiting thread per new folder: waking all of them for each would cost the
+        // processors more than the walk itself.
+        for (int k = 0; k < wake; ++k)
+            m_cv.notify_one();
     }
     void start() {
         {
@@ -332,6 +339,7 @@ class BareQueue {
     std::condition_variable m_cv;
     std::vector<std::string> m_todo;
     int m_busy = 0;  // folders taken and not yet read to their end
+    int m_idle = 0;  // threads waiting for a folder
     bool m_started = false;
 };
 

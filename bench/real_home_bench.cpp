@@ -14,7 +14,8 @@
 // all processors and on two: the real home, /usr (measurement only) and the generated home of
 // 2,000,000 entries, in fewer rounds. They need root; without it one line says so.
 //
-// Usage: real_home_bench [--rounds N] [--cold-rounds N] [--warm-only | --cold-only]   the tables
+// Usage: real_home_bench [--rounds N] [--cold-rounds N] [--warm-only | --cold-only [real|usr|huge]]
+//                                                the tables
 //        real_home_bench --measure DIR   measures DIR on one thread (for callgrind)
 //        real_home_bench --bare-threads DIR...   the cold bare walk of the folders with 4 to 256
 //                                                threads, all processors and two: the requests
@@ -517,6 +518,7 @@ int main(int argc, char** argv) {
     }
     int rounds = 7, cold_rounds = 5;
     bool warm = true, cold = true;
+    std::string cold_only;  // one cold block: real, usr or huge
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--rounds") == 0 && k + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++k]));
@@ -526,9 +528,11 @@ int main(int argc, char** argv) {
             cold = false;
         } else if (std::strcmp(argv[k], "--cold-only") == 0) {
             warm = false;
+            if (k + 1 < argc && argv[k + 1][0] != '-') cold_only = argv[++k];
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--rounds N] [--cold-rounds N] [--warm-only | --cold-only]\n",
+                         "usage: %s [--rounds N] [--cold-rounds N] [--warm-only | --cold-only "
+                         "[real|usr|huge]]\n",
                          argv[0]);
             return 2;
         }
@@ -600,7 +604,10 @@ int main(int argc, char** argv) {
         blocks.push_back(std::move(b));
     }
     // Cold, the 2,000,000-entry home takes about 100 s a round and /usr about 15 s: fewer rounds.
-    if (cold && have_real) {
+    const auto cold_block = [&](const char* name) {
+        return cold && (cold_only.empty() || cold_only == name);
+    };
+    if (cold_block("real") && have_real) {
         Block b;
         b.cold = true;
         b.home = real;
@@ -608,14 +615,14 @@ int main(int argc, char** argv) {
         b.title = "real home (" + std::to_string(b.figures[0].entries) + " entries)";
         blocks.push_back(std::move(b));
     }
-    if (cold) {
+    if (cold_block("usr")) {
         Block b;
         b.cold = true;
         b.title = "/usr, measurement only";
         b.figures.push_back(measured("/usr", "/usr"));
         blocks.push_back(std::move(b));
     }
-    if (cold) {
+    if (cold_block("huge")) {
         Block b;
         b.cold = true;
         b.home = huge.home;

@@ -1448,8 +1448,8 @@ class StorageBound {
 
 // A measurement that waits on the storage is not bound to the helper limit, which follows the
 // processors: it gets more helpers than the limit, never more than 31 however many measurements
-// run at once, none while the limit is 0, and the one-thread result. In a child, whose pool
-// starts empty.
+// run at once, none while the limit is 0, and the one-thread result; the soft limit of open files
+// is raised for their chains of folders. In a child, whose pool starts empty.
 TEST(scanner_test, a_measurement_waiting_on_the_storage_gets_helpers_beyond_the_limit) {
     TempDir tmp;
     const std::string tree = tmp / "w";
@@ -1469,6 +1469,10 @@ TEST(scanner_test, a_measurement_waiting_on_the_storage_gets_helpers_beyond_the_
             CHILD_CHECK(scanner::detail::measure_helper_turns() == before);
             CHILD_CHECK(scanner::detail::measure_helper_threads() == 0);
         }
+        struct rlimit files;
+        CHILD_CHECK(::getrlimit(RLIMIT_NOFILE, &files) == 0);
+        files.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
+        CHILD_CHECK(::setrlimit(RLIMIT_NOFILE, &files) == 0);
         HelperLimit one(1);
         // How many helpers a walk in memory takes before it ends differs from run to run; eight
         // measurements at once ask for far more than the cap.
@@ -1487,6 +1491,8 @@ TEST(scanner_test, a_measurement_waiting_on_the_storage_gets_helpers_beyond_the_
             beyond = threads > 1;
         }
         CHILD_CHECK(beyond);
+        CHILD_CHECK(::getrlimit(RLIMIT_NOFILE, &files) == 0);
+        CHILD_CHECK(files.rlim_cur == std::min<rlim_t>(4096, files.rlim_max));
         return 0;
     });
     EXPECT_EQ(rc, 0);

@@ -75,8 +75,10 @@ size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
 // Descriptors per measurement, whatever the depth of the tree: at most (1 + kMaxStorageHelpers)
 // walkers with up to kMaxOpenLevels levels each (and one more while a walker climbs back to a
 // parked level or duplicates a folder to hand part of it over), plus one per queued part, of
-// which there are never more than kMaxStorageHelpers. Trees as deep as that bound are rare; a
-// folder met when none is left counts as unreadable.
+// which there are never more than kMaxStorageHelpers. With several measurements at once that can
+// pass the usual soft limit of 1024 open files, so the first helper lent beyond the processor
+// count raises the soft limit to kStorageOpenFiles (never above the hard limit, never lower than
+// it was): a folder met when no descriptor is left would count as unreadable.
 
 namespace {
 
@@ -85,6 +87,21 @@ constexpr int64_t kHelpAfter = 300;  // entries the calling thread walks before 
 // Helper threads of one measurement, and of the pool, while the walkers wait on the storage.
 constexpr int kMaxStorageHelpers = 31;
 constexpr int64_t kLookEvery = 64;  // entries between two looks at whether a walker read storage
+constexpr rlim_t kStorageOpenFiles = 4096;
+
+// Raises the soft limit of open files to kStorageOpenFiles where the hard limit allows; once per
+// process. The program waits on descriptors with poll, never select, so numbers above 1024 are
+// safe.
+void allow_storage_descriptors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct rlimit rl;
+        if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= kStorageOpenFiles) return;
+        rl.rlim_cur = rl.rlim_max == RLIM_INFINITY ? kStorageOpenFiles
+                                                   : std::min(kStorageOpenFiles, rl.rlim_max);
+        if (rl.rlim_cur > 0) ::setrlimit(RLIMIT_NOFILE, &rl);
+    });
+}
 
 std::atomic<bool> g_storage_bound_from_start{false};
 
@@ -484,6 +501,7 @@ bool HelperPool::lend(Measurement* m) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const int cap = cap_for(m);
     if (cap <= 0) return false;
+    if (cap > limit.load(std::memory_order_relaxed)) allow_storage_descriptors();
     m_asks.push_back(m);
     // A waiting thread for every ask queued, this one included, or no room for another thread:
     // the ask is taken as soon as the limit lets a thread take it.
