@@ -17,6 +17,8 @@
 // Usage: real_home_bench [--rounds N] [--cold-rounds N] [--warm-only | --cold-only [real|usr|huge]]
 //                                                the tables
 //        real_home_bench --measure DIR   measures DIR on one thread (for callgrind)
+//        real_home_bench --cold-listings HOME   how long the scan's listings of HOME take cold, one
+//                                               after the other as the scan's worker lists them
 //        real_home_bench --bare-threads DIR...   the cold bare walk of the folders with 4 to 256
 //                                                threads, all processors and two: the requests
 //                                                in flight the storage needs
@@ -513,6 +515,27 @@ int main(int argc, char** argv) {
                 cpus.use_all();
                 std::printf("  %3d threads: %8.1f | %8.1f\n", threads, t[0] * 1e3, t[1] * 1e3);
             }
+        }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--cold-listings") == 0) {
+        std::string why;
+        if (!bench::can_drop_caches(why)) {
+            std::printf("the caches cannot be dropped (%s)\n", why.c_str());
+            return 1;
+        }
+        for (int round = 0; round < 5; ++round) {
+            bench::use_home(argv[2]);
+            bench::drop_caches();
+            const double t0 = bench::now_seconds();
+            const std::vector<CategoryDef> defs = catalog::refresh();
+            const double t1 = bench::now_seconds();
+            size_t items = 0;
+            for (const CategoryDef& d : defs)
+                items += scanner::list(d, nullptr).size();
+            const double t2 = bench::now_seconds();
+            std::printf("  catalogue %.1f ms, %zu listings %.1f ms, %zu items\n", (t1 - t0) * 1e3,
+                        defs.size(), (t2 - t1) * 1e3, items);
         }
         return 0;
     }

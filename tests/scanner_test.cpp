@@ -1447,7 +1447,7 @@ class StorageBound {
 };
 
 // A measurement that waits on the storage is not bound to the helper limit, which follows the
-// processors: it gets more helpers than the limit, never more than 31 however many measurements
+// processors: it gets more helpers than the limit, never more than 63 however many measurements
 // run at once, none while the limit is 0, and the one-thread result; the soft limit of open files
 // is raised for their chains of folders. In a child, whose pool starts empty.
 TEST(scanner_test, a_measurement_waiting_on_the_storage_gets_helpers_beyond_the_limit) {
@@ -1487,7 +1487,7 @@ TEST(scanner_test, a_measurement_waiting_on_the_storage_gets_helpers_beyond_the_
             for (const scanner::Measure& m : got)
                 CHILD_CHECK(m.bytes == alone.bytes && m.newest_mtime == alone.newest_mtime);
             const int threads = scanner::detail::measure_helper_threads();
-            CHILD_CHECK(threads <= 31);
+            CHILD_CHECK(threads <= 63);
             beyond = threads > 1;
         }
         CHILD_CHECK(beyond);

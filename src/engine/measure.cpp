@@ -85,7 +85,7 @@ namespace {
 constexpr int kMaxHelpers = 15;      // helper threads of one measurement in memory
 constexpr int64_t kHelpAfter = 300;  // entries the calling thread walks before asking for help
 // Helper threads of one measurement, and of the pool, while the walkers wait on the storage.
-constexpr int kMaxStorageHelpers = 31;
+constexpr int kMaxStorageHelpers = 63;
 constexpr int64_t kLookEvery = 64;  // entries between two looks at whether a walker read storage
 constexpr rlim_t kStorageOpenFiles = 4096;
 
@@ -139,7 +139,7 @@ class HelperPool {
     std::atomic<int> limit{default_helper_limit()};
     std::atomic<uint64_t> turns{0};  // helpers that took part in a measurement, ever
 
-    // Threads started, ever.
+    // Threads started; they never end.
     int threads() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_threads;

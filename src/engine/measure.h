@@ -56,7 +56,7 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 // calling thread alone; a negative limit counts as 0. The default is one fewer than the
 // processors the process may run on, and at most 15. A measurement whose walkers have had to
 // read the storage (a cold cache) waits on it rather than on the processors: while the limit is
-// above 0, it and the pool may then have up to 31 helpers whatever the limit. Helpers already at
+// above 0, it and the pool may then have up to 63 helpers whatever the limit. Helpers already at
 // work finish it. Helper threads, once started, wait for the next measurement until the process
 // ends. Any thread.
 int set_measure_helpers(int limit);
