@@ -76,9 +76,9 @@ size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
 // walkers with up to kMaxOpenLevels levels each (and one more while a walker climbs back to a
 // parked level or duplicates a folder to hand part of it over), plus one per queued part, of
 // which there are never more than kMaxStorageHelpers. With several measurements at once that can
-// pass the usual soft limit of 1024 open files, so the first helper lent beyond the processor
-// count raises the soft limit to kStorageOpenFiles (never above the hard limit, never lower than
-// it was): a folder met when no descriptor is left would count as unreadable.
+// pass the usual soft limit of 1024 open files, so the first helper a pool lends beyond the
+// processor count raises the soft limit to kStorageOpenFiles (never above the hard limit, never
+// lower than it was): a folder met when no descriptor is left would count as unreadable.
 
 namespace {
 
@@ -89,18 +89,15 @@ constexpr int kMaxStorageHelpers = 63;
 constexpr int64_t kLookEvery = 64;  // entries between two looks at whether a walker read storage
 constexpr rlim_t kStorageOpenFiles = 4096;
 
-// Raises the soft limit of open files to kStorageOpenFiles where the hard limit allows; once per
-// process. The program waits on descriptors with poll, never select, so numbers above 1024 are
-// safe.
+// Raises the soft limit of open files to kStorageOpenFiles where the hard limit allows, never
+// lowering it. The program waits on descriptors with poll, never select, so numbers above 1024
+// are safe.
 void allow_storage_descriptors() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct rlimit rl;
-        if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= kStorageOpenFiles) return;
-        rl.rlim_cur = rl.rlim_max == RLIM_INFINITY ? kStorageOpenFiles
-                                                   : std::min(kStorageOpenFiles, rl.rlim_max);
-        if (rl.rlim_cur > 0) ::setrlimit(RLIMIT_NOFILE, &rl);
-    });
+    struct rlimit rl;
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= kStorageOpenFiles) return;
+    rl.rlim_cur =
+        rl.rlim_max == RLIM_INFINITY ? kStorageOpenFiles : std::min(kStorageOpenFiles, rl.rlim_max);
+    if (rl.rlim_cur > 0) ::setrlimit(RLIMIT_NOFILE, &rl);
 }
 
 std::atomic<bool> g_storage_bound_from_start{false};
@@ -170,6 +167,8 @@ class HelperPool {
     int m_busy = 0;                       // threads at work in a measurement; see cap_for
     int m_waiting = 0;                    // threads waiting for an ask
     HelperPool* m_before_fork = nullptr;  // the parent's pool, whose threads this process lacks
+    // allow_storage_descriptors() ran for this pool's first helper beyond the processor count.
+    bool m_files_raised = false;
 };
 
 HelperPool* g_pool = nullptr;
@@ -501,7 +500,10 @@ bool HelperPool::lend(Measurement* m) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const int cap = cap_for(m);
     if (cap <= 0) return false;
-    if (cap > limit.load(std::memory_order_relaxed)) allow_storage_descriptors();
+    if (cap > limit.load(std::memory_order_relaxed) && !m_files_raised) {
+        allow_storage_descriptors();
+        m_files_raised = true;
+    }
     m_asks.push_back(m);
     // A waiting thread for every ask queued, this one included, or no room for another thread:
     // the ask is taken as soon as the limit lets a thread take it.
