@@ -19,13 +19,14 @@
 //        real_home_bench --measure DIR   measures DIR on one thread (for callgrind)
 //        real_home_bench --cold-listings HOME   how long the scan's listings of HOME take cold, one
 //                                               after the other as the scan's worker lists them
-//        real_home_bench --bare-threads DIR...   the cold bare walk of the folders with 4 to 256
-//                                                threads, all processors and two: the requests
-//                                                in flight the storage needs
+//        real_home_bench --bare-threads [N,N,...] DIR...   the cold bare walk of the folders
+//                                                with 4 to 256 threads (or N, ...), all processors
+//                                                and two: the requests in flight the storage needs
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -497,12 +498,24 @@ int main(int argc, char** argv) {
             std::printf("the caches cannot be dropped (%s)\n", why.c_str());
             return 1;
         }
-        const std::vector<std::string> folders(argv + 2, argv + argc);
+        std::vector<int> counts = {4, 8, 16, 24, 32, 48, 64, 128, 256};
+        int first = 2;
+        if (std::isdigit(static_cast<unsigned char>(argv[2][0])) && argc > 3) {
+            counts.clear();
+            for (const char* p = argv[2]; *p;) {
+                char* end = nullptr;
+                counts.push_back(std::max(1, static_cast<int>(std::strtol(p, &end, 10))));
+                p = *end == ',' ? end + 1 : end;
+                if (end == p && *p) break;
+            }
+            first = 3;
+        }
+        const std::vector<std::string> folders(argv + first, argv + argc);
         const bench::Cpus cpus;
         std::printf("cold bare walk, ms per round (all %d cores | 2 cores %s)\n", cpus.count(),
                     cpus.quietest_text(2).c_str());
         for (int round = 0; round < 2; ++round) {
-            for (int threads : {4, 8, 16, 24, 32, 48, 64, 128, 256}) {
+            for (int threads : counts) {
                 double t[2];
                 for (int two = 0; two < 2; ++two) {
                     if (two)
