@@ -1,24 +1,32 @@
 #include "bench_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "catalog.h"
 #include "scan_session.h"
+#include "session_access.h"
 
 namespace bench {
 
@@ -142,13 +150,26 @@ std::vector<std::string> cover(const std::vector<std::string>& all) {
 
 ScanOutcome full_scan() {
     ScanSession session;
-    const double t0 = now_seconds();
+    // Set once, by the scan thread that publishes first; read after the worker is joined.
+    std::atomic<double> first{0};
+    double t0 = 0;
+    ScanSessionTestAccess::observe(session, [&first, &t0](const std::vector<CatState>& cats) {
+        if (first.load(std::memory_order_relaxed) > 0) return;
+        for (const CatState& c : cats) {
+            if (c.did_scan) {
+                first.store(now_seconds() - t0, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    t0 = now_seconds();
     session.start_scan();
     while (session.worker_running())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     session.poll();
     ScanOutcome o;
     o.seconds = now_seconds() - t0;
+    o.first_published = first.load();
     for (const CatState& c : session.categories()) {
         o.items += c.items().size();
         o.bytes += c.total_size();
@@ -239,6 +260,144 @@ std::string Cpus::quietest_text(int n) const {
     std::string out;
     for (int k = 0; k < n && k < count(); ++k)
         out += (k ? "," : "") + std::to_string(m_by_quiet[static_cast<size_t>(k)]);
+    return out;
+}
+
+bool can_drop_caches(std::string& why) {
+    if (::geteuid() != 0) {
+        why = "not root";
+        return false;
+    }
+    if (::access("/proc/sys/vm/drop_caches", W_OK) != 0) {
+        why = "/proc/sys/vm/drop_caches is not writable here";
+        return false;
+    }
+    return true;
+}
+
+bool drop_caches() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    return ok;
+}
+
+namespace {
+
+// The folders still to read of one bare walk, shared by its threads.
+class BareQueue {
+  public:
+    explicit BareQueue(const std::vector<std::string>& roots) : m_todo(roots) {}
+
+    // The next folder, waiting while another thread may still find some; false when the walk is
+    // over. `read_one`: the calling thread has read the folder it took last.
+    bool take(std::string& out, bool read_one) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_started; });
+        if (read_one) --m_busy;
+        ++m_idle;
+        m_cv.wait(lock, [this] { return !m_todo.empty() || m_busy == 0; });
+        --m_idle;
+        if (m_todo.empty()) {
+            lock.unlock();
+            m_cv.notify_all();
+            return false;
+        }
+        out = std::move(m_todo.back());
+        m_todo.pop_back();
+        ++m_busy;
+        return true;
+    }
+    // The sub-folders found in the folder read last; called before the next take().
+    void add(std::vector<std::string>& found) {
+        if (found.empty()) return;
+        int wake;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (std::string& f : found)
+                m_todo.push_back(std::move(f));
+            wake = std::min(m_idle, static_cast<int>(found.size()));
+        }
+        found.clear();
+        // One waiting thread per new folder: waking all of them for each would cost the
+        // processors more than the walk itself.
+        for (int k = 0; k < wake; ++k)
+            m_cv.notify_one();
+    }
+    void start() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_started = true;
+        }
+        m_cv.notify_all();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<std::string> m_todo;
+    int m_busy = 0;  // folders taken and not yet read to their end
+    int m_idle = 0;  // threads waiting for a folder
+    bool m_started = false;
+};
+
+// Reads the folder `path`: one status query per entry; its sub-folders go to `found`.
+int64_t bare_read(const std::string& path, std::vector<char>& buf,
+                  std::vector<std::string>& found) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int64_t n = 0;
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, buf.data(), buf.size());
+        if (got <= 0) break;
+        for (long pos = 0; pos < got;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buf.data() + pos);
+            pos += d->d_reclen;
+            const char* name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            struct stat st;
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            ++n;
+            if (S_ISDIR(st.st_mode)) found.push_back(path + "/" + name);
+        }
+    }
+    ::close(fd);
+    return n;
+}
+
+}  // namespace
+
+BareWalk bare_walk(const std::vector<std::string>& folders, int threads) {
+    BareQueue queue(folders);
+    std::atomic<int64_t> entries{0};
+    std::vector<std::thread> pool;
+    for (int k = 0; k < threads; ++k) {
+        try {
+            pool.emplace_back([&] {
+                std::vector<char> buf(32 * 1024);
+                std::vector<std::string> found;
+                std::string dir;
+                int64_t n = 0;
+                for (bool read_one = false; queue.take(dir, read_one); read_one = true) {
+                    n += bare_read(dir, buf, found);
+                    queue.add(found);
+                }
+                entries.fetch_add(n);
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    BareWalk out;
+    const double t0 = now_seconds();
+    queue.start();
+    for (std::thread& t : pool)
+        t.join();
+    if (pool.empty()) return out;
+    out.seconds = now_seconds() - t0;
+    out.entries = entries.load();
     return out;
 }
 

@@ -56,6 +56,7 @@ struct ScanOutcome {
     double seconds = 0;
     size_t items = 0;
     int64_t bytes = 0;
+    double first_published = 0;  // from the start to the first category published as scanned
 };
 
 // The application's own scan, headless: start_scan, then wait for its worker.
@@ -81,6 +82,24 @@ class Cpus {
     std::vector<int> m_all;
     std::vector<int> m_by_quiet;  // least busy first
 };
+
+// Whether this process may drop the kernel's caches (root, and /proc/sys/vm/drop_caches
+// writable); false with the reason in `why`.
+bool can_drop_caches(std::string& why);
+// Writes back what is dirty and drops the page cache, the dentries and the inodes, so that the
+// next walk reads every folder and inode from the storage. False when the kernel refused.
+bool drop_caches();
+
+// The limit a scan is measured against: a walk of the folders that only reads each folder and
+// queries each entry once (one fstatat per entry, one open and reads per folder, nothing else),
+// with `threads` threads on one shared queue of folders, so that up to that many requests wait on
+// the storage at once. Bench code, independent of the engine. Entries visited, links not followed;
+// 0 seconds when no thread could be started.
+struct BareWalk {
+    double seconds = 0;
+    int64_t entries = 0;
+};
+BareWalk bare_walk(const std::vector<std::string>& folders, int threads);
 
 // The median and range of some timings or ratios.
 struct Spread {

@@ -2,8 +2,9 @@
 //  (1) scanner::measure of every category folder on one thread (helper threads off), warm cache;
 //  (2) the full headless scan (ScanSession::start_scan until its worker ends), with the default
 //      helpers;
-//  (3) peak resident memory of the full scan on a small and a large home, and system calls
-//      per entry, split by call, from strace on the small home.
+//  (3) peak resident memory and time per entry of the full scan on a small, a large and a
+//      2,000,000-entry home, and system calls per entry, split by call, from strace on the small
+//      home.
 //
 // Usage: scan_bench            the whole run; homes are generated once and cached
 //        scan_bench --scan DIR the full scan of the home DIR, for (3)
@@ -136,9 +137,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--measure") == 0) return measure_mode(argc, argv);
 
     const std::string cache = bench::cache_folder();
-    home_generator::Layout big, small;
+    home_generator::Layout big, small, huge;
     if (!get_home(cache + "/home-large", 1.0, big) ||
-        !get_home(cache + "/home-small", 0.1, small)) {
+        !get_home(cache + "/home-small", 0.1, small) ||
+        !get_home(cache + "/home-huge", 5.65, huge)) {
         std::fprintf(stderr, "could not generate the benchmark homes under %s\n", cache.c_str());
         return 1;
     }
@@ -296,12 +298,33 @@ int main(int argc, char** argv) {
         std::string home;
     } homes[] = {{"empty home", nullptr, empty_home},
                  {"small home", &small, small.home},
-                 {"large home", &big, big.home}};
+                 {"large home", &big, big.home},
+                 {"huge home", &huge, huge.home}};
+    double per_entry_large = 0;
     for (const auto& h : homes) {
         run({self, "--scan", h.home});  // warm
-        const RunResult r = run({self, "--scan", h.home});
-        std::printf("  %-11s %8lld entries: %6ld KiB peak\n", h.label,
-                    static_cast<long long>(h.layout ? h.layout->entries : 0), r.max_rss_kb);
+        long peak = 0;
+        double best = 0;
+        for (int k = 0; k < kRepeats; ++k) {
+            const RunResult r = run({self, "--scan", h.home});
+            peak = std::max(peak, r.max_rss_kb);
+            // The scan's own time, the last figure it prints.
+            double t = 0;
+            std::sscanf(r.out.c_str(), "%*s items %*s bytes %lf", &t);
+            if (k == 0 || t < best) best = t;
+        }
+        const int64_t entries = h.layout ? h.layout->entries : 0;
+        std::printf("  %-11s %8lld entries: %6ld KiB peak", h.label,
+                    static_cast<long long>(entries), peak);
+        if (entries > 0) {
+            const double per = best * 1e9 / static_cast<double>(entries);
+            std::printf(", scan %.1f ms, %.0f ns per entry", best * 1e3, per);
+            if (h.layout == &big) per_entry_large = per;
+            if (h.layout == &huge && per_entry_large > 0)
+                std::printf(" = %.2f x the large home's (target <= 1.2); peak target <= 16384 KiB",
+                            per / per_entry_large);
+        }
+        std::printf("\n");
     }
 
     std::printf("\n    system calls per entry of the small home (%lld entries), strace -c -f\n",

@@ -1567,4 +1567,100 @@ TEST(scanner_test, keep_markers_keep_what_lies_at_or_below_their_folder) {
     EXPECT_EQ(scanner::marker_for("/usr/share", next), "");
 }
 
+// Treats every measurement as one that waits on the storage for a scope.
+class StorageBound {
+  public:
+    StorageBound() { scanner::detail::treat_measurements_as_storage_bound(true); }
+    ~StorageBound() { scanner::detail::treat_measurements_as_storage_bound(false); }
+    StorageBound(const StorageBound&) = delete;
+    StorageBound& operator=(const StorageBound&) = delete;
+};
+
+// A measurement that waits on the storage is not bound to the helper limit, which follows the
+// processors: it gets more helpers than the limit, never more than 63 however many measurements
+// run at once, none while the limit is 0, and the one-thread result; the soft limit of open files
+// is raised for their chains of folders. In a child, whose pool starts empty.
+TEST(scanner_test, a_measurement_waiting_on_the_storage_gets_helpers_beyond_the_limit) {
+    TempDir tmp;
+    const std::string tree = tmp / "w";
+    make_wide_tree(tree, 200, 4, 8);
+    scanner::Measure alone;
+    {
+        HelperLimit off(0);
+        alone = scanner::measure(tree, nullptr);
+    }
+    const int rc = test_support::in_child([&] {
+        StorageBound bound;
+        {
+            HelperLimit off(0);
+            const uint64_t before = scanner::detail::measure_helper_turns();
+            const scanner::Measure m = scanner::measure(tree, nullptr);
+            CHILD_CHECK(m.bytes == alone.bytes && m.newest_mtime == alone.newest_mtime);
+            CHILD_CHECK(scanner::detail::measure_helper_turns() == before);
+            CHILD_CHECK(scanner::detail::measure_helper_threads() == 0);
+        }
+        struct rlimit files;
+        CHILD_CHECK(::getrlimit(RLIMIT_NOFILE, &files) == 0);
+        files.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
+        CHILD_CHECK(::setrlimit(RLIMIT_NOFILE, &files) == 0);
+        HelperLimit one(1);
+        // How many helpers a walk in memory takes before it ends differs from run to run; eight
+        // measurements at once ask for far more than the cap.
+        bool beyond = false;
+        for (int round = 0; round < 20 && !beyond; ++round) {
+            std::vector<scanner::Measure> got(8);
+            std::vector<std::thread> callers;
+            for (scanner::Measure& m : got)
+                callers.emplace_back([&m, &tree] { m = scanner::measure(tree, nullptr); });
+            for (std::thread& t : callers)
+                t.join();
+            for (const scanner::Measure& m : got)
+                CHILD_CHECK(m.bytes == alone.bytes && m.newest_mtime == alone.newest_mtime);
+            const int threads = scanner::detail::measure_helper_threads();
+            CHILD_CHECK(threads <= 63);
+            beyond = threads > 1;
+        }
+        CHILD_CHECK(beyond);
+        CHILD_CHECK(::getrlimit(RLIMIT_NOFILE, &files) == 0);
+        CHILD_CHECK(files.rlim_cur == std::min<rlim_t>(4096, files.rlim_max));
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// Cancelled while a walker is held in the open of a folder, with the helpers a measurement that
+// waits on the storage may have beyond the limit of one: the call returns, every helper joined,
+// with partial totals.
+TEST(scanner_test, cancel_reaches_every_helper_of_a_measurement_waiting_on_the_storage) {
+    TempDir tmp;
+    const std::string item = tmp / "item";
+    make_wide_tree(item + "/x", 60, 1, 60);
+    const std::vector<std::string> order = folders_in_read_order(item + "/x");
+    ASSERT_EQ(order.size(), 60u);
+    const std::string held = item + "/x/" + order.back();
+    HelperLimit one(1);
+    StorageBound bound;
+    const scanner::Measure full = scanner::measure(item, nullptr);
+    OpenGate gate(held);
+    ASSERT_TRUE(gate.available())
+        << "fanotify permission events need CAP_SYS_ADMIN; these tests run as root";
+
+    const uint64_t before = scanner::detail::measure_helper_turns();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    scanner::Measure m;
+    std::thread caller([&] { m = scanner::measure_guarded(item, 60.0, cancel); });
+    ASSERT_TRUE(gate.wait_held());
+    // How many helpers join before the caller reaches the held folder differs from run to run; a
+    // helper that got no part brings in no other. The measurement cannot end while a walker is
+    // held, so at least the first one joins.
+    for (int i = 0; i < 6000 && scanner::detail::measure_helper_turns() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel->store(true);
+    gate.allow();
+    caller.join();
+    EXPECT_GT(scanner::detail::measure_helper_turns(), before);
+    EXPECT_GT(m.bytes, 0);
+    EXPECT_LT(m.bytes, full.bytes);
+}
+
 }  // namespace

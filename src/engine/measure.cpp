@@ -6,6 +6,7 @@
 #include "measure.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -64,15 +65,49 @@ size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
 //   takes from queue   once its own walk is done, like the helpers, until every walker waits
 //   waits              for every helper to leave the measurement, and adds their totals
 //
-// Descriptors per measurement, whatever the depth of the tree: at most (1 + kMaxHelpers) walkers
-// with up to kMaxOpenLevels levels each (and one more while a walker climbs back to a parked
-// level or duplicates a folder to hand part of it over), plus one per queued part, of which
-// there are never more than kMaxHelpers.
+// A walker that reads from the storage (a cold cache: the folder or the inodes were not in
+// memory) spends its time waiting, not computing, and the storage answers faster the more requests
+// it is given at once. So once any walker of a measurement has had to read the storage, the
+// measurement is bound by it: it asks for helpers beyond the number of processors, up to
+// kMaxStorageHelpers, and the pool lends that many. A walk in memory never reads the storage and
+// keeps one walker per processor.
+//
+// Descriptors per measurement, whatever the depth of the tree: at most (1 + kMaxStorageHelpers)
+// walkers with up to kMaxOpenLevels levels each (and one more while a walker climbs back to a
+// parked level or duplicates a folder to hand part of it over), plus one per queued part, of
+// which there are never more than kMaxStorageHelpers. With several measurements at once that can
+// pass the usual soft limit of 1024 open files, so the first helper a pool lends beyond the
+// processor count raises the soft limit to kStorageOpenFiles (never above the hard limit, never
+// lower than it was): a folder met when no descriptor is left would count as unreadable.
 
 namespace {
 
-constexpr int kMaxHelpers = 15;      // helper threads of one measurement
+constexpr int kMaxHelpers = 15;      // helper threads of one measurement in memory
 constexpr int64_t kHelpAfter = 300;  // entries the calling thread walks before asking for help
+// Helper threads of one measurement, and of the pool, while the walkers wait on the storage.
+constexpr int kMaxStorageHelpers = 63;
+constexpr int64_t kLookEvery = 64;  // entries between two looks at whether a walker read storage
+constexpr rlim_t kStorageOpenFiles = 4096;
+
+// Raises the soft limit of open files to kStorageOpenFiles where the hard limit allows, never
+// lowering it. The program waits on descriptors with poll, never select, so numbers above 1024
+// are safe.
+void allow_storage_descriptors() {
+    struct rlimit rl;
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= kStorageOpenFiles) return;
+    rl.rlim_cur =
+        rl.rlim_max == RLIM_INFINITY ? kStorageOpenFiles : std::min(kStorageOpenFiles, rl.rlim_max);
+    if (rl.rlim_cur > 0) ::setrlimit(RLIMIT_NOFILE, &rl);
+}
+
+std::atomic<bool> g_storage_bound_from_start{false};
+
+// Blocks this thread has read from the storage since it began; -1 when the system does not say.
+long storage_reads() {
+    struct rusage ru;
+    if (::getrusage(RUSAGE_THREAD, &ru) != 0) return -1;
+    return ru.ru_inblock;
+}
 
 int default_helper_limit() {
     // The processors this process may run on, which a container or `taskset` may narrow.
@@ -101,9 +136,15 @@ class HelperPool {
     std::atomic<int> limit{default_helper_limit()};
     std::atomic<uint64_t> turns{0};  // helpers that took part in a measurement, ever
 
-    // Asks for a helper to join `m`: a waiting one, a new one while fewer than `limit` threads
-    // exist, or else the first to finish its turn elsewhere. False when the limit is 0 or no
-    // thread exists or can be started; the pool then holds no more asks of `m` than before.
+    // Threads started; they never end.
+    int threads() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_threads;
+    }
+
+    // Asks for a helper to join `m`: a waiting one, a new one while fewer than the cap for `m`
+    // (cap_for) exist, or else the first to finish its turn elsewhere. False when the limit is 0
+    // or no thread exists or can be started; the pool then holds no more asks of `m` than before.
     bool lend(Measurement* m);
     // Drops the asks of `m` that no helper has taken yet: from then on no helper joins `m`.
     void withdraw(Measurement* m);
@@ -113,14 +154,21 @@ class HelperPool {
     void thread_main() noexcept;
     // Drops one ask of `m` if there is one. Holds m_mutex.
     bool drop_ask(Measurement* m);
+    // Helpers at work the pool allows while it serves `m`: `limit`, or, for a measurement that
+    // waits on the storage, kMaxStorageHelpers when that is more (none when `limit` is 0).
+    int cap_for(const Measurement* m) const;
+    // The first ask that the caps let a thread take now, or m_asks.end(). Holds m_mutex.
+    std::deque<Measurement*>::iterator next_ask();
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Measurement*> m_asks;      // one per helper asked for and not yet taken
     int m_threads = 0;                    // threads started
-    int m_busy = 0;                       // threads at work in a measurement; at most `limit`
+    int m_busy = 0;                       // threads at work in a measurement; see cap_for
     int m_waiting = 0;                    // threads waiting for an ask
     HelperPool* m_before_fork = nullptr;  // the parent's pool, whose threads this process lacks
+    // allow_storage_descriptors() ran for this pool's first helper beyond the processor count.
+    bool m_files_raised = false;
 };
 
 HelperPool* g_pool = nullptr;
@@ -160,7 +208,8 @@ class Walker;
 // every helper before it goes.
 class Measurement {
   public:
-    explicit Measurement(const std::atomic<bool>* cancel) : cancel(cancel) {}
+    explicit Measurement(const std::atomic<bool>* cancel)
+        : cancel(cancel), m_storage_bound(g_storage_bound_from_start.load()) {}
     Measurement(const Measurement&) = delete;
     Measurement& operator=(const Measurement&) = delete;
 
@@ -173,6 +222,15 @@ class Measurement {
     // Whether some walker waits for work that nobody has queued yet; a hint read without the
     // lock, once per entry.
     bool wanted() const { return m_wanted.load(std::memory_order_relaxed) > 0; }
+
+    // Whether a walker of this measurement has had to read the storage. Any walker.
+    bool storage_bound() const { return m_storage_bound.load(std::memory_order_relaxed); }
+    // A walker has read the storage: from now on the measurement may have up to
+    // kMaxStorageHelpers helpers, and the first time it asks for one more at once, so that the
+    // chain of helpers that bring in the next goes on beyond kMaxHelpers. Any walker.
+    void read_storage() {
+        if (!m_storage_bound.exchange(true, std::memory_order_relaxed)) start_helper();
+    }
 
     // Queues `part`, split off a walker's own walk, for a waiting walker.
     void hand_over(DirReader&& part);
@@ -210,6 +268,7 @@ class Measurement {
     // Waiting walkers less queued parts; written under m_mutex, read by every walker without it,
     // so it has a cache line of its own.
     alignas(64) std::atomic<int> m_wanted{0};
+    std::atomic<bool> m_storage_bound;  // set once, never cleared
 
     alignas(64) std::mutex m_links_mutex;
     LinkSet m_links;
@@ -220,7 +279,9 @@ class Walker {
   public:
     // Only the calling thread of a measurement asks for helpers.
     Walker(Measurement& m, bool helper)
-        : m_m(m), m_until_help(helper ? std::numeric_limits<int64_t>::max() : kHelpAfter) {}
+        : m_m(m),
+          m_until_help(helper ? std::numeric_limits<int64_t>::max() : kHelpAfter),
+          m_reads(storage_reads()) {}
 
     // Walks the measured folder `dir`, whose status is `s`. Totals so far survive a failure.
     void walk_root(const std::string& dir, const Stat& s) noexcept {
@@ -264,6 +325,7 @@ class Walker {
                 continue;
             }
             if (--m_until_help <= 0) ask_for_help();
+            if (--m_until_look <= 0) look_at_storage();
             if (e.type == DT_DIR && enter(r, e.name)) continue;
             // The hot path reads the status as the system gives it, without a copy.
             if (!query_at(r.fd(), e.name, st)) continue;
@@ -324,10 +386,25 @@ class Walker {
         m_until_help = m_m.start_helper() ? std::numeric_limits<int64_t>::max() : kHelpAfter;
     }
 
+    // Tells the measurement when this thread has read the storage since the last look. Once
+    // the measurement knows, nobody looks again.
+    void look_at_storage() {
+        if (m_m.storage_bound()) {
+            m_until_look = std::numeric_limits<int64_t>::max();
+            return;
+        }
+        m_until_look = kLookEvery;
+        const long reads = storage_reads();
+        if (m_reads >= 0 && reads > m_reads) m_m.read_storage();
+        m_reads = reads;
+    }
+
     Measurement& m_m;
     DirStack m_stack;
     bool m_may_split = true;  // the walk may have something to hand over
     int64_t m_until_help;
+    int64_t m_until_look = kLookEvery;
+    long m_reads;  // storage_reads() at the last look
 };
 
 void Measurement::hand_over(DirReader&& part) {
@@ -342,7 +419,7 @@ void Measurement::hand_over(DirReader&& part) {
 bool Measurement::start_helper() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_done || m_asked == kMaxHelpers) return false;
+        if (m_done || m_asked >= (storage_bound() ? kMaxStorageHelpers : kMaxHelpers)) return false;
         ++m_asked;
     }
     if (HelperPool::instance().lend(this)) return true;
@@ -409,10 +486,24 @@ void Measurement::finish(Walker& w, Totals& out) {
     out.add(m_totals);
 }
 
+int HelperPool::cap_for(const Measurement* m) const {
+    const int cap = limit.load(std::memory_order_relaxed);
+    return cap > 0 && m->storage_bound() ? std::max(cap, kMaxStorageHelpers) : cap;
+}
+
+std::deque<Measurement*>::iterator HelperPool::next_ask() {
+    return std::find_if(m_asks.begin(), m_asks.end(),
+                        [this](const Measurement* m) { return m_busy < cap_for(m); });
+}
+
 bool HelperPool::lend(Measurement* m) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const int cap = limit.load(std::memory_order_relaxed);
+    const int cap = cap_for(m);
     if (cap <= 0) return false;
+    if (cap > limit.load(std::memory_order_relaxed) && !m_files_raised) {
+        allow_storage_descriptors();
+        m_files_raised = true;
+    }
     m_asks.push_back(m);
     // A waiting thread for every ask queued, this one included, or no room for another thread:
     // the ask is taken as soon as the limit lets a thread take it.
@@ -455,12 +546,11 @@ void HelperPool::thread_main() noexcept {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         ++m_waiting;
-        m_cv.wait(lock, [this] {
-            return !m_asks.empty() && m_busy < limit.load(std::memory_order_relaxed);
-        });
+        m_cv.wait(lock, [this] { return next_ask() != m_asks.end(); });
         --m_waiting;
-        Measurement* m = m_asks.front();
-        m_asks.pop_front();
+        const auto ask = next_ask();
+        Measurement* m = *ask;
+        m_asks.erase(ask);
         // Joined under the pool's lock, so that a measurement that withdraws its asks knows
         // every helper that will ever join it.
         m->attach();
@@ -483,6 +573,14 @@ namespace detail {
 
 uint64_t measure_helper_turns() {
     return HelperPool::instance().turns.load(std::memory_order_relaxed);
+}
+
+int measure_helper_threads() {
+    return HelperPool::instance().threads();
+}
+
+void treat_measurements_as_storage_bound(bool on) {
+    g_storage_bound_from_start.store(on);
 }
 
 }  // namespace detail

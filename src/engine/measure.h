@@ -54,8 +54,11 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 // Sets how many helper threads all measurements of the process may run at once, beside the
 // threads that call measure(), and returns the previous limit. 0 walks every measurement on its
 // calling thread alone; a negative limit counts as 0. The default is one fewer than the
-// processors the process may run on, and at most 15. Helpers already at work finish it. Helper
-// threads, once started, wait for the next measurement until the process ends. Any thread.
+// processors the process may run on, and at most 15. A measurement whose walkers have had to
+// read the storage (a cold cache) waits on it rather than on the processors: while the limit is
+// above 0, it and the pool may then have up to 63 helpers whatever the limit. Helpers already at
+// work finish it. Helper threads, once started, wait for the next measurement until the process
+// ends. Any thread.
 int set_measure_helpers(int limit);
 
 // The bytes of measure().
@@ -65,6 +68,14 @@ namespace detail {
 
 // How many times a helper thread has joined a measurement since the process began.
 uint64_t measure_helper_turns();
+
+// How many helper threads the process's pool has started since the process began; they stay.
+int measure_helper_threads();
+
+// While `on`, every measurement that starts counts as bound by the storage from its first entry,
+// as when one of its walkers has read from it; for tests, which cannot empty the kernel's caches.
+// Any thread.
+void treat_measurements_as_storage_bound(bool on);
 
 }  // namespace detail
 
