@@ -187,7 +187,9 @@ TEST(report_test, json_keep_reasons_and_project_activity) {
         const LanguageGuard en("en");
         const std::string t = report::text(cats, ctx);
         for (const char* e :
-             {"[used by shop, web \"x\" — keep]", "[in use — keep]", "[used by solo — keep]"})
+             {"[used by shop, web \"x\" — keep]", "[in use — keep]", "[used by solo — keep]",
+              "/h/code/old/node_modules  3 days ago  project active 3 days ago",
+              "project active 1 day ago"})
             EXPECT_NE(t.find(e), std::string::npos) << e << "\nin\n" << t;
         EXPECT_EQ(t.find("newest"), std::string::npos) << t;
     }

@@ -345,6 +345,14 @@ std::string text(const std::vector<CatState>& cats, const Context& ctx) {
                     out += "  ";
                     out += age;
                 }
+                // As the card says it: when the item's project was last worked on.
+                const std::string active = it.project.empty()
+                                               ? std::string()
+                                               : fmt::relative(it.project_active, ctx.scanned_at);
+                if (!active.empty()) {
+                    out += "  ";
+                    out += i18n.trf("project active %s", active.c_str());
+                }
                 if (it.keep != KeepReason::None) {
                     out += "  [";
                     if (it.keep == KeepReason::Pinned) {
