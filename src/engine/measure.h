@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include <unordered_set>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "deadline.h"
 
@@ -15,10 +17,30 @@
 // function may be called from any thread.
 namespace scanner {
 
+// A file with more than one hard link of which a measurement met some links but not all: what
+// it takes to combine it with the measurements of other paths, whose links together may be all
+// of them. Plain value.
+struct SharedFile {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    uint64_t nlink = 0;  // the links the file has, as its status said when it was met
+    uint64_t seen = 0;   // the links of it the measurement met on the path's own file system
+    int64_t bytes = 0;   // its allocated bytes, 512 x blocks
+};
+
+// The shared files of one measurement, in no particular order; one list for every copy of an item.
+using SharedFiles = std::shared_ptr<const std::vector<SharedFile>>;
+
 // The measurement of one path.
 struct Measure {
     int64_t bytes = 0;        // allocated bytes: 512 x blocks of every counted entry
     time_t newest_mtime = 0;  // newest modification time met, links excluded; 0 when none
+    // What deleting the path alone gives back: the blocks of every entry on the path's own file
+    // system, a file with several links only when the walk met all of them. Never above bytes.
+    int64_t frees = 0;
+    int64_t other_fs_bytes = 0;  // of bytes, what lies on other mounted file systems inside it
+    bool holds_other_fs = false;  // a mount (another file system or a bind mount) lies inside it
+    SharedFiles shared{};         // the files of which it met some links but not all; may be null
 };
 
 // The files with several hard links that one measurement has already counted, keyed by the pair
@@ -27,6 +49,9 @@ struct LinkSet {
     // True the first time a (dev, ino) pair is offered, false on every later offer.
     // May throw std::bad_alloc; measure() catches it.
     bool first_time(dev_t dev, ino_t ino);
+    // first_time(), and when `inside` (the link lies on the measured path's own file system)
+    // the link is counted among those seen of a file with `nlink` links and `bytes` bytes.
+    bool offer(dev_t dev, ino_t ino, uint64_t nlink, int64_t bytes, bool inside);
 
     struct Key {
         uint64_t dev;
@@ -36,12 +61,19 @@ struct LinkSet {
     struct KeyHash {
         size_t operator()(const Key& k) const noexcept;
     };
-    std::unordered_set<Key, KeyHash> seen;
+    struct Links {
+        uint64_t nlink = 0;
+        uint64_t seen = 0;  // links met on the measured path's own file system
+        int64_t bytes = 0;
+    };
+    std::unordered_map<Key, Links, KeyHash> seen;
 };
 
 // Measures a display path: allocated blocks x 512, hard links once per call, symbolic links never
 // followed and adding nothing (a link as the path gives {0, 0}), no file-system boundary
-// respected, no depth limit. A folder that cannot be read adds only its own blocks, and so does
+// respected, no depth limit. Beside it, what deleting the path alone frees (Measure::frees): a
+// folder that is the root of a mount, or lies on another device than the path, is counted in
+// other_fs_bytes instead, with everything below it, since a deletion never enters it. A folder that cannot be read adds only its own blocks, and so does
 // one met when no descriptor is left (EMFILE). When a folder is moved elsewhere while the walk is
 // below it, or no descriptor is left to go back up, what the folders above it had not yet given
 // may be left out. The result is a lower bound. Returns the partial totals promptly when

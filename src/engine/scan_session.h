@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,7 +47,8 @@ struct ScanSessionTestAccess;
 class ScanSession {
   public:
     ScanSession() = default;
-    // Cancels a scan and waits for the worker; a deletion in progress is finished first.
+    // Cancels a scan and waits for the worker; a deletion in progress is finished first. Ends
+    // the selection worker.
     ~ScanSession();
     ScanSession(const ScanSession&) = delete;
     ScanSession& operator=(const ScanSession&) = delete;
@@ -148,10 +150,13 @@ class ScanSession {
     // What every category holds to reclaim, each byte once. Any thread.
     int64_t total_reclaimable() const;
 
-    // The ticked items: how many, and their size with each byte once. Any thread.
+    // The ticked items: how many, their size with each byte once, and what deleting them frees
+    // together (model::union_frees), waiting for the selection worker to have worked out the
+    // ticks as they are now. Any thread but the selection worker.
     struct Ticked {
         int32_t count = 0;
         int64_t size = 0;
+        int64_t frees = 0;
     };
     Ticked ticked() const;
 
@@ -201,6 +206,16 @@ class ScanSession {
     // thread can be started. Interface thread, while no worker exists.
     bool start_worker(std::function<void()> body);
 
+    // When the ticks or the items changed since the selection was last worked out, works out
+    // what the ticked items free: at once when their sum is the answer, else on the selection
+    // worker (started here the first time), which may take a moment; without that thread, at
+    // once. The caller holds m_mutex.
+    void refresh_selection_locked() const;
+    // The selection worker's body: one union at a time, the newest asked for; a result that a
+    // newer change overtook while it was worked out is dropped. Holds m_mutex only to take a
+    // request and to publish.
+    void selection_main() const;
+
     // Guarded by m_mutex. Workers hold it only to copy a definition and to publish; the
     // interface's calls above hold it while they read or change these.
     std::vector<CatState> m_cats;             // one per catalogue category, in catalogue order
@@ -211,6 +226,18 @@ class ScanSession {
     std::vector<std::string> m_failed_paths;  // what the last deletion could not remove
     bool m_failed_dialog_pending = false;     // the failure dialog is due when the worker ends
     std::vector<Refusal> m_refused;  // the last deletion's refusals, until poll() takes them
+    // What the ticked items free together, worked out off the interface thread (all guarded by
+    // m_mutex): the versions of the categories the last request was made from, the requests
+    // made and answered so far, the newest answer and the request that waits for the worker.
+    mutable std::vector<uint64_t> m_sel_versions;
+    mutable uint64_t m_sel_asked = 0;
+    mutable uint64_t m_sel_answered = 0;
+    mutable int64_t m_sel_frees = 0;
+    mutable std::vector<model::FreesPart> m_sel_request;
+    mutable bool m_sel_stop = false;
+    mutable bool m_sel_started = false;  // m_sel_thread was started
+    mutable std::condition_variable m_sel_cv;
+    mutable std::thread m_sel_thread;
     // Called under m_mutex with the categories after every change of a category's state by the
     // scan, so that a test sees each one; empty outside tests.
     std::function<void(const std::vector<CatState>&)> m_on_change;
@@ -220,7 +247,7 @@ class ScanSession {
     // co-own the cancel flag, so one that outlives the session never reads a freed flag.
     const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> m_worker_running{false};  // set before a worker starts, cleared by it last
-    std::atomic<bool> m_dirty{true};            // the model changed: a repaint is due
+    mutable std::atomic<bool> m_dirty{true};    // the model changed: a repaint is due
     // The running deletion's progress in items: the total is set once, from the ticks the worker
     // took, before the first item is counted done; done only grows, up to the total. Both are
     // 0 until a deletion starts, and keep their last values after it.
