@@ -188,9 +188,8 @@ struct Totals {
 // shows it. False when the system gives no status.
 bool folder_status(int fd, Stat& out, bool& mount_root) {
     struct statx stx;
-    if (sys::retry_eintr([&] {
-            return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &stx);
-        }) != 0) {
+    if (sys::retry_eintr([&] { return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &stx); }) !=
+        0) {
         return false;
     }
     out = Stat{};
@@ -612,9 +611,9 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
             // Without the list a selection frees what each item frees alone: still a lower bound.
         }
     } else if (s.nlink > 1) {
-        out.shared = std::make_shared<const std::vector<SharedFile>>(std::vector<SharedFile>{
-            {static_cast<uint64_t>(s.dev), static_cast<uint64_t>(s.ino),
-             static_cast<uint64_t>(s.nlink), 1, t.bytes}});
+        out.shared = std::make_shared<const std::vector<SharedFile>>(
+            std::vector<SharedFile>{{static_cast<uint64_t>(s.dev), static_cast<uint64_t>(s.ino),
+                                     static_cast<uint64_t>(s.nlink), 1, t.bytes}});
     } else {
         t.frees = t.bytes;
     }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <string>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +38,7 @@ struct Measure {
     // What deleting the path alone gives back: the blocks of every entry on the path's own file
     // system, a file with several links only when the walk met all of them. Never above bytes.
     int64_t frees = 0;
-    int64_t other_fs_bytes = 0;  // of bytes, what lies on other mounted file systems inside it
+    int64_t other_fs_bytes = 0;   // of bytes, what lies on other mounted file systems inside it
     bool holds_other_fs = false;  // a mount (another file system or a bind mount) lies inside it
     SharedFiles shared{};         // the files of which it met some links but not all; may be null
 };
@@ -73,14 +73,13 @@ struct LinkSet {
 // followed and adding nothing (a link as the path gives {0, 0}), no file-system boundary
 // respected, no depth limit. Beside it, what deleting the path alone frees (Measure::frees): a
 // folder that is the root of a mount, or lies on another device than the path, is counted in
-// other_fs_bytes instead, with everything below it, since a deletion never enters it. A folder that cannot be read adds only its own blocks, and so does
-// one met when no descriptor is left (EMFILE). When a folder is moved elsewhere while the walk is
-// below it, or no descriptor is left to go back up, what the folders above it had not yet given
-// may be left out. The result is a lower bound. Returns the partial totals promptly when
-// `cancel` is set.
-// A large folder is walked by helper threads too (see set_measure_helpers), every one of which
-// has left the measurement before the call returns; the result is the same as with none. Any
-// thread; `cancel` may be null.
+// other_fs_bytes instead, with everything below it, since a deletion never enters it. A folder that
+// cannot be read adds only its own blocks, and so does one met when no descriptor is left (EMFILE).
+// When a folder is moved elsewhere while the walk is below it, or no descriptor is left to go back
+// up, what the folders above it had not yet given may be left out. The result is a lower bound.
+// Returns the partial totals promptly when `cancel` is set. A large folder is walked by helper
+// threads too (see set_measure_helpers), every one of which has left the measurement before the
+// call returns; the result is the same as with none. Any thread; `cancel` may be null.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 
 // Sets how many helper threads all measurements of the process may run at once, beside the

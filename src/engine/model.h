@@ -40,8 +40,8 @@ struct Item {
     // some of its files have hard links elsewhere or part of it lies on another mount; -1 while
     // not counted, and every total then takes `size` for it.
     int64_t frees = -1;
-    int64_t other_fs_bytes = 0;   // of size, what lies on other mounts inside it and stays
-    bool holds_other_fs = false;  // another file system or a bind mount is mounted inside it
+    int64_t other_fs_bytes = 0;     // of size, what lies on other mounts inside it and stays
+    bool holds_other_fs = false;    // another file system or a bind mount is mounted inside it
     scanner::SharedFiles shared{};  // its files with links both inside and elsewhere; may be null
 };
 
