@@ -351,6 +351,8 @@ TEST_F(accessible_test, one_announcement_when_a_scan_ends_or_a_deletion_frees_sp
         c.set_items(std::move(items));
         ScanSessionTestAccess::set_categories(s, {std::move(c)});
     }
+    // The shared disk under the fixture changes meanwhile; the announcement is of the prediction.
+    ScanSessionTestAccess::set_reads_free_space(s, false);
     m_app.start_deletion();
     while (s.worker_running())
         std::this_thread::yield();

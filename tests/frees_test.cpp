@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "format.h"
+#include "i18n.h"
 #include "measure.h"
 #include "model.h"
 #include "scan_session.h"
+#include "session_access.h"
+#include "shell_ops.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -248,4 +253,102 @@ TEST(frees_test, the_session_shows_the_union_of_the_ticks) {
     EXPECT_EQ(s.ticked().frees, s.ticked().size - files);
     snap = s.snapshot("");
     EXPECT_EQ(snap.totals.selected_frees, snap.totals.selected_size - files);
+}
+
+// A package store and a project's packages made of hard links into it, as a linking package
+// manager lays them out, on a quiet file system of the test's own: the packages alone free about
+// nothing, both together free what du gives for the two, and deleting both makes the file
+// system's free space grow by that prediction.
+TEST(frees_test, a_store_and_its_linked_packages_free_what_their_deletion_gives_back) {
+    IN_FRESH_PROCESS();
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "these tests run as root";
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    TempDir home;
+    ASSERT_EQ(::mount("none", home.path().c_str(), "tmpfs", 0, "size=64m"), 0);
+    setenv("HOME", home.path().c_str(), 1);
+    for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        unsetenv(v);
+    I18n::instance().set_language("en");
+    const std::string store = home / ".local/share/pnpm/store";
+    const std::string nm = home / "proj/node_modules";
+    for (int p = 0; p < 30; ++p) {
+        const std::string pkg = "/pkg" + std::to_string(p);
+        for (int f = 0; f < 10; ++f) {
+            const std::string name = pkg + "/file" + std::to_string(f) + ".js";
+            write_file(store + "/v3/files" + name, std::string(1000 + 700 * f, 'j'));
+            fs::create_directories(nm + "/.pnpm" + pkg);
+            link_or_fail(store + "/v3/files" + name, nm + "/.pnpm" + name);
+        }
+    }
+    write_file(nm + "/.modules.yaml", "layout: 1\n");
+    const scanner::Measure ms = scanner::measure(store, nullptr);
+    const scanner::Measure mn = scanner::measure(nm, nullptr);
+    // Only its folders and one file of its own go with the packages alone.
+    EXPECT_LT(mn.frees, mn.bytes / 4);
+    EXPECT_LT(ms.frees, ms.bytes / 4);
+    std::string du;
+    {
+        FILE* pipe = ::popen(("du -s -c -B1 '" + store + "' '" + nm + "' | tail -n1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buf[256];
+        while (::fgets(buf, sizeof buf, pipe))
+            du += buf;
+        ::pclose(pipe);
+    }
+    const int64_t du_total = std::stoll(du);
+
+    CategoryDef def;
+    def.id = "pnpmStore";
+    std::vector<CatState> cats;
+    cats.emplace_back(def);
+    cats[0].set_items({item_of(store, ms), item_of(nm, mn)});
+    ScanSession s;
+    ScanSessionTestAccess::set_categories(s, std::move(cats));
+    s.toggle_item("pnpmStore", 1);
+    EXPECT_EQ(s.ticked().frees, mn.frees);
+    s.toggle_item("pnpmStore", 0);
+    const int64_t predicted = s.ticked().frees;
+    EXPECT_EQ(predicted, du_total);
+
+    struct statvfs before {};
+    ASSERT_EQ(::statvfs(home.path().c_str(), &before), 0);
+    ScanSessionTestAccess::run_clean(s);
+    struct statvfs after {};
+    ASSERT_EQ(::statvfs(home.path().c_str(), &after), 0);
+    EXPECT_FALSE(fs::exists(store));
+    EXPECT_FALSE(fs::exists(nm));
+    const double grew =
+        static_cast<double>(after.f_bfree - before.f_bfree) * static_cast<double>(after.f_frsize);
+    EXPECT_NEAR(grew, static_cast<double>(predicted), 0.01 * static_cast<double>(predicted));
+    EXPECT_EQ(s.status_message(), fmt::bytes(predicted) + " freed");
+    EXPECT_EQ(s.freed_bytes(), predicted);
+    ::umount2(home.path().c_str(), MNT_DETACH);
+}
+
+// The outcome tells what the file systems report when it falls short of the prediction by more
+// than a tenth, as when another program wrote meanwhile; otherwise the prediction alone.
+TEST(frees_test, the_outcome_adds_what_the_file_systems_report_when_it_falls_short) {
+    I18n::instance().set_language("en");
+    const struct {
+        int64_t planned, reported;
+        std::string want;
+    } cases[] = {
+        {100000, 100000, fmt::bytes(100000) + " freed"},
+        {100000, 95000, fmt::bytes(100000) + " freed"},
+        {100000, 90000, fmt::bytes(100000) + " freed"},
+        {100000, 80000,
+         fmt::bytes(100000) + " freed; the file systems report " + fmt::bytes(80000)},
+        {100000, -1, fmt::bytes(100000) + " freed"},
+    };
+    for (const auto& c : cases) {
+        ScanSession s;
+        CategoryDef def;
+        def.id = "c";
+        std::vector<CatState> cats;
+        cats.emplace_back(def);
+        cats[0].set_items({Item{"/x/a", "a", "", 0, c.planned, true}});
+        s.replace_model(std::move(cats));
+        s.apply_result(shell_ops::DeleteResult{{"/x/a"}, "", 0, {}, {}}, c.planned, c.reported);
+        EXPECT_EQ(s.status_message(), c.want) << c.reported;
+    }
 }

@@ -324,10 +324,11 @@ std::string ScanSession::manual_path(int64_t index) const {
     return m_manual[static_cast<size_t>(index)].path;
 }
 
-void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t planned) {
+void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t planned,
+                               int64_t reported) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        clean_run::Run::fold_result(*this, result, planned);
+        clean_run::Run::fold_result(*this, result, planned, reported);
     }
     m_dirty.exchange(true);
 }

@@ -190,8 +190,10 @@ class ScanSession {
     // Folds a deletion's result back into the model, under the lock (taken here): the deleted
     // items leave their categories, the outcome becomes the status line, and each failed item
     // joins the remove-by-hand list once, with its reason (or the overall one when it has none).
-    // `planned` is what the deletion set out to free. Any thread.
-    void apply_result(const shell_ops::DeleteResult& result, int64_t planned);
+    // `planned` is what the deleted items free together; `reported` what their file systems
+    // gained meanwhile, -1 when unknown (clean_run::Run::fold_result). Any thread.
+    void apply_result(const shell_ops::DeleteResult& result, int64_t planned,
+                      int64_t reported = -1);
 
   private:
     // The scan worker and the cleaning worker are the session's own halves, moved apart only to
@@ -258,6 +260,10 @@ class ScanSession {
     // How long an item of a deletion may stall (shell_ops::DeleteLimits). Set only while no
     // deletion runs.
     double m_clean_item_deadline = shell_ops::kItemDeadlineSeconds;
+    // Whether a deletion compares the free space of its file systems before and after with what
+    // it predicted. Set only while no deletion runs; tests on a disk that other programs write
+    // to meanwhile turn it off.
+    bool m_clean_reads_free_space = true;
 
     // Interface thread only.
     bool m_scanning = false;  // a scan runs (until poll() joins its worker)
