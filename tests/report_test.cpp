@@ -111,12 +111,16 @@ TEST(report_test, json_document) {
         // 8192 + 4096 + 1500000; the log inside the cache's item adds nothing, nor does the
         // unmeasured item; only the cache's item is Safe.
         "\"total_bytes\":1512288,\"safe_bytes\":1500000,\"item_count\":5,",
+        // Without counted frees, each item frees its size: the total frees what it found.
+        "\"item_count\":5,\"frees_bytes\":1512288,\"categories\":[",
         "{\"id\":\"sdk\",\"area\":\"android\",\"title\":\"SDK \\\"tools\\\"\",\"path\":\"/h/sdk\","
         "\"safety\":\"caution\",\"bytes\":12288,\"counted_bytes\":12288,\"state\":\"done\"",
         "{\"path\":\"/h/sdk/33.0.1\",\"name\":\"33.0.1\",\"bytes\":4096,\"measured\":true,"
-        "\"modified\":2000,\"safety\":\"risky\",\"kept\":true,\"kept_reason\":\"newest\"}",
+        "\"modified\":2000,\"safety\":\"risky\",\"kept\":true,\"kept_reason\":\"newest\","
+        "\"frees_bytes\":4096}",
         "{\"path\":\"/h/sdk/9.0.0\",\"name\":\"9.0.0\",\"bytes\":8192,\"measured\":true,"
-        "\"modified\":1000,\"safety\":\"caution\",\"kept\":false,\"kept_reason\":null}",
+        "\"modified\":1000,\"safety\":\"caution\",\"kept\":false,\"kept_reason\":null,"
+        "\"frees_bytes\":8192}",
         "{\"path\":\"/h/cache/slow\",\"name\":\"slow\",\"bytes\":null,\"measured\":false,",
         "\"id\":\"logs\",\"area\":\"logs\",\"title\":\"Logs\",\"path\":\"/h/cache/big/log\","
         "\"safety\":\"risky\",\"bytes\":500,\"counted_bytes\":0,\"state\":\"done\"",

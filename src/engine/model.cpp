@@ -342,6 +342,25 @@ std::vector<FreesPart> selection_parts(const std::vector<CatState>& cats) {
     return parts;
 }
 
+std::vector<FreesPart> everything_parts(const std::vector<CatState>& cats) {
+    std::vector<FreesPart> parts;
+    std::vector<bool> covered;
+    for (const CatState& c : cats) {
+        const std::vector<Item>& items = c.items();
+        covered.assign(items.size(), false);
+        for (const Nesting& n : c.nesting()) {
+            if (n.item >= 0 && static_cast<size_t>(n.item) < items.size() && n.covered)
+                covered[static_cast<size_t>(n.item)] = true;
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            if (covered[i] || it.size <= 0) continue;
+            parts.push_back({item_frees(it), it.frees >= 0 ? it.shared : nullptr});
+        }
+    }
+    return parts;
+}
+
 bool union_needed(const std::vector<FreesPart>& parts) {
     int with = 0;
     for (const FreesPart& p : parts) {
@@ -364,7 +383,11 @@ int64_t union_frees(const std::vector<FreesPart>& parts) {
     };
     struct Hash {
         size_t operator()(const Key& k) const noexcept {
-            return scanner::LinkSet::KeyHash{}(scanner::LinkSet::Key{k.dev, k.ino});
+            uint64_t h = k.ino ^ (k.dev * 0x9E3779B97F4A7C15ull);
+            h ^= h >> 29;
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 32;
+            return static_cast<size_t>(h);
         }
     };
     struct Met {

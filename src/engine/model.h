@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "catalog.h"
-#include "measure.h"
 #include "scanned_info.h"
+#include "shared_files.h"
 
 // What a scan found and what the user ticked: plain values without a lock or the toolkit. The
 // scan session holds them under its lock; the pages read them and the input changes them while
@@ -240,6 +240,10 @@ struct FreesPart {
     scanner::SharedFiles shared{};
 };
 std::vector<FreesPart> selection_parts(const std::vector<CatState>& cats);
+
+// Every item as a part, as if all were ticked: what deleting everything found frees together.
+// The caller holds the model's lock.
+std::vector<FreesPart> everything_parts(const std::vector<CatState>& cats);
 
 // What deleting the item alone frees: its counted frees, else its size; 0 while unmeasured.
 int64_t item_frees(const Item& it);

@@ -189,6 +189,8 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
     add_int(out, "safe_bytes", t.safe);
     out += ',';
     add_int(out, "item_count", item_count(cats));
+    out += ',';
+    add_int(out, "frees_bytes", model::union_frees(model::everything_parts(cats)));
     out += ",\"categories\":[";
     for (size_t ci = 0; ci < cats.size(); ++ci) {
         const CatState& c = cats[ci];
@@ -230,6 +232,8 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
             add_bool(out, "kept", it.keep != KeepReason::None);
             out += ",\"kept_reason\":";
             out += it.keep == KeepReason::Newest ? "\"newest\"" : "null";
+            out += ",\"frees_bytes\":";
+            out += measured ? std::to_string(model::item_frees(it)) : "null";
             out += '}';
         }
         out += "]}";

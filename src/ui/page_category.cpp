@@ -37,6 +37,33 @@ void draw_tick(Painter& p, const RectF& box) {
 
 }  // namespace
 
+std::string frees_line(const Item& item) {
+    if (item.size <= 0 || item.frees < 0) return {};
+    const I18n& i18n = I18n::instance();
+    const int64_t frees = std::min(item.frees, item.size);
+    const bool short_of = static_cast<double>(frees) < 0.9 * static_cast<double>(item.size);
+    const int64_t shared = item.size - frees - item.other_fs_bytes;
+    const std::string f = i18n.ltr(fmt::bytes(frees)), of = i18n.ltr(fmt::bytes(item.size));
+    if (short_of && item.holds_other_fs && shared <= 0) {
+        // first %s: what deleting the item frees, second %s: its size
+        return i18n.trf("frees %s of %s: the rest lies on another file system and stays", f.c_str(),
+                        of.c_str());
+    }
+    std::string line;
+    if (short_of) {
+        // first %s: what deleting the item frees, second %s: its size
+        line = i18n.trf("frees %s of %s: the rest is shared through hard links", f.c_str(),
+                        of.c_str());
+    }
+    if (item.holds_other_fs) {
+        if (!line.empty()) line += " \u00b7 ";
+        // %s: the size of what lies on the other file system
+        line += i18n.trf("%s on another file system inside it stays",
+                         i18n.ltr(fmt::bytes(item.other_fs_bytes)).c_str());
+    }
+    return line;
+}
+
 ItemWindow category_item_window(double scroll, double height) {
     // The cards that overlap the content band, with room to spare: the band starts below the
     // toolbar and the list below the page's header, less than three pitches down together.
@@ -234,6 +261,7 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
     if (item.size_known || awaited) {
         name += ", " + (item.size_known ? size : std::string(tr("size not known yet")));
     }
+    double age_w = 0;
     if (item.modified > 0) {
         p.draw_glyph(Glyph::Clock, rect_of(x0, r.y + kAgeGlyphTop, kAgeGlyphSize, kAgeGlyphSize),
                      pal.secondary);
@@ -244,6 +272,15 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
                      rect_of(x0 + kAgeTextX, r.y + kAgeTop, cw - kAgeTextX, kCaptionLineHeight),
                      pal.secondary, 1);
         name += ", " + age;
+        age_w = kAgeTextX + p.measure_text(age, Font::Caption) + kItemGap;
+    }
+    const std::string frees = frees_line(item);
+    if (!frees.empty()) {
+        // On the age's line, at its end: the path above stays whole.
+        const double room = std::max(0.0, cw - age_w);
+        p.draw_label_right(p.truncate_to_width(frees, Font::Caption, room), Font::Caption,
+                           rect_of(x0, r.y + kAgeTop, cw, kCaptionLineHeight), pal.secondary, 1);
+        name += ", " + frees;
     }
     name += std::string(", ") + level;
     p.add_target(r, Act::ToggleItem, index,
