@@ -5,12 +5,17 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "catalog.h"
 #include "format.h"
 #include "i18n.h"
 #include "measure.h"
@@ -351,4 +356,92 @@ TEST(frees_test, the_outcome_adds_what_the_file_systems_report_when_it_falls_sho
         s.apply_result(shell_ops::DeleteResult{{"/x/a"}, "", 0, {}, {}}, c.planned, c.reported);
         EXPECT_EQ(s.status_message(), c.want) << c.reported;
     }
+}
+
+// A real install by pnpm, from the npm registry once and offline after it, in a home on a quiet
+// file system of the test's own: the project's node_modules frees about nothing while the store
+// exists; ticked together they free what du gives for the two; deleting them makes the free
+// space of the file system grow by that prediction, and the outcome says it.
+TEST(frees_test, a_real_pnpm_install_frees_what_du_and_the_file_system_say) {
+    IN_FRESH_PROCESS();
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "these tests run as root";
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    TempDir home;
+    ASSERT_EQ(::mount("none", home.path().c_str(), "tmpfs", 0, "size=64m"), 0);
+    const std::string setup = std::string(DUSTWREN_SOURCE_DIR) + "/scripts/pnpm-fixture.sh '" +
+                              DUSTWREN_PNPM_CACHE + "' '" + home.path() + "'";
+    ASSERT_EQ(std::system(setup.c_str()), 0)
+        << "the pnpm fixture could not be made (see above); its first run needs the npm registry";
+    for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "SNAP"})
+        unsetenv(v);
+    setenv("HOME", home.path().c_str(), 1);
+    catalog::set_projects_root(home / "code");
+    I18n::instance().set_language("en");
+    const std::string store = home / ".local/share/pnpm/store";
+    const std::string nm = home / "code/app/node_modules";
+
+    ScanSession s;
+    s.load_categories();
+    s.start_scan();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto idle = [&] {
+        while ((s.scanning() || s.cleaning()) && std::chrono::steady_clock::now() < give_up) {
+            s.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    idle();
+    const std::vector<CatState> cats = s.categories();
+    std::string store_cat, nm_cat;
+    int64_t store_index = -1, nm_index = -1;
+    Item store_item, nm_item;
+    for (const CatState& c : cats) {
+        for (size_t i = 0; i < c.items().size(); ++i) {
+            const Item& it = c.items()[i];
+            if (it.path == store) {
+                store_cat = c.def.id;
+                store_index = static_cast<int64_t>(i);
+                store_item = it;
+            } else if (it.path == nm) {
+                nm_cat = c.def.id;
+                nm_index = static_cast<int64_t>(i);
+                nm_item = it;
+            }
+        }
+    }
+    ASSERT_GE(store_index, 0) << "the store is no item";
+    ASSERT_GE(nm_index, 0) << "the node_modules is no item";
+    EXPECT_GT(nm_item.size, 0);
+    EXPECT_LT(nm_item.frees, nm_item.size / 4) << "node_modules frees about nothing";
+    EXPECT_LT(store_item.frees, store_item.size / 2) << "the store alone keeps what is linked";
+
+    std::string du;
+    {
+        FILE* pipe = ::popen(("du -s -c -B1 '" + store + "' '" + nm + "' | tail -n1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buf[256];
+        while (::fgets(buf, sizeof buf, pipe))
+            du += buf;
+        ::pclose(pipe);
+    }
+    ASSERT_TRUE(s.toggle_item(nm_cat, nm_index));
+    EXPECT_EQ(s.ticked().frees, nm_item.frees);
+    ASSERT_TRUE(s.toggle_item(store_cat, store_index));
+    const int64_t predicted = s.ticked().frees;
+    EXPECT_EQ(predicted, std::stoll(du));
+    EXPECT_EQ(s.snapshot("").totals.selected_frees, predicted);
+
+    struct statvfs before {};
+    ASSERT_EQ(::statvfs(home.path().c_str(), &before), 0);
+    ASSERT_TRUE(s.start_clean());
+    idle();
+    struct statvfs after {};
+    ASSERT_EQ(::statvfs(home.path().c_str(), &after), 0);
+    EXPECT_FALSE(fs::exists(store));
+    EXPECT_FALSE(fs::exists(nm));
+    const double grew =
+        static_cast<double>(after.f_bfree - before.f_bfree) * static_cast<double>(after.f_frsize);
+    EXPECT_NEAR(grew, static_cast<double>(predicted), 0.01 * static_cast<double>(predicted));
+    EXPECT_EQ(s.status_message(), fmt::bytes(predicted) + " freed");
+    ::umount2(home.path().c_str(), MNT_DETACH);
 }
