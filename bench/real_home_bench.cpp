@@ -34,9 +34,9 @@ namespace {
 using bench::Spread;
 
 // One way of measuring a figure.
-enum class Way { Du, GduAll, Gdu2, One, All, Two, Report, Count };
-constexpr const char* kWayNames[] = {"du",  "gdu all", "gdu 2",        "1 thread",
-                                     "all", "2 cores", "report --json"};
+enum class Way { Du, GduAll, Gdu2, One, All, Two, Report, NoFrees, Count };
+constexpr const char* kWayNames[] = {"du",  "gdu all", "gdu 2",         "1 thread",
+                                     "all", "2 cores", "report --json", "all, no frees"};
 
 struct Figure {
     std::string label;
@@ -75,7 +75,10 @@ double run_once(Figure& f, Way way) {
             return bench::gdu(f.folders).seconds;
         case Way::One:
         case Way::All:
-        case Way::Two: {
+        case Way::Two:
+        case Way::NoFrees: {
+            // Without looking for mounts inside the items: what counting frees costs.
+            const bool frees = scanner::detail::set_count_frees(way != Way::NoFrees);
             if (way == Way::Two) {
                 g_cpus->use_quietest(2);
                 scanner::set_measure_helpers(1);
@@ -94,6 +97,7 @@ double run_once(Figure& f, Way way) {
             }
             const double t = bench::now_seconds() - t0;
             g_cpus->use_all();
+            scanner::detail::set_count_frees(frees);
             return t;
         }
         case Way::Report: {
@@ -123,7 +127,10 @@ std::vector<Way> ways_of(const Figure& f) {
     if (!f.full_scan) out.push_back(Way::One);
     out.push_back(Way::All);
     out.push_back(Way::Two);
-    if (f.full_scan) out.push_back(Way::Report);
+    if (f.full_scan) {
+        out.push_back(Way::Report);
+        out.push_back(Way::NoFrees);
+    }
     return out;
 }
 
@@ -289,6 +296,12 @@ void print_targets(const std::vector<Block>& blocks, const std::string& real,
     print_target("dustwren --report --json, real home, x the headless scan", scan, Way::Report,
                  Way::All, 1.1);
     print_target("  the same, repeated", scan2, Way::Report, Way::All, 1.1);
+    // What counting frees costs, and the full scan against du with and without it.
+    print_target("full headless scan, real home, all cores, x the same without frees", scan,
+                 Way::All, Way::NoFrees, 1.05);
+    print_target("  the same, repeated", scan2, Way::All, Way::NoFrees, 1.05);
+    print_target("  with frees, x du", scan, Way::All, Way::Du, 0.30);
+    print_target("  without frees, x du", scan, Way::NoFrees, Way::Du, 0.30);
     if (bench::have_gdu()) {
         print_target("full headless scan, real home, 2 cores, x gdu on 2 cores", scan, Way::Two,
                      Way::Gdu2, 0.5);

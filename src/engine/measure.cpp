@@ -96,6 +96,8 @@ int default_helper_limit() {
     return std::clamp(n - 1, 0, kMaxHelpers);
 }
 
+std::atomic<bool> g_count_frees{true};
+
 class Measurement;
 
 // The helper threads of all measurements of the process. A thread is started when a measurement
@@ -246,6 +248,7 @@ class Measurement {
 
     const std::atomic<bool>* const cancel;
     const dev_t root_dev;  // the measured path's own file system
+    const bool look_for_mounts = g_count_frees.load(std::memory_order_relaxed);
     const NoatimePolicy noatime;
 
     // A helper of the pool: joins, walks what it is given until the measurement is done, and
@@ -366,7 +369,8 @@ class Walker {
     bool mark_apart(bool apart, dev_t dev, int fd) {
         bool root = false;
         Stat s;
-        if (!apart && dev == m_m.root_dev && folder_status(fd, s, root)) apart = root;
+        if (!apart && dev == m_m.root_dev && m_m.look_for_mounts && folder_status(fd, s, root))
+            apart = root;
         if (dev != m_m.root_dev) apart = true;
         m_stack.top().apart = apart;
         if (apart) totals.holds_other_fs = true;
@@ -383,7 +387,13 @@ class Walker {
         if (!fd) return false;
         Stat s;
         bool mount_root = false;
-        if (!folder_status(fd.get(), s, mount_root)) return false;
+        if (m_m.look_for_mounts) {
+            if (!folder_status(fd.get(), s, mount_root)) return false;
+        } else {
+            struct stat st;
+            if (fstat_retry(fd.get(), &st) != 0) return false;
+            s = stat_of(st);
+        }
         // The flag was guessed from the parent's owner; the folder's own owner may allow it.
         if (!guess && m_m.noatime.worth_trying(s)) ::fcntl(fd.get(), F_SETFL, O_NOATIME);
         if (s.mtime > totals.newest) totals.newest = s.mtime;
@@ -586,6 +596,10 @@ namespace detail {
 
 uint64_t measure_helper_turns() {
     return HelperPool::instance().turns.load(std::memory_order_relaxed);
+}
+
+bool set_count_frees(bool on) {
+    return g_count_frees.exchange(on);
 }
 
 }  // namespace detail

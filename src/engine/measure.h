@@ -83,6 +83,12 @@ namespace detail {
 // How many times a helper thread has joined a measurement since the process began.
 uint64_t measure_helper_turns();
 
+// Whether measurements that start from now on look for mounts inside the path (one status query
+// per folder that tells a mount's root) and so count frees and other_fs_bytes right; returns the
+// previous setting. On by default; the scan benchmark turns it off to time what it costs. With it
+// off, a mount inside the path counts as part of it. Any thread.
+bool set_count_frees(bool on);
+
 }  // namespace detail
 
 // measure() behind a deadline: {0, 0} when the deadline passes first. The late measurement keeps
