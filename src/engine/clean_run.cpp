@@ -112,7 +112,7 @@ void Run::clean(ScanSession& s) {
 
     shell_ops::DeleteResult result;
     int64_t reported = -1;
-    std::vector<std::pair<std::string, int64_t>> sizes;
+    std::vector<std::pair<std::string, scanner::Measure>> sizes;
     if (!paths.empty()) {
         const auto one_done = [&s] {
             s.m_clean_done.fetch_add(1);
@@ -135,7 +135,7 @@ void Run::clean(ScanSession& s) {
             const scanner::Measure m =
                 scanner::with_deadline(kMeasureDeadline, scanner::Measure{-1, 0},
                                        [path] { return scanner::measure(path, nullptr); });
-            if (m.bytes >= 0) sizes.emplace_back(path, m.bytes);
+            if (m.bytes >= 0) sizes.emplace_back(path, m);
         }
     }
     // The prediction is of what went: a failed item's share stays on the disk.
@@ -154,13 +154,18 @@ void Run::clean(ScanSession& s) {
     s.m_dirty.exchange(true);
 }
 
-void Run::fold_sizes(ScanSession& s, const std::vector<std::pair<std::string, int64_t>>& sizes) {
+void Run::fold_sizes(ScanSession& s,
+                     const std::vector<std::pair<std::string, scanner::Measure>>& sizes) {
     if (sizes.empty()) return;
     const auto resize = [&](Item& it) {
-        for (const auto& [path, bytes] : sizes) {
+        for (const auto& [path, m] : sizes) {
             if (it.path != path) continue;
-            it.size = bytes;
+            it.size = m.bytes;
             it.size_known = true;
+            it.frees = m.frees;
+            it.other_fs_bytes = m.other_fs_bytes;
+            it.holds_other_fs = m.holds_other_fs;
+            it.shared = m.shared;
         }
     };
     for (CatState& c : s.m_cats) {

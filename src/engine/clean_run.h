@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "measure.h"
 #include "scan_session.h"
 #include "shell_ops.h"
 
@@ -30,10 +31,10 @@ class Run {
                             int64_t reported = -1);
 
   private:
-    // Gives each listed path its new size, in its category and on the remove-by-hand list.
-    // The caller holds the session's lock.
+    // Gives each listed path its new measurement (size and what it frees), in its category and on
+    // the remove-by-hand list. The caller holds the session's lock.
     static void fold_sizes(ScanSession& s,
-                           const std::vector<std::pair<std::string, int64_t>>& sizes);
+                           const std::vector<std::pair<std::string, scanner::Measure>>& sizes);
     // Unticks the refused items and keeps them for poll(); when no deletion ran besides, the
     // status line names them. The caller holds the session's lock.
     static void fold_refusals(ScanSession& s, std::vector<ScanSession::Refusal> refused,
