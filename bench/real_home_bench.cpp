@@ -302,6 +302,8 @@ void print_targets(const std::vector<Block>& blocks, const std::string& real,
     print_target("  the same, repeated", scan2, Way::All, Way::NoFrees, 1.05);
     print_target("  with frees, x du", scan, Way::All, Way::Du, 0.30);
     print_target("  without frees, x du", scan, Way::NoFrees, Way::Du, 0.30);
+    print_target("  with frees, x du, repeated", scan2, Way::All, Way::Du, 0.30);
+    print_target("  without frees, x du, repeated", scan2, Way::NoFrees, Way::Du, 0.30);
     if (bench::have_gdu()) {
         print_target("full headless scan, real home, 2 cores, x gdu on 2 cores", scan, Way::Two,
                      Way::Gdu2, 0.5);
@@ -456,9 +458,10 @@ int main(int argc, char** argv) {
         whole.only = {Way::All, Way::Two};
         again.figures.push_back(std::move(whole));
         Figure scan = scanned(real);
-        scan.only = {Way::Du, Way::All, Way::Two, Way::Report};
+        scan.only = {Way::Du, Way::All, Way::Two, Way::Report, Way::NoFrees};
         if (bench::have_gdu())
-            scan.only = {Way::Du, Way::GduAll, Way::Gdu2, Way::All, Way::Two, Way::Report};
+            scan.only = {Way::Du,  Way::GduAll, Way::Gdu2,   Way::All,
+                         Way::Two, Way::Report, Way::NoFrees};
         again.figures.push_back(std::move(scan));
         run_rounds(again, rounds + 2);
         print_block(again, rounds + 2);

@@ -399,6 +399,15 @@ TEST_F(accessible_test, a_card_says_what_its_item_frees_when_it_is_much_less_tha
                              fmt::bytes(4096).c_str(), fmt::bytes(40960).c_str());
     EXPECT_TRUE(named("item0, " + fmt::bytes(40960) + ", " + line + ", Safe"));
     EXPECT_TRUE(named("item1, 300 B, Safe"));
+
+    // Ticked, it promises in the footer and the confirmation what it frees, not its size.
+    s.toggle_item("pipCache", 0);
+    paint();
+    EXPECT_TRUE(named("To be freed: " + fmt::bytes(4096)));
+    actions::confirm_clean(m_app);
+    EXPECT_EQ(m_app.view().m_dialog_message.rfind("1 item · " + fmt::bytes(4096) + "\n", 0), 0u)
+        << m_app.view().m_dialog_message;
+    m_app.view().m_overlay = Overlay::None;
 }
 
 }  // namespace
