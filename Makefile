@@ -60,6 +60,7 @@ bench: deps
 	./build-bench/bench/real_home_bench
 	./build-bench/bench/scan_bench
 	./build-bench/bench/render_bench
+	./build-bench/bench/selection_bench
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

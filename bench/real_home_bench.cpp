@@ -47,7 +47,7 @@ namespace {
 using bench::Spread;
 
 // One way of measuring a figure.
-enum class Way { Du, GduAll, Gdu2, One, All, Two, Report, Du2, BareAll, Bare2, Count };
+enum class Way { Du, GduAll, Gdu2, One, All, Two, Report, Du2, BareAll, Bare2, NoFrees, Count };
 
 // Threads of the bare walk: requests in flight at once, far more than any processor count.
 constexpr int kBareThreads = 256;
@@ -109,7 +109,10 @@ double run_once(Figure& f, Way way, bool cold) {
         }
         case Way::One:
         case Way::All:
-        case Way::Two: {
+        case Way::Two:
+        case Way::NoFrees: {
+            // Without looking for mounts inside the items: what counting frees costs.
+            const bool frees = scanner::detail::set_count_frees(way != Way::NoFrees);
             scanner::set_measure_helpers(way == Way::Two ? 1 : way == Way::One ? 0 : g_helpers_all);
             const double t0 = bench::now_seconds();
             if (f.full_scan) {
@@ -124,6 +127,7 @@ double run_once(Figure& f, Way way, bool cold) {
             }
             const double t = bench::now_seconds() - t0;
             g_cpus->use_all();
+            scanner::detail::set_count_frees(frees);
             return t;
         }
         case Way::Report: {
@@ -162,7 +166,10 @@ std::vector<Way> ways_of(const Figure& f, bool cold) {
     if (!f.full_scan) out.push_back(Way::One);
     out.push_back(Way::All);
     out.push_back(Way::Two);
-    if (f.full_scan) out.push_back(Way::Report);
+    if (f.full_scan) {
+        out.push_back(Way::Report);
+        out.push_back(Way::NoFrees);
+    }
     return out;
 }
 
@@ -396,6 +403,14 @@ void print_targets(const std::vector<Block>& blocks, const std::string& real,
     print_target("dustwren --report --json, real home, x the headless scan", scan, Way::Report,
                  Way::All, 1.1);
     print_target("  the same, repeated", scan2, Way::Report, Way::All, 1.1);
+    // What counting frees costs, and the full scan against du with and without it.
+    print_target("full headless scan, real home, all cores, x the same without frees", scan,
+                 Way::All, Way::NoFrees, 1.05);
+    print_target("  the same, repeated", scan2, Way::All, Way::NoFrees, 1.05);
+    print_target("  with frees, x du", scan, Way::All, Way::Du, 0.30);
+    print_target("  without frees, x du", scan, Way::NoFrees, Way::Du, 0.30);
+    print_target("  with frees, x du, repeated", scan2, Way::All, Way::Du, 0.30);
+    print_target("  without frees, x du, repeated", scan2, Way::NoFrees, Way::Du, 0.30);
     if (bench::have_gdu()) {
         print_target("full headless scan, real home, 2 cores, x gdu on 2 cores", scan, Way::Two,
                      Way::Gdu2, 0.5);
@@ -691,9 +706,10 @@ int main(int argc, char** argv) {
         whole.only = {Way::All, Way::Two};
         again.figures.push_back(std::move(whole));
         Figure scan = scanned(real);
-        scan.only = {Way::Du, Way::All, Way::Two, Way::Report};
+        scan.only = {Way::Du, Way::All, Way::Two, Way::Report, Way::NoFrees};
         if (bench::have_gdu())
-            scan.only = {Way::Du, Way::GduAll, Way::Gdu2, Way::All, Way::Two, Way::Report};
+            scan.only = {Way::Du,  Way::GduAll, Way::Gdu2,   Way::All,
+                         Way::Two, Way::Report, Way::NoFrees};
         again.figures.push_back(std::move(scan));
         run_rounds(again, rounds + 2);
         print_block(again, rounds + 2);

@@ -353,6 +353,8 @@ TEST_F(accessible_test, one_announcement_when_a_scan_ends_or_a_deletion_frees_sp
         c.set_items(std::move(items));
         ScanSessionTestAccess::set_categories(s, {std::move(c)});
     }
+    // The shared disk under the fixture changes meanwhile; the announcement is of the prediction.
+    ScanSessionTestAccess::set_reads_free_space(s, false);
     m_app.start_deletion();
     while (s.worker_running())
         std::this_thread::yield();
@@ -379,6 +381,34 @@ TEST_F(accessible_test, one_announcement_when_a_scan_ends_or_a_deletion_frees_sp
         EXPECT_EQ(m_app.announced_count(), 2u) << path << ": " << m_app.last_announcement();
         m_app.view().m_overlay = Overlay::None;
     }
+}
+
+// A card whose item frees much less than its size says so in its spoken name too, as its line on
+// the screen does.
+TEST_F(accessible_test, a_card_says_what_its_item_frees_when_it_is_much_less_than_its_size) {
+    ScanSession& s = m_app.session();
+    CatState c = category("pipCache", GroupKind::Python, "pip cache", {40960, 300});
+    std::vector<Item> items = c.items();
+    items[0].frees = 4096;
+    items[1].frees = 300;
+    c.set_items(std::move(items));
+    ScanSessionTestAccess::set_categories(s, {std::move(c)});
+    m_app.view().m_selection = "pipCache";
+    paint();
+    const std::string line =
+        I18n::instance().trf("frees %s of %s: the rest is shared through hard links",
+                             fmt::bytes(4096).c_str(), fmt::bytes(40960).c_str());
+    EXPECT_TRUE(named("item0, " + fmt::bytes(40960) + ", " + line + ", Safe"));
+    EXPECT_TRUE(named("item1, 300 B, Safe"));
+
+    // Ticked, it promises in the footer and the confirmation what it frees, not its size.
+    s.toggle_item("pipCache", 0);
+    paint();
+    EXPECT_TRUE(named("To be freed: " + fmt::bytes(4096)));
+    actions::confirm_clean(m_app);
+    EXPECT_EQ(m_app.view().m_dialog_message.rfind("1 item · " + fmt::bytes(4096) + "\n", 0), 0u)
+        << m_app.view().m_dialog_message;
+    m_app.view().m_overlay = Overlay::None;
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ class cleaning_test : public ::testing::Test {
         setenv("HOME", m_home.path().c_str(), 1);
         catalog::set_projects_root("");
         I18n::instance().set_language("en");
+        // Other programs write to the disk these fixtures lie on while a deletion runs, so what
+        // it reports afterwards says nothing here; frees_test checks it on a quiet file system.
+        ScanSessionTestAccess::set_reads_free_space(m_s, false);
     }
     // Scans the fixture home and waits for the scan to end.
     void scan() {

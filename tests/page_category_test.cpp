@@ -1092,4 +1092,69 @@ TEST(page_category_test, the_pages_and_the_footer_read_the_model_under_the_sessi
     worker.join();
 }
 
+// The card's line on what deleting its item frees: only when it is below 90 % of the size, with
+// why; a file system mounted inside stays, and the line says so.
+TEST(page_category_test, the_frees_line_says_why_an_item_frees_less_than_its_size) {
+    I18n::instance().set_language("en");
+    const auto b = [](int64_t n) { return fmt::bytes(n); };
+    const struct {
+        int64_t size, frees, other;
+        bool holds;
+        std::string want;
+    } cases[] = {
+        {1000000, -1, 0, false, ""},
+        {1000000, 1000000, 0, false, ""},
+        {1000000, 900000, 0, false, ""},
+        {1000000, 899999, 0, false,
+         "frees " + b(899999) + " of " + b(1000000) + ": the rest is shared through hard links"},
+        {1000000, 4096, 0, false,
+         "frees " + b(4096) + " of " + b(1000000) + ": the rest is shared through hard links"},
+        {1000000, 200000, 800000, true,
+         "frees " + b(200000) + " of " + b(1000000) +
+             ": the rest lies on another file system and stays"},
+        {1000000, 100000, 800000, true,
+         "frees " + b(100000) + " of " + b(1000000) +
+             ": the rest is shared through hard links \u00b7 " + b(800000) +
+             " on another file system inside it stays"},
+        {1000000, 950000, 50000, true, b(50000) + " on another file system inside it stays"},
+    };
+    for (const auto& c : cases) {
+        Item it = item("x", c.size);
+        it.frees = c.frees;
+        it.other_fs_bytes = c.other;
+        it.holds_other_fs = c.holds;
+        EXPECT_EQ(pages::frees_line(it), c.want) << c.frees;
+    }
+}
+
+// The line sits on the card's last row, at its end, clear of the age at its start.
+TEST(page_category_test, the_frees_line_ends_the_cards_last_row) {
+    const int64_t an_hour_ago = static_cast<int64_t>(std::time(nullptr)) - 3600;
+    for (const bool rtl : {false, true}) {
+        Language lang(rtl);
+        Item linked = item("linked", 40960);
+        linked.frees = 4096;
+        linked.modified = an_hour_ago;
+        Fixture fx({linked, item("plain", 300)});
+        Rendered r(fx.view, fx.session, content_page, kW, kH, rtl);
+        const std::string what = dir_name(rtl);
+        const std::string line = pages::frees_line(linked);
+        ASSERT_FALSE(line.empty());
+        const Painter::DrawnText* t = r.text(line);
+        ASSERT_NE(t, nullptr) << what;
+        EXPECT_EQ(t->font, Font::Caption);
+        const RectF at = placed(t->rect, rtl);
+        EXPECT_NEAR(at.y + at.h / 2, kTop + 74, 0.5) << what;
+        EXPECT_NEAR(at.x + at.w, kHx + kHw - 16, 1) << what;
+        const Painter::DrawnText* age =
+            r.text(I18n::instance().trf("last changed %s", fmt::relative(an_hour_ago).c_str()));
+        ASSERT_NE(age, nullptr) << what;
+        EXPECT_LT(placed(age->rect, rtl).x + placed(age->rect, rtl).w, at.x) << what;
+        size_t lines = 0;
+        for (const Painter::DrawnText& d : r.texts)
+            lines += d.text == line;
+        EXPECT_EQ(lines, 1u) << what;
+    }
+}
+
 }  // namespace

@@ -267,7 +267,8 @@ TEST(page_overview_test, hero_gradient_and_figures_in_both_directions) {
         }
         EXPECT_NE(find_text(r, wrapped(rtl, fmt::bytes(590 * MB)), Font::Hero), nullptr);
         EXPECT_NE(find_text(r, wrapped(rtl, fmt::bytes(550 * MB)), Font::MonoBold), nullptr);
-        EXPECT_NE(find_text(r, wrapped(rtl, "2"), Font::MonoBold), nullptr);
+        // The selected figure is what the ticked items free: the unmeasured one adds nothing.
+        EXPECT_NE(find_text(r, wrapped(rtl, fmt::bytes(40 * MB)), Font::MonoBold), nullptr);
         if (!rtl) {
             // One sentence around the total: its words before the size are the caption above
             // it, the words after it the line below.

@@ -111,16 +111,18 @@ TEST(report_test, json_document) {
         // 8192 + 4096 + 1500000; the log inside the cache's item adds nothing, nor does the
         // unmeasured item; only the cache's item is Safe.
         "\"total_bytes\":1512288,\"safe_bytes\":1500000,\"item_count\":5,",
+        // Without counted frees, each item frees its size: the total frees what it found.
+        "\"item_count\":5,\"frees_bytes\":1512288,\"categories\":[",
         "{\"id\":\"sdk\",\"area\":\"android\",\"title\":\"SDK \\\"tools\\\"\",\"path\":\"/h/sdk\","
         "\"safety\":\"caution\",\"bytes\":12288,\"counted_bytes\":12288,\"state\":\"done\"",
         "{\"path\":\"/h/sdk/33.0.1\",\"name\":\"33.0.1\",\"bytes\":4096,\"measured\":true,"
         "\"modified\":2000,\"safety\":\"risky\",\"kept\":true,\"kept_reason\":\"newest\","
         "\"kept_by\":[],\"project\":null,\"project_active\":null,\"activity_source\":null,"
-        "\"stale\":false}",
+        "\"stale\":false,\"frees_bytes\":4096}",
         "{\"path\":\"/h/sdk/9.0.0\",\"name\":\"9.0.0\",\"bytes\":8192,\"measured\":true,"
         "\"modified\":1000,\"safety\":\"caution\",\"kept\":false,\"kept_reason\":null,"
         "\"kept_by\":[],\"project\":null,\"project_active\":null,\"activity_source\":null,"
-        "\"stale\":false}",
+        "\"stale\":false,\"frees_bytes\":8192}",
         "{\"path\":\"/h/cache/slow\",\"name\":\"slow\",\"bytes\":null,\"measured\":false,",
         "\"id\":\"logs\",\"area\":\"logs\",\"title\":\"Logs\",\"path\":\"/h/cache/big/log\","
         "\"safety\":\"risky\",\"bytes\":500,\"counted_bytes\":0,\"state\":\"done\"",
@@ -173,11 +175,11 @@ TEST(report_test, json_keep_reasons_and_project_activity) {
         "\"kept\":true,\"kept_reason\":\"in_use\",\"kept_by\":[],",
         "\"kept_reason\":\"pinned\",\"kept_by\":[\"solo\"],",
         "\"project\":\"/h/code/old\",\"project_active\":1000,\"activity_source\":\"git\","
-        "\"stale\":true}",
+        "\"stale\":true,",
         "\"project\":\"/h/code/new\",\"project_active\":173800,\"activity_source\":\"vscode\","
-        "\"stale\":false}",
+        "\"stale\":false,",
         "\"project\":\"/h/code/unknown\",\"project_active\":null,\"activity_source\":null,"
-        "\"stale\":false}",
+        "\"stale\":false,",
     };
     for (const char* e : expected)
         EXPECT_NE(j.find(e), std::string::npos) << e << "\nin\n" << j;

@@ -38,6 +38,9 @@ struct ScanSessionTestAccess {
         s.m_freed_bytes = freed;
     }
 
+    // Whether a deletion reads the free space of its file systems before and after. Test thread,
+    // while no deletion runs.
+    static void set_reads_free_space(ScanSession& s, bool on) { s.m_clean_reads_free_space = on; }
     // How long one item of a deletion may stall. Test thread, while no deletion runs.
     static void set_item_deadline(ScanSession& s, double seconds) {
         s.m_clean_item_deadline = seconds;

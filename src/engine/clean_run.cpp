@@ -2,13 +2,18 @@
 
 #include "clean_run.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <map>
 
 #include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
 #include "listing.h"
 #include "measure.h"
+#include "paths.h"
 #include "sys_util.h"
 
 namespace clean_run {
@@ -16,6 +21,43 @@ namespace clean_run {
 namespace {
 
 constexpr double kMeasureDeadline = 45.0;
+
+// The folder that holds `path`, where the free space of its file system is asked: the item
+// itself is gone afterwards.
+std::string parent_of(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// The free bytes of each file system that holds one of `paths`, by its device, as statvfs tells
+// them; a file system that cannot be asked is left out.
+std::map<dev_t, int64_t> free_space(const std::vector<std::string>& paths) {
+    std::map<dev_t, int64_t> out;
+    for (const std::string& p : paths) {
+        const std::string parent = to_scan_path(parent_of(p));
+        struct stat st;
+        struct statvfs vfs;
+        if (::stat(parent.c_str(), &st) != 0 || out.count(st.st_dev) > 0) continue;
+        if (sys::retry_eintr([&] { return ::statvfs(parent.c_str(), &vfs); }) != 0) continue;
+        out[st.st_dev] = static_cast<int64_t>(vfs.f_bfree) * static_cast<int64_t>(vfs.f_frsize);
+    }
+    return out;
+}
+
+// What the file systems of `before` gained since: the sum over those that can still be asked.
+int64_t gained(const std::map<dev_t, int64_t>& before, const std::vector<std::string>& paths) {
+    const std::map<dev_t, int64_t> after = free_space(paths);
+    int64_t sum = 0;
+    for (const auto& [dev, bytes] : before) {
+        const auto found = after.find(dev);
+        if (found != after.end()) sum += found->second - bytes;
+    }
+    return sum;
+}
 
 }  // namespace
 
@@ -30,6 +72,7 @@ void Run::clean(ScanSession& s) {
     const std::string kept_by_user = i18n.tr("you keep it");
     const std::string kept_by_marker = i18n.tr("a .dustwren-keep file keeps it");
     std::vector<ScanSession::Refusal> refused;
+    std::map<std::string, model::FreesPart> parts;  // what each ticked item frees, by its path
     {
         std::lock_guard<std::mutex> lock(s.m_mutex);
         for (const CatState& c : s.m_cats) {
@@ -42,6 +85,8 @@ void Run::clean(ScanSession& s) {
                     continue;
                 }
                 ticked.emplace_back(it.path, it.size);
+                parts.emplace(it.path, model::FreesPart{model::item_frees(it),
+                                                        it.frees >= 0 ? it.shared : nullptr});
             }
         }
     }
@@ -77,19 +122,18 @@ void Run::clean(ScanSession& s) {
         return all;
     }());
     std::vector<std::string> paths;
-    int64_t planned = 0;
     for (size_t k = 0; k < ticked.size(); ++k) {
         if (inner[k]) {
             s.m_clean_done.fetch_add(1);
             continue;
         }
-        if (ticked[k].second > 0) planned += ticked[k].second;
         paths.push_back(std::move(ticked[k].first));
     }
     if (paths.empty() && refused.empty()) return;
 
     shell_ops::DeleteResult result;
-    std::vector<std::pair<std::string, int64_t>> sizes;
+    int64_t reported = -1;
+    std::vector<std::pair<std::string, scanner::Measure>> sizes;
     if (!paths.empty()) {
         const auto one_done = [&s] {
             s.m_clean_done.fetch_add(1);
@@ -98,7 +142,11 @@ void Run::clean(ScanSession& s) {
         shell_ops::DeleteLimits limits;
         limits.item_deadline = s.m_clean_item_deadline;
         limits.stop_after_stall = &s.m_stop_after_stall;
+        const bool check = s.m_clean_reads_free_space;
+        const std::map<dev_t, int64_t> before =
+            check ? free_space(paths) : std::map<dev_t, int64_t>{};
         result = shell_ops::delete_permanently(paths, one_done, limits);
+        if (check) reported = gained(before, paths);
         // What a failed item still holds. One whose folder did not answer would only keep the
         // measurement waiting too; it keeps its size.
         const std::string no_answer = i18n.tr("The folder did not answer in time");
@@ -108,25 +156,37 @@ void Run::clean(ScanSession& s) {
             const scanner::Measure m =
                 scanner::with_deadline(kMeasureDeadline, scanner::Measure{-1, 0},
                                        [path] { return scanner::measure(path, nullptr); });
-            if (m.bytes >= 0) sizes.emplace_back(path, m.bytes);
+            if (m.bytes >= 0) sizes.emplace_back(path, m);
         }
     }
+    // The prediction is of what went: a failed item's share stays on the disk.
+    std::vector<model::FreesPart> gone;
+    for (const std::string& p : result.deleted) {
+        const auto found = parts.find(p);
+        if (found != parts.end()) gone.push_back(found->second);
+    }
+    const int64_t planned = model::union_frees(gone);
     {
         std::lock_guard<std::mutex> lock(s.m_mutex);
-        if (!paths.empty()) fold_result(s, result, planned);
+        if (!paths.empty()) fold_result(s, result, planned, reported);
         fold_sizes(s, sizes);
         fold_refusals(s, std::move(refused), !paths.empty());
     }
     s.m_dirty.exchange(true);
 }
 
-void Run::fold_sizes(ScanSession& s, const std::vector<std::pair<std::string, int64_t>>& sizes) {
+void Run::fold_sizes(ScanSession& s,
+                     const std::vector<std::pair<std::string, scanner::Measure>>& sizes) {
     if (sizes.empty()) return;
     const auto resize = [&](Item& it) {
-        for (const auto& [path, bytes] : sizes) {
+        for (const auto& [path, m] : sizes) {
             if (it.path != path) continue;
-            it.size = bytes;
+            it.size = m.bytes;
             it.size_known = true;
+            it.frees = m.frees;
+            it.other_fs_bytes = m.other_fs_bytes;
+            it.holds_other_fs = m.holds_other_fs;
+            it.shared = m.shared;
         }
     };
     for (CatState& c : s.m_cats) {
@@ -181,7 +241,8 @@ void Run::fold_refusals(ScanSession& s, std::vector<ScanSession::Refusal> refuse
     s.m_status_is_failure = true;
 }
 
-void Run::fold_result(ScanSession& s, const shell_ops::DeleteResult& result, int64_t planned) {
+void Run::fold_result(ScanSession& s, const shell_ops::DeleteResult& result, int64_t planned,
+                      int64_t reported) {
     const I18n& i18n = I18n::instance();
     model::apply_deletion(s.m_cats, result.deleted);
     s.m_freed_bytes = planned;
@@ -213,7 +274,15 @@ void Run::fold_result(ScanSession& s, const shell_ops::DeleteResult& result, int
         }
         s.m_failed_dialog_pending = true;
     } else if (!result.deleted.empty()) {
-        s.m_status_message = i18n.trf("%s freed", i18n.ltr(fmt::bytes(planned)).c_str());
+        // Another program may have written meanwhile; what the file systems say is then told too.
+        s.m_status_message =
+            reported >= 0 && static_cast<double>(reported) < 0.9 * static_cast<double>(planned)
+                // first %s: what the deleted items were to free, second %s: what the file
+                // systems report as gained
+                ? i18n.trf("%s freed; the file systems report %s",
+                           i18n.ltr(fmt::bytes(planned)).c_str(),
+                           i18n.ltr(fmt::bytes(std::max<int64_t>(0, reported))).c_str())
+                : i18n.trf("%s freed", i18n.ltr(fmt::bytes(planned)).c_str());
         s.m_status_is_failure = false;
     }
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "measure.h"
 #include "scan_session.h"
 #include "shell_ops.h"
 
@@ -22,15 +23,18 @@ class Run {
 
     // Folds a deletion's result into the model: the deleted items leave their categories, the
     // outcome becomes the status line, and each failed item joins the remove-by-hand list once,
-    // with its reason (or the overall one when it has none). `planned` is what the deletion set
-    // out to free. The caller holds the session's lock.
-    static void fold_result(ScanSession& s, const shell_ops::DeleteResult& result, int64_t planned);
+    // with its reason (or the overall one when it has none). `planned` is what the deleted items
+    // free together as measured; `reported` what the file systems they lay on gained meanwhile
+    // (statvfs), -1 when unknown: when it is below 90 % of `planned`, the outcome tells it too.
+    // The caller holds the session's lock.
+    static void fold_result(ScanSession& s, const shell_ops::DeleteResult& result, int64_t planned,
+                            int64_t reported = -1);
 
   private:
-    // Gives each listed path its new size, in its category and on the remove-by-hand list.
-    // The caller holds the session's lock.
+    // Gives each listed path its new measurement (size and what it frees), in its category and on
+    // the remove-by-hand list. The caller holds the session's lock.
     static void fold_sizes(ScanSession& s,
-                           const std::vector<std::pair<std::string, int64_t>>& sizes);
+                           const std::vector<std::pair<std::string, scanner::Measure>>& sizes);
     // Unticks the refused items and keeps them for poll(); when no deletion ran besides, the
     // status line names them. The caller holds the session's lock.
     static void fold_refusals(ScanSession& s, std::vector<ScanSession::Refusal> refused,

@@ -30,7 +30,19 @@ namespace scanner {
 // [SECTION] the link set
 
 bool LinkSet::first_time(dev_t dev, ino_t ino) {
-    return seen.insert(Key{static_cast<uint64_t>(dev), static_cast<uint64_t>(ino)}).second;
+    return seen.try_emplace(Key{static_cast<uint64_t>(dev), static_cast<uint64_t>(ino)}).second;
+}
+
+bool LinkSet::offer(dev_t dev, ino_t ino, uint64_t nlink, int64_t bytes, bool inside) {
+    const auto [it, first] =
+        seen.try_emplace(Key{static_cast<uint64_t>(dev), static_cast<uint64_t>(ino)});
+    Links& l = it->second;
+    if (first) {
+        l.nlink = nlink;
+        l.bytes = bytes;
+    }
+    if (inside) ++l.seen;
+    return first;
 }
 
 size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
@@ -119,6 +131,8 @@ int default_helper_limit() {
     return std::clamp(n - 1, 0, kMaxHelpers);
 }
 
+std::atomic<bool> g_count_frees{true};
+
 class Measurement;
 
 // The helper threads of all measurements of the process. A thread is started when a measurement
@@ -195,12 +209,52 @@ HelperPool& HelperPool::instance() {
 struct Totals {
     int64_t bytes = 0;
     time_t newest = 0;
+    int64_t frees = 0;  // entries of one link on the path's own file system; shared ones come last
+    int64_t other_fs = 0;
+    bool holds_other_fs = false;
 
     void add(const Totals& o) {
         bytes += o.bytes;
         if (o.newest > newest) newest = o.newest;
+        frees += o.frees;
+        other_fs += o.other_fs;
+        holds_other_fs = holds_other_fs || o.holds_other_fs;
+    }
+
+    // The blocks of an entry counted for the first time: freed with the path, or left on the
+    // mount it lies in.
+    void count(int64_t b, bool apart) {
+        bytes += b;
+        if (apart) {
+            other_fs += b;
+        } else {
+            frees += b;
+        }
     }
 };
+
+// The status of the open folder `fd` as measuring needs it, and whether it is the root of a
+// mount; a bind mount of a folder of the same file system keeps its device, and only this mark
+// shows it. False when the system gives no status.
+bool folder_status(int fd, Stat& out, bool& mount_root) {
+    struct statx stx;
+    if (sys::retry_eintr([&] { return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &stx); }) !=
+        0) {
+        return false;
+    }
+    out = Stat{};
+    out.ok = true;
+    out.is_dir = S_ISDIR(stx.stx_mode);
+    out.mtime = stx.stx_mtime.tv_sec;
+    out.blocks = static_cast<int64_t>(stx.stx_blocks);
+    out.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    out.ino = stx.stx_ino;
+    out.nlink = stx.stx_nlink;
+    out.uid = stx.stx_uid;
+    mount_root = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                 (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return true;
+}
 
 class Walker;
 
@@ -208,16 +262,22 @@ class Walker;
 // every helper before it goes.
 class Measurement {
   public:
-    explicit Measurement(const std::atomic<bool>* cancel)
-        : cancel(cancel), m_storage_bound(g_storage_bound_from_start.load()) {}
+    Measurement(const std::atomic<bool>* cancel, dev_t root_dev)
+        : cancel(cancel), root_dev(root_dev), m_storage_bound(g_storage_bound_from_start.load()) {}
     Measurement(const Measurement&) = delete;
     Measurement& operator=(const Measurement&) = delete;
 
-    // True the first time this measurement meets the file (dev, ino). May throw std::bad_alloc.
-    bool first_link(dev_t dev, ino_t ino) {
+    // True the first time this measurement meets the file (dev, ino), which has `nlink` links
+    // and `bytes` bytes; the link counts among those seen unless it lies `apart`, on another
+    // mount. May throw std::bad_alloc.
+    bool first_link(const struct stat& st, int64_t bytes, bool apart) {
         std::lock_guard<std::mutex> lock(m_links_mutex);
-        return m_links.first_time(dev, ino);
+        return m_links.offer(st.st_dev, st.st_ino, st.st_nlink, bytes, !apart);
     }
+
+    // Once every walker has left: adds to `frees` the files of several links whose every link
+    // was met, and gives the others of which some were met. May throw std::bad_alloc.
+    std::vector<SharedFile> settle_links(int64_t& frees) const;
 
     // Whether some walker waits for work that nobody has queued yet; a hint read without the
     // lock, once per entry.
@@ -244,6 +304,8 @@ class Measurement {
     void finish(Walker& w, Totals& out);
 
     const std::atomic<bool>* const cancel;
+    const dev_t root_dev;  // the measured path's own file system
+    const bool look_for_mounts = g_count_frees.load(std::memory_order_relaxed);
     const NoatimePolicy noatime;
 
     // A helper of the pool: joins, walks what it is given until the measurement is done, and
@@ -289,6 +351,7 @@ class Walker {
         try {
             if (m_stack.push(AT_FDCWD, dir.c_str(), m_m.noatime.worth_trying(s))) {
                 m_stack.top().owner = s.uid;
+                m_stack.top().apart = false;
                 walk();
             }
         } catch (const std::bad_alloc&) {
@@ -333,8 +396,8 @@ class Walker {
             if (S_ISLNK(st.st_mode)) continue;
             if (st.st_mtim.tv_sec > totals.newest) totals.newest = st.st_mtim.tv_sec;
             const int64_t bytes = static_cast<int64_t>(st.st_blocks) * 512;
+            const bool apart = r.apart;
             if (S_ISDIR(st.st_mode)) {
-                totals.bytes += bytes;
                 // When it cannot be opened its own blocks stay counted and its content is not:
                 // the lower bound the contract promises. A folder that enter() could not open
                 // is not tried again.
@@ -342,13 +405,37 @@ class Walker {
                     m_stack.push(r.fd(), e.name, m_m.noatime.worth_trying(st.st_uid))) {
                     m_stack.top().owner = st.st_uid;
                     m_may_split = true;
+                    totals.count(bytes, mark_apart(apart, st.st_dev, m_stack.top().fd()));
+                } else {
+                    totals.count(bytes, apart || st.st_dev != m_m.root_dev);
                 }
                 continue;
             }
             // The time of a second hard link still counts, as updated above; its blocks do not.
-            if (st.st_nlink > 1 && !m_m.first_link(st.st_dev, st.st_ino)) continue;
-            totals.bytes += bytes;
+            // What it frees is known only once every link has been looked for.
+            if (st.st_nlink > 1) {
+                if (!m_m.first_link(st, bytes, apart)) continue;
+                totals.bytes += bytes;
+                if (apart) totals.other_fs += bytes;
+                continue;
+            }
+            totals.count(bytes, apart);
         }
+    }
+
+    // Marks the folder just pushed (open as `fd`, on device `dev`, found in a folder `apart` or
+    // not) and returns the mark: it lies apart when its parent does, when it lies on another
+    // device, or when it is the root of a mount. Only for a folder whose entry did not say it is
+    // one, which enter() does not take.
+    bool mark_apart(bool apart, dev_t dev, int fd) {
+        bool root = false;
+        Stat s;
+        if (!apart && dev == m_m.root_dev && m_m.look_for_mounts && folder_status(fd, s, root))
+            apart = root;
+        if (dev != m_m.root_dev) apart = true;
+        m_stack.top().apart = apart;
+        if (apart) totals.holds_other_fs = true;
+        return apart;
     }
 
     // Opens the sub-folder `name` of `r`, which the folder itself says is one, as the next level,
@@ -359,14 +446,26 @@ class Walker {
         const bool guess = m_m.noatime.worth_trying(r.owner);
         UniqueFd fd = open_dir_at(r.fd(), name, guess, LastLink::Refuse);
         if (!fd) return false;
-        struct stat st;
-        if (fstat_retry(fd.get(), &st) != 0) return false;
-        const Stat s = stat_of(st);
+        Stat s;
+        bool mount_root = false;
+        if (m_m.look_for_mounts) {
+            if (!folder_status(fd.get(), s, mount_root)) return false;
+        } else {
+            struct stat st;
+            if (fstat_retry(fd.get(), &st) != 0) return false;
+            s = stat_of(st);
+        }
         // The flag was guessed from the parent's owner; the folder's own owner may allow it.
         if (!guess && m_m.noatime.worth_trying(s)) ::fcntl(fd.get(), F_SETFL, O_NOATIME);
         if (s.mtime > totals.newest) totals.newest = s.mtime;
-        totals.bytes += s.blocks * 512;
-        if (m_stack.adopt(std::move(fd), s.uid)) m_may_split = true;
+        // A deletion never enters another mount: what lies there stays.
+        const bool apart = r.apart || mount_root || s.dev != m_m.root_dev;
+        if (apart) totals.holds_other_fs = true;
+        totals.count(s.blocks * 512, apart);
+        if (m_stack.adopt(std::move(fd), s.uid)) {
+            m_stack.top().apart = apart;
+            m_may_split = true;
+        }
         return true;
     }
 
@@ -406,6 +505,19 @@ class Walker {
     int64_t m_until_look = kLookEvery;
     long m_reads;  // storage_reads() at the last look
 };
+
+std::vector<SharedFile> Measurement::settle_links(int64_t& frees) const {
+    std::vector<SharedFile> shared;
+    for (const auto& [key, l] : m_links.seen) {
+        if (l.seen == 0) continue;
+        if (l.seen >= l.nlink) {
+            frees += l.bytes;
+        } else {
+            shared.push_back({key.dev, key.ino, l.nlink, l.seen, l.bytes});
+        }
+    }
+    return shared;
+}
 
 void Measurement::hand_over(DirReader&& part) {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -583,6 +695,10 @@ void treat_measurements_as_storage_bound(bool on) {
     g_storage_bound_from_start.store(on);
 }
 
+bool set_count_frees(bool on) {
+    return g_count_frees.exchange(on);
+}
+
 }  // namespace detail
 
 Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
@@ -590,14 +706,35 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
     const Stat s = lstat_of(scan);
     if (!s.ok || s.is_link) return {};
     Totals t{s.blocks * 512, s.mtime};
+    Measure out;
     if (s.is_dir) {
-        Measurement m(cancel);
+        t.frees = t.bytes;
+        Measurement m(cancel, s.dev);
         Walker w(m, false);
         w.walk_root(scan, s);
         m.finish(w, t);
         t.add(w.totals);
+        try {
+            std::vector<SharedFile> shared = m.settle_links(t.frees);
+            if (!shared.empty())
+                out.shared = std::make_shared<const std::vector<SharedFile>>(std::move(shared));
+        } catch (const std::bad_alloc&) {
+            // Without the list a selection frees what each item frees alone: still a lower bound.
+        }
+    } else if (s.nlink > 1) {
+        out.shared = std::make_shared<const std::vector<SharedFile>>(
+            std::vector<SharedFile>{{static_cast<uint64_t>(s.dev), static_cast<uint64_t>(s.ino),
+                                     static_cast<uint64_t>(s.nlink), 1, t.bytes}});
+    } else {
+        t.frees = t.bytes;
     }
-    return {t.bytes, t.newest};
+    out.bytes = t.bytes;
+    out.newest_mtime = t.newest;
+    // A file met twice, through a bind mount of a folder of the path inside it, is counted once.
+    out.frees = std::min(t.frees, t.bytes - t.other_fs);
+    out.other_fs_bytes = t.other_fs;
+    out.holds_other_fs = t.holds_other_fs;
+    return out;
 }
 
 int64_t size(const std::string& path, const std::atomic<bool>* cancel) {

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "deadline.h"
+#include "shared_files.h"
 
 // Measuring how much disk space a path takes, alone or behind a deadline. Plain POSIX; every
 // function may be called from any thread.
@@ -19,6 +21,12 @@ namespace scanner {
 struct Measure {
     int64_t bytes = 0;        // allocated bytes: 512 x blocks of every counted entry
     time_t newest_mtime = 0;  // newest modification time met, links excluded; 0 when none
+    // What deleting the path alone gives back: the blocks of every entry on the path's own file
+    // system, a file with several links only when the walk met all of them. Never above bytes.
+    int64_t frees = 0;
+    int64_t other_fs_bytes = 0;   // of bytes, what lies on other mounted file systems inside it
+    bool holds_other_fs = false;  // a mount (another file system or a bind mount) lies inside it
+    SharedFiles shared{};         // the files of which it met some links but not all; may be null
 };
 
 // The files with several hard links that one measurement has already counted, keyed by the pair
@@ -27,6 +35,9 @@ struct LinkSet {
     // True the first time a (dev, ino) pair is offered, false on every later offer.
     // May throw std::bad_alloc; measure() catches it.
     bool first_time(dev_t dev, ino_t ino);
+    // first_time(), and when `inside` (the link lies on the measured path's own file system)
+    // the link is counted among those seen of a file with `nlink` links and `bytes` bytes.
+    bool offer(dev_t dev, ino_t ino, uint64_t nlink, int64_t bytes, bool inside);
 
     struct Key {
         uint64_t dev;
@@ -36,19 +47,25 @@ struct LinkSet {
     struct KeyHash {
         size_t operator()(const Key& k) const noexcept;
     };
-    std::unordered_set<Key, KeyHash> seen;
+    struct Links {
+        uint64_t nlink = 0;
+        uint64_t seen = 0;  // links met on the measured path's own file system
+        int64_t bytes = 0;
+    };
+    std::unordered_map<Key, Links, KeyHash> seen;
 };
 
 // Measures a display path: allocated blocks x 512, hard links once per call, symbolic links never
 // followed and adding nothing (a link as the path gives {0, 0}), no file-system boundary
-// respected, no depth limit. A folder that cannot be read adds only its own blocks, and so does
-// one met when no descriptor is left (EMFILE). When a folder is moved elsewhere while the walk is
-// below it, or no descriptor is left to go back up, what the folders above it had not yet given
-// may be left out. The result is a lower bound. Returns the partial totals promptly when
-// `cancel` is set.
-// A large folder is walked by helper threads too (see set_measure_helpers), every one of which
-// has left the measurement before the call returns; the result is the same as with none. Any
-// thread; `cancel` may be null.
+// respected, no depth limit. Beside it, what deleting the path alone frees (Measure::frees): a
+// folder that is the root of a mount, or lies on another device than the path, is counted in
+// other_fs_bytes instead, with everything below it, since a deletion never enters it. A folder that
+// cannot be read adds only its own blocks, and so does one met when no descriptor is left (EMFILE).
+// When a folder is moved elsewhere while the walk is below it, or no descriptor is left to go back
+// up, what the folders above it had not yet given may be left out. The result is a lower bound.
+// Returns the partial totals promptly when `cancel` is set. A large folder is walked by helper
+// threads too (see set_measure_helpers), every one of which has left the measurement before the
+// call returns; the result is the same as with none. Any thread; `cancel` may be null.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 
 // Sets how many helper threads all measurements of the process may run at once, beside the
@@ -76,6 +93,11 @@ int measure_helper_threads();
 // as when one of its walkers has read from it; for tests, which cannot empty the kernel's caches.
 // Any thread.
 void treat_measurements_as_storage_bound(bool on);
+// Whether measurements that start from now on look for mounts inside the path (one status query
+// per folder that tells a mount's root) and so count frees and other_fs_bytes right; returns the
+// previous setting. On by default; the scan benchmark turns it off to time what it costs. With it
+// off, a mount inside the path counts as part of it. Any thread.
+bool set_count_frees(bool on);
 
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 #include "model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <unordered_map>
 
@@ -41,17 +42,23 @@ std::unordered_map<std::string_view, ItemRef> items_by_path(const std::vector<Ca
 
 }  // namespace
 
+void CatState::bump() {
+    static std::atomic<uint64_t> counter{0};
+    m_version = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void CatState::set_items(std::vector<Item> items) {
     m_items = std::move(items);
     m_nesting.clear();
     recount();
 }
 
-void CatState::shrink(int64_t index, int64_t bytes) {
+void CatState::shrink(int64_t index, int64_t bytes, int64_t frees) {
     if (index < 0 || index >= static_cast<int64_t>(m_items.size()) || bytes <= 0) return;
     Item& it = m_items[static_cast<size_t>(index)];
     if (it.size <= 0) return;
     it.size = std::max<int64_t>(0, it.size - bytes);
+    if (it.frees > 0) it.frees = std::min(it.size, std::max<int64_t>(0, it.frees - frees));
     recount();
 }
 
@@ -65,6 +72,7 @@ bool CatState::toggle(int64_t index) {
     Item& it = m_items[static_cast<size_t>(index)];
     if (!it.selected && !model::tickable(it)) return false;
     it.selected = !it.selected;
+    bump();
     const int sign = it.selected ? 1 : -1;
     m_sums.selected_count += sign;
     if (it.size > 0) m_sums.selected_size += sign * it.size;
@@ -103,6 +111,7 @@ void CatState::select_stale(int64_t now, int stale_days) {
 void CatState::select_none() {
     for (Item& it : m_items)
         it.selected = false;
+    bump();
     m_sums.selected_count = 0;
     m_sums.selected_size = 0;
 }
@@ -123,6 +132,7 @@ void CatState::remove_paths(const std::unordered_set<std::string>& paths) {
 }
 
 void CatState::recount() {
+    bump();
     m_sums = Sums{};
     for (const Item& it : m_items) {
         const int64_t bytes = it.size > 0 ? it.size : 0;
@@ -331,6 +341,109 @@ int32_t selected_count(const std::vector<CatState>& cats) {
     return n;
 }
 
+int64_t item_frees(const Item& it) {
+    if (it.size <= 0) return 0;
+    return it.frees >= 0 ? std::min(it.frees, it.size) : it.size;
+}
+
+std::vector<FreesPart> selection_parts(const std::vector<CatState>& cats) {
+    std::vector<FreesPart> parts;
+    const auto ticked_with_size = [&](const ItemRef& r) {
+        if (r.cat < 0 || static_cast<size_t>(r.cat) >= cats.size()) return false;
+        const std::vector<Item>& items = cats[static_cast<size_t>(r.cat)].items();
+        if (r.item < 0 || static_cast<size_t>(r.item) >= items.size()) return false;
+        const Item& it = items[static_cast<size_t>(r.item)];
+        return it.selected && it.size > 0;
+    };
+    std::vector<bool> held;
+    for (const CatState& c : cats) {
+        if (c.selected_count() == 0) continue;
+        const std::vector<Item>& items = c.items();
+        held.assign(items.size(), false);
+        for (const Nesting& n : c.nesting()) {
+            if (n.item < 0 || static_cast<size_t>(n.item) >= items.size()) continue;
+            if (items[static_cast<size_t>(n.item)].selected &&
+                std::any_of(n.outers.begin(), n.outers.end(), ticked_with_size))
+                held[static_cast<size_t>(n.item)] = true;
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            if (!it.selected || held[i] || it.size <= 0) continue;
+            parts.push_back({item_frees(it), it.frees >= 0 ? it.shared : nullptr});
+        }
+    }
+    return parts;
+}
+
+std::vector<FreesPart> everything_parts(const std::vector<CatState>& cats) {
+    std::vector<FreesPart> parts;
+    std::vector<bool> covered;
+    for (const CatState& c : cats) {
+        const std::vector<Item>& items = c.items();
+        covered.assign(items.size(), false);
+        for (const Nesting& n : c.nesting()) {
+            if (n.item >= 0 && static_cast<size_t>(n.item) < items.size() && n.covered)
+                covered[static_cast<size_t>(n.item)] = true;
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            if (covered[i] || it.size <= 0) continue;
+            parts.push_back({item_frees(it), it.frees >= 0 ? it.shared : nullptr});
+        }
+    }
+    return parts;
+}
+
+bool union_needed(const std::vector<FreesPart>& parts) {
+    int with = 0;
+    for (const FreesPart& p : parts) {
+        if (p.shared && !p.shared->empty() && ++with >= 2) return true;
+    }
+    return false;
+}
+
+int64_t union_frees(const std::vector<FreesPart>& parts) {
+    int64_t sum = 0;
+    size_t files = 0;
+    for (const FreesPart& p : parts) {
+        sum += p.frees;
+        if (p.shared) files += p.shared->size();
+    }
+    if (!union_needed(parts)) return sum;
+    struct Key {
+        uint64_t dev, ino;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const noexcept {
+            uint64_t h = k.ino ^ (k.dev * 0x9E3779B97F4A7C15ull);
+            h ^= h >> 29;
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 32;
+            return static_cast<size_t>(h);
+        }
+    };
+    struct Met {
+        uint64_t seen = 0;
+        bool counted = false;
+    };
+    std::unordered_map<Key, Met, Hash> met;
+    met.reserve(files);
+    for (const FreesPart& p : parts) {
+        if (!p.shared) continue;
+        for (const scanner::SharedFile& f : *p.shared) {
+            Met& m = met[Key{f.dev, f.ino}];
+            m.seen += f.seen;
+            // Counted once, when the links of the parts so far are all of its links.
+            if (!m.counted && m.seen >= f.nlink) {
+                m.counted = true;
+                sum += f.bytes;
+            }
+        }
+    }
+    return sum;
+}
+
 Totals totals(const std::vector<CatState>& cats) {
     return Totals{.reclaimable = total_reclaimable(cats),
                   .safe = safe_reclaimable(cats),
@@ -407,25 +520,31 @@ void apply_deletion(std::vector<CatState>& cats, const std::vector<std::string>&
     // leaves every item that held it smaller by its measured size. Positions hold until the
     // removal below.
     const std::vector<bool> inside = inside_others(removed);
-    std::vector<std::pair<ItemRef, int64_t>> shrinks;
+    struct Shrink {
+        ItemRef ref;
+        int64_t bytes;
+        int64_t frees;
+    };
+    std::vector<Shrink> shrinks;
     {
         const std::unordered_map<std::string_view, ItemRef> where = items_by_path(cats);
         for (size_t k = 0; k < removed.size(); ++k) {
             if (inside[k]) continue;
             const auto self = where.find(trimmed(removed[k]));
             if (self == where.end()) continue;
-            const int64_t bytes = cats[static_cast<size_t>(self->second.cat)]
-                                      .items()[static_cast<size_t>(self->second.item)]
-                                      .size;
+            const Item& gone = cats[static_cast<size_t>(self->second.cat)]
+                                   .items()[static_cast<size_t>(self->second.item)];
+            const int64_t bytes = gone.size;
             if (bytes <= 0) continue;
+            const int64_t frees = item_frees(gone);
             for_each_folder_above(removed[k], [&](std::string_view up) {
                 const auto outer = where.find(up);
-                if (outer != where.end()) shrinks.emplace_back(outer->second, bytes);
+                if (outer != where.end()) shrinks.push_back({outer->second, bytes, frees});
             });
         }
     }
-    for (const auto& [ref, bytes] : shrinks)
-        cats[static_cast<size_t>(ref.cat)].shrink(ref.item, bytes);
+    for (const Shrink& sh : shrinks)
+        cats[static_cast<size_t>(sh.ref.cat)].shrink(sh.ref.item, sh.bytes, sh.frees);
     for (CatState& c : cats)
         c.remove_paths(set);
     link_nested(cats);

@@ -7,6 +7,7 @@
 
 #include "catalog.h"
 #include "scanned_info.h"
+#include "shared_files.h"
 
 // What a scan found and what the user ticked: plain values without a lock or the toolkit. The
 // scan session holds them under its lock; the pages read them and the input changes them while
@@ -41,6 +42,13 @@ struct Item {
     // The reason the scan gave (Newest, Pinned, InUse or None) while the user's keep stands in
     // for it, so that un-keeping gives it back.
     KeepReason found_keep = KeepReason::None;
+    // What deleting the item alone gives back (scanner::Measure::frees): less than `size` when
+    // some of its files have hard links elsewhere or part of it lies on another mount; -1 while
+    // not counted, and every total then takes `size` for it.
+    int64_t frees = -1;
+    int64_t other_fs_bytes = 0;     // of size, what lies on other mounts inside it and stays
+    bool holds_other_fs = false;    // another file system or a bind mount is mounted inside it
+    scanner::SharedFiles shared{};  // its files with links both inside and elsewhere; may be null
 };
 
 // An item by its place: the category's position in the category list and the item's among that
@@ -95,7 +103,8 @@ class CatState {
     void remove_paths(const std::unordered_set<std::string>& paths);
     // Lowers the measured size of item `index` by `bytes` (greater than 0), not below 0, once
     // something inside it is gone; an unmeasured item or an index out of range is left alone.
-    void shrink(int64_t index, int64_t bytes);
+    // What it frees drops by `frees`, the removed part's share of it (not below 0).
+    void shrink(int64_t index, int64_t bytes, int64_t frees = 0);
 
     // Which items lie inside other listed items, as model::link_nested found them. Replacing or
     // removing items forgets it, so link_nested runs again after every such change to any
@@ -113,6 +122,11 @@ class CatState {
     int64_t counted_size() const { return m_sums.total - m_sums.covered; }
     int64_t counted_safe_size() const { return m_sums.safe - m_sums.covered_safe; }
 
+    // Changes with every change of the items, their ticks or their nesting, and never comes back
+    // to a value another state had with other items: taken from one counter of the process. A
+    // state not yet changed reads 0. Any thread, as the state itself.
+    uint64_t version() const { return m_version; }
+
   private:
     // Kept up to date by every member that changes the items, so that a paint reads them in
     // constant time instead of walking every item of every category several times per frame.
@@ -125,7 +139,9 @@ class CatState {
         int64_t covered_safe = 0;  // bytes of the items covered among the safe ones
     };
     void recount();
+    void bump();
 
+    uint64_t m_version = 0;
     std::vector<Item> m_items;
     std::vector<Nesting> m_nesting;  // by ascending item position
     Sums m_sums;
@@ -158,8 +174,12 @@ struct CategorySummary {
 struct Totals {
     int64_t reclaimable = 0;     // every byte found, counted once
     int64_t safe = 0;            // of that, what is Safe
-    int64_t selected_size = 0;   // what deleting the ticked items frees
+    int64_t selected_size = 0;   // what the ticked items take on disk, each byte once
     int32_t selected_count = 0;  // the ticked items
+    // What deleting the ticked items gives back together (model::union_frees), as the session
+    // last worked it out; model::totals leaves it 0, the session's snapshot fills it in.
+    int64_t selected_frees = 0;
+    bool selected_frees_final = true;  // it describes the ticks as they are now
 };
 
 // How far a scan has come: the categories it has done, those present, what they hold so far.
@@ -233,6 +253,31 @@ int64_t safe_reclaimable(const std::vector<CatState>& cats);
 int64_t selected_size(const std::vector<CatState>& cats);
 // The ticked items, measured or not, nested or not.
 int32_t selected_count(const std::vector<CatState>& cats);
+
+// The ticked items as the union of what they free: one part per ticked item that no ticked item
+// with a size holds (the rule of selected_size), with what it frees alone (item_frees) and its
+// shared files. The caller holds the model's lock.
+struct FreesPart {
+    int64_t frees = 0;
+    scanner::SharedFiles shared{};
+};
+std::vector<FreesPart> selection_parts(const std::vector<CatState>& cats);
+
+// Every item as a part, as if all were ticked: what deleting everything found frees together.
+// The caller holds the model's lock.
+std::vector<FreesPart> everything_parts(const std::vector<CatState>& cats);
+
+// What deleting the item alone frees: its counted frees, else its size; 0 while unmeasured.
+int64_t item_frees(const Item& it);
+
+// Whether union_frees() of `parts` can be more than the sum of their frees: two parts or more
+// have shared files, whose links may together be all of a file's. Pure, any thread.
+bool union_needed(const std::vector<FreesPart>& parts);
+
+// What the parts free together: the sum of their frees, plus the bytes of each shared file whose
+// links the parts hold together are all of its links (a file linked once in each of two ticked
+// items goes when both go). Costs one lookup per shared file of the parts. Pure, any thread.
+int64_t union_frees(const std::vector<FreesPart>& parts);
 
 // The four totals above in one value. The caller holds the model's lock.
 Totals totals(const std::vector<CatState>& cats);

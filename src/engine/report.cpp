@@ -247,6 +247,8 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
     add_int(out, "safe_bytes", t.safe);
     out += ',';
     add_int(out, "item_count", item_count(cats));
+    out += ',';
+    add_int(out, "frees_bytes", model::union_frees(model::everything_parts(cats)));
     out += ",\"categories\":[";
     for (size_t ci = 0; ci < cats.size(); ++ci) {
         const CatState& c = cats[ci];
@@ -304,6 +306,8 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
             out += active_known ? activity_id(it.activity) : "null";
             out += ',';
             add_bool(out, "stale", model::is_stale(it, ctx.scanned_at, ctx.stale_days));
+            out += ",\"frees_bytes\":";
+            out += measured ? std::to_string(model::item_frees(it)) : "null";
             out += '}';
         }
         out += "]}";

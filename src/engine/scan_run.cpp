@@ -214,6 +214,10 @@ void Run::measure_items() {
         if (measuring) {
             it.size = m.bytes;
             it.size_known = true;
+            it.frees = m.frees;
+            it.other_fs_bytes = m.other_fs_bytes;
+            it.holds_other_fs = m.holds_other_fs;
+            it.shared = m.shared;
             if (m.newest_mtime > it.modified) it.modified = m.newest_mtime;
         } else {
             m_s.m_cancel->exchange(true);

@@ -25,6 +25,12 @@ constexpr size_t kMaxConsumers = 8;  // the overview ranks at most this many cat
 
 ScanSession::~ScanSession() {
     cancel_scan();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sel_stop = true;
+    }
+    m_sel_cv.notify_all();
+    if (m_sel_thread.joinable()) m_sel_thread.join();
 }
 
 void ScanSession::load_categories() {
@@ -181,6 +187,9 @@ Snapshot ScanSession::snapshot(const std::string& shown, ItemWindow window) cons
         }
         s.groups = model::visible_groups(m_cats);
         s.totals = model::totals(m_cats);
+        refresh_selection_locked();
+        s.totals.selected_frees = m_sel_frees;
+        s.totals.selected_frees_final = m_sel_answered == m_sel_asked;
         s.manual = m_manual;
         s.status_message = m_status_message;
         s.status_is_failure = m_status_is_failure;
@@ -232,14 +241,18 @@ int64_t ScanSession::total_reclaimable() const {
 }
 
 ScanSession::Ticked ScanSession::ticked() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return {model::selected_count(m_cats), model::selected_size(m_cats)};
+    std::unique_lock<std::mutex> lock(m_mutex);
+    refresh_selection_locked();
+    m_sel_cv.wait(lock, [this] { return m_sel_answered == m_sel_asked; });
+    return {model::selected_count(m_cats), model::selected_size(m_cats), m_sel_frees};
 }
 
 bool ScanSession::toggle_item(const std::string& id, int64_t index) {
     std::lock_guard<std::mutex> lock(m_mutex);
     CatState* c = model::find(m_cats, id);
-    return c && c->toggle(index);
+    const bool changed = c && c->toggle(index);
+    if (changed) refresh_selection_locked();
+    return changed;
 }
 
 void ScanSession::tick_category(const std::string& id, bool none) {
@@ -250,6 +263,56 @@ void ScanSession::tick_category(const std::string& id, bool none) {
         c->select_none();
     } else {
         c->select_all_safe();
+    }
+    refresh_selection_locked();
+}
+
+void ScanSession::refresh_selection_locked() const {
+    bool same = m_sel_versions.size() == m_cats.size();
+    for (size_t i = 0; same && i < m_cats.size(); ++i)
+        same = m_sel_versions[i] == m_cats[i].version();
+    if (same) return;
+    m_sel_versions.resize(m_cats.size());
+    for (size_t i = 0; i < m_cats.size(); ++i)
+        m_sel_versions[i] = m_cats[i].version();
+    std::vector<model::FreesPart> parts = model::selection_parts(m_cats);
+    ++m_sel_asked;
+    if (!model::union_needed(parts)) {
+        m_sel_request.clear();
+        m_sel_frees = model::union_frees(parts);
+        m_sel_answered = m_sel_asked;
+        return;
+    }
+    if (!m_sel_started && !m_sel_stop) {
+        m_sel_started = sys::start_thread(m_sel_thread, [this] { selection_main(); });
+    }
+    if (!m_sel_started) {
+        m_sel_request.clear();
+        m_sel_frees = model::union_frees(parts);
+        m_sel_answered = m_sel_asked;
+        return;
+    }
+    m_sel_request = std::move(parts);
+    m_sel_cv.notify_all();
+}
+
+void ScanSession::selection_main() const {
+    // Not lowered in priority like the scan's threads: the footer waits for it.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_sel_cv.wait(lock, [this] { return m_sel_stop || !m_sel_request.empty(); });
+        if (m_sel_stop) return;
+        const std::vector<model::FreesPart> parts = std::move(m_sel_request);
+        m_sel_request.clear();
+        const uint64_t asked = m_sel_asked;
+        lock.unlock();
+        const int64_t frees = model::union_frees(parts);
+        lock.lock();
+        if (asked != m_sel_asked) continue;
+        m_sel_frees = frees;
+        m_sel_answered = asked;
+        m_dirty.exchange(true);
+        m_sel_cv.notify_all();
     }
 }
 
@@ -325,10 +388,11 @@ std::string ScanSession::manual_path(int64_t index) const {
     return m_manual[static_cast<size_t>(index)].path;
 }
 
-void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t planned) {
+void ScanSession::apply_result(const shell_ops::DeleteResult& result, int64_t planned,
+                               int64_t reported) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        clean_run::Run::fold_result(*this, result, planned);
+        clean_run::Run::fold_result(*this, result, planned, reported);
     }
     m_dirty.exchange(true);
 }

@@ -50,7 +50,8 @@ struct ScanSessionTestAccess;
 class ScanSession {
   public:
     ScanSession() = default;
-    // Cancels a scan and waits for the worker; a deletion in progress is finished first.
+    // Cancels a scan and waits for the worker; a deletion in progress is finished first. Ends
+    // the selection worker.
     ~ScanSession();
     ScanSession(const ScanSession&) = delete;
     ScanSession& operator=(const ScanSession&) = delete;
@@ -161,10 +162,13 @@ class ScanSession {
     // What every category holds to reclaim, each byte once. Any thread.
     int64_t total_reclaimable() const;
 
-    // The ticked items: how many, and their size with each byte once. Any thread.
+    // The ticked items: how many, their size with each byte once, and what deleting them frees
+    // together (model::union_frees), waiting for the selection worker to have worked out the
+    // ticks as they are now. Any thread but the selection worker.
     struct Ticked {
         int32_t count = 0;
         int64_t size = 0;
+        int64_t frees = 0;
     };
     Ticked ticked() const;
 
@@ -218,8 +222,10 @@ class ScanSession {
     // Folds a deletion's result back into the model, under the lock (taken here): the deleted
     // items leave their categories, the outcome becomes the status line, and each failed item
     // joins the remove-by-hand list once, with its reason (or the overall one when it has none).
-    // `planned` is what the deletion set out to free. Any thread.
-    void apply_result(const shell_ops::DeleteResult& result, int64_t planned);
+    // `planned` is what the deleted items free together; `reported` what their file systems
+    // gained meanwhile, -1 when unknown (clean_run::Run::fold_result). Any thread.
+    void apply_result(const shell_ops::DeleteResult& result, int64_t planned,
+                      int64_t reported = -1);
 
   private:
     // The scan worker and the cleaning worker are the session's own halves, moved apart only to
@@ -234,6 +240,16 @@ class ScanSession {
     // thread can be started. Interface thread, while no worker exists.
     bool start_worker(std::function<void()> body);
 
+    // When the ticks or the items changed since the selection was last worked out, works out
+    // what the ticked items free: at once when their sum is the answer, else on the selection
+    // worker (started here the first time), which may take a moment; without that thread, at
+    // once. The caller holds m_mutex.
+    void refresh_selection_locked() const;
+    // The selection worker's body: one union at a time, the newest asked for; a result that a
+    // newer change overtook while it was worked out is dropped. Holds m_mutex only to take a
+    // request and to publish.
+    void selection_main() const;
+
     // Guarded by m_mutex. Workers hold it only to copy a definition and to publish; the
     // interface's calls above hold it while they read or change these.
     std::vector<CatState> m_cats;             // one per catalogue category, in catalogue order
@@ -245,6 +261,18 @@ class ScanSession {
     bool m_failed_dialog_pending = false;     // the failure dialog is due when the worker ends
     std::vector<Refusal> m_refused;  // the last deletion's refusals, until poll() takes them
     std::unordered_set<std::string> m_kept;  // the user's kept paths, applied to every item
+    // What the ticked items free together, worked out off the interface thread (all guarded by
+    // m_mutex): the versions of the categories the last request was made from, the requests
+    // made and answered so far, the newest answer and the request that waits for the worker.
+    mutable std::vector<uint64_t> m_sel_versions;
+    mutable uint64_t m_sel_asked = 0;
+    mutable uint64_t m_sel_answered = 0;
+    mutable int64_t m_sel_frees = 0;
+    mutable std::vector<model::FreesPart> m_sel_request;
+    mutable bool m_sel_stop = false;
+    mutable bool m_sel_started = false;  // m_sel_thread was started
+    mutable std::condition_variable m_sel_cv;
+    mutable std::thread m_sel_thread;
     // Called under m_mutex with the categories after every change of a category's state by the
     // scan, so that a test sees each one; empty outside tests.
     std::function<void(const std::vector<CatState>&)> m_on_change;
@@ -256,7 +284,7 @@ class ScanSession {
     std::atomic<bool> m_worker_running{false};  // set before a worker starts, cleared by it last
     mutable std::mutex m_worker_end_mutex;      // with the condition below, only for wait_worker
     mutable std::condition_variable m_worker_end;
-    std::atomic<bool> m_dirty{true};  // the model changed: a repaint is due
+    mutable std::atomic<bool> m_dirty{true};  // the model changed: a repaint is due
     // The running deletion's progress in items: the total is set once, from the ticks the worker
     // took, before the first item is counted done; done only grows, up to the total. Both are
     // 0 until a deletion starts, and keep their last values after it.
@@ -267,6 +295,10 @@ class ScanSession {
     // How long an item of a deletion may stall (shell_ops::DeleteLimits). Set only while no
     // deletion runs.
     double m_clean_item_deadline = shell_ops::kItemDeadlineSeconds;
+    // Whether a deletion compares the free space of its file systems before and after with what
+    // it predicted. Set only while no deletion runs; tests on a disk that other programs write
+    // to meanwhile turn it off.
+    bool m_clean_reads_free_space = true;
 
     // Interface thread only.
     usage::ScanOptions m_scan_options;  // for the next scans

@@ -241,6 +241,7 @@ class DirReader {
         }
         out.close();
         out.owner = owner;
+        out.apart = apart;
         out.m_fd = std::move(dup);
         out.m_rest = std::move(give);
         out.m_parked = true;
@@ -272,6 +273,7 @@ class DirReader {
     bool read_failed() const { return m_failed; }
 
     uid_t owner = 0;  // the folder's owner: whether its sub-folders are worth opening without atime
+    bool apart = false;  // a measurement's mark: the folder lies on a mount inside the measured one
     Buffer take_buffer() { return std::move(m_buf); }
     void give_buffer(Buffer buf) { m_buf = std::move(buf); }
 

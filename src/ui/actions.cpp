@@ -352,7 +352,7 @@ void confirm_clean(Port& port) {
     ScanSession& s = port.session();
     const ScanSession::Ticked ticked = s.ticked();
     const int32_t count = ticked.count;
-    const int64_t size = ticked.size;
+    const int64_t size = ticked.frees;
     // While a deletion runs or waits, its items are still ticked: asking again would offer them
     // once more.
     if (count == 0 || s.deletion_busy()) return;

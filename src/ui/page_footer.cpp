@@ -24,7 +24,9 @@ void draw_footer(Frame& f) {
 
     const Snapshot& s = f.snap;
     const int32_t n = s.totals.selected_count;
-    const int64_t size = s.totals.selected_size;
+    // What the deletion gives back, not what the ticked items take: hard links elsewhere and
+    // other mounts inside them stay.
+    const int64_t size = s.totals.selected_frees;
 
     p.draw_label(
         tr("TO BE FREED"), Font::CaptionBold,

@@ -189,7 +189,7 @@ void draw_hero_card(Frame& f, const RectF& r) {
                  0.85);
 
     const std::string safe = p.ltr(fmt::bytes(totals.safe));
-    const std::string ticked = p.ltr(fmt::count(totals.selected_count));
+    const std::string ticked = p.ltr(fmt::bytes(totals.selected_frees));
     draw_stat_box(p, r, r.y + kStatBoxTop, safe, tr("safe to delete"));
     draw_stat_box(p, r, r.y + kStatBoxSecondTop, ticked, tr("ticked"));
     const I18n& i18n = I18n::instance();

@@ -185,8 +185,11 @@ check("the item is gone from disk",
       wait_for(20, lambda: not os.path.exists(os.path.join(CACHES, "modules-2"))))
 # The first scan's own announcement may reach this listener at any time, or before it listened
 # at all; what the deletion said is told apart by its words.
-freed = wait_for(10, lambda: [a for a in announcements if a.endswith(" freed")])
-check("the space freed is announced once", freed == [f"{size} freed"], announcements)
+# On a disk other programs write to meanwhile, the outcome adds what the file system reports.
+freed = wait_for(10, lambda: [a for a in announcements if a.startswith(f"{size} freed")])
+check("the space freed is announced once",
+      freed is not None and len(freed) == 1 and
+      (freed[0] == f"{size} freed" or freed[0].startswith(f"{size} freed; ")), announcements)
 
 # A scan started through Rescan's action ends with one announcement of what it found.
 announcements.clear()

@@ -134,8 +134,9 @@ check "the Delete key offers nothing meanwhile" about_round
 check "the gate opens again" open_gate
 check "the deletion starts when the scan ends, and deletes the item" \
     wait_for 20 test ! -e "${GRADLE_ITEMS[0]}"
+# On a disk other programs write to meanwhile, the line adds what the file system reports.
 check "the status line reads what was freed" \
-    wait_for 10 shows "$(fmt_bytes "$MODULES_BYTES") freed" footer_status
+    wait_for 10 shows_like "$(fmt_bytes "$MODULES_BYTES") freed*" footer_status
 
 close_app
 check "the process exits with status 0 (got $APP_STATUS)" test "$APP_STATUS" = 0

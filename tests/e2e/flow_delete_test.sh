@@ -53,7 +53,9 @@ check "both folders are gone from disk" \
 check "the folder left unticked is still there" test -f "$kept/entry.bin"
 check "nothing else in the home changed" diff "$WORK/home.expected" <(listing "$HOME")
 check "nothing in the cache changed" diff "$WORK/pip.before" <(listing "$XDG_CACHE_HOME/pip")
-check "the status line reads the freed size" wait_for 5 shows "$TICKED freed" footer_status
+# Other programs write to this disk meanwhile; the line then adds what the file system reports.
+check "the status line reads the freed size" \
+    wait_for 5 shows_like "$TICKED freed*" footer_status
 check "the page lists only the item left" cards_are build-cache-1
 check "nothing is ticked any more" shows "0 items ticked" footer_count
 check "the sidebar row shows what is left ($LEFT)" shows "$LEFT" row_size "$GRADLE_ROW"
