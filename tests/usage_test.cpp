@@ -411,6 +411,37 @@ TEST(usage_test, version_files_pin_exact_versions_prefixes_and_resolved_aliases)
     }
 }
 
+TEST(usage_test, an_alias_resolves_alike_for_the_default_and_every_project) {
+    TempDir home;
+    write_file(home / ".nvm/alias/default", "lts/*\n");
+    write_file(home / ".nvm/alias/lts/*", "lts/iron\n");
+    write_file(home / ".nvm/alias/lts/iron", "v20.11.0\n");
+    std::vector<Item> found;
+    for (const auto& [project, pin] : {std::pair{"a", "lts/iron"}, std::pair{"b", "lts/*"},
+                                       std::pair{"c", "default"}, std::pair{"d", "lts/x"}}) {
+        write_file(home / ("code/" + std::string(project) + "/.nvmrc"), pin);
+        Item it;
+        it.path = home / ("code/" + std::string(project) + "/node_modules");
+        found.push_back(it);
+    }
+    usage::ScanContext ctx{home.path(), home / ".config", home / "code", {}, 0};
+    usage::Tracker tracker(ctx, {});
+    std::vector<Item> items;
+    for (const char* v : {"v18.19.0", "v20.11.0", "v21.6.0"}) {
+        Item it;
+        it.path = home / (".nvm/versions/node/" + std::string(v));
+        items.push_back(it);
+    }
+    tracker.mark_in_use("nvmVersions", items);
+    EXPECT_EQ(items[1].keep, KeepReason::InUse);
+    tracker.note_projects(found);
+    EXPECT_TRUE(tracker.mark_pinned("nvmVersions", items));
+    EXPECT_EQ(items[0].keep, KeepReason::None);
+    EXPECT_EQ(items[1].keep, KeepReason::Pinned);
+    EXPECT_EQ(items[1].kept_by, "a\nb\nc");
+    EXPECT_EQ(items[2].keep, KeepReason::None);
+}
+
 // [SECTION] bounded reads
 
 TEST(usage_test, hostile_files_are_refused_and_never_stall) {

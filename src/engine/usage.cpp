@@ -874,24 +874,36 @@ void Tracker::add_pins(const std::string& file, const PinFile& row,
     }
 }
 
-bool Tracker::resolve_alias(const PinFile& row, const char* folder, std::string& version) const {
+bool Tracker::resolve_alias(const PinFile& row, const char* folder, std::string& version) {
     // Enough for "default" → "lts/*" → "lts/iron" → a version; a loop of aliases ends here.
     constexpr int kMaxLevels = 5;
     const std::string dir = su::join_path(m_home, folder);
+    std::vector<std::string> visited;
+    std::string found;
     std::string text;
     for (int level = 0; level <= kMaxLevels; ++level) {
-        if (dotted_number(version)) return true;
-        if (level == kMaxLevels || !alias_name(version)) return false;
-        if (!read_bounded(to_scan_path(su::join_path(dir, version)), m_within, kMaxPinFile, false,
-                          text)) {
-            return false;
+        if (dotted_number(version)) {
+            found = version;
+            break;
         }
+        if (level == kMaxLevels || !alias_name(version)) break;
+        const std::string file = su::join_path(dir, version);
+        const auto known = m_aliases.find(file);
+        if (known != m_aliases.end()) {
+            found = known->second;
+            break;
+        }
+        visited.push_back(file);
+        if (!read_bounded(to_scan_path(file), m_within, kMaxPinFile, false, text)) break;
         std::vector<Pin> next;
         row.parse(text, row.kind, next);
-        if (next.size() != 1) return false;
+        if (next.size() != 1) break;
         version = std::move(next[0].version);
     }
-    return false;
+    for (const std::string& v : visited)
+        m_aliases[v] = found;
+    version = found;
+    return !found.empty();
 }
 
 void Tracker::read_pins(const std::string& folder, const std::string& project_root) {
@@ -978,13 +990,13 @@ void Tracker::mark_in_use(const std::string& category, std::vector<Item>& items)
             if (!commit.empty() && su::basename_of(it.path) == commit) keep(it);
         }
     }
-    std::vector<std::string> names;
+    std::vector<std::string> item_names;
     for (const PinTarget& t : kPinTargets) {
         if (category != t.category || !is_in_use_kind(t.kind)) continue;
-        if (names.empty()) names = names_of(items);
+        if (item_names.empty()) item_names = names_of(items);
         for (const auto& [key, use] : m_pins) {
             if (key.first != t.kind) continue;
-            for (size_t i : pinned_items(t.pattern, key.second, names))
+            for (size_t i : pinned_items(t.pattern, key.second, item_names))
                 keep(items[i]);
         }
     }
@@ -993,13 +1005,13 @@ void Tracker::mark_in_use(const std::string& category, std::vector<Item>& items)
 bool Tracker::mark_pinned(const std::string& category, std::vector<Item>& items) const {
     bool changed = false;
     std::vector<std::set<std::string>> pinned_by(items.size());
-    std::vector<std::string> names;
+    std::vector<std::string> item_names;
     for (const PinTarget& t : kPinTargets) {
         if (category != t.category || is_in_use_kind(t.kind)) continue;
-        if (names.empty()) names = names_of(items);
+        if (item_names.empty()) item_names = names_of(items);
         for (const auto& [key, use] : m_pins) {
             if (key.first != t.kind) continue;
-            for (size_t i : pinned_items(t.pattern, key.second, names))
+            for (size_t i : pinned_items(t.pattern, key.second, item_names))
                 pinned_by[i].insert(use.roots.begin(), use.roots.end());
         }
     }

@@ -197,7 +197,7 @@ class Tracker {
     };
     void read_pins(const std::string& folder, const std::string& project_root);
     void add_pins(const std::string& file, const PinFile& row, const std::string& project_root);
-    bool resolve_alias(const PinFile& row, const char* folder, std::string& version) const;
+    bool resolve_alias(const PinFile& row, const char* folder, std::string& version);
     std::string repo_of(const std::string& folder);
     std::string gradle_root_of(const std::string& folder) const;
     int64_t git_time(const std::string& repo);
@@ -218,6 +218,7 @@ class Tracker {
     std::unordered_map<std::string, int64_t> m_git;        // repository → last activity
     std::set<std::string> m_pin_folders;                   // folders whose pin files were read
     std::map<std::pair<std::string, std::string>, PinUse> m_pins;  // (kind, version) → users
+    std::map<std::string, std::string> m_aliases;  // alias file → its version, "" for none
 };
 
 }  // namespace usage
