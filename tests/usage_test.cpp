@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -165,6 +166,25 @@ TEST(usage_test, pin_parsers_read_what_the_files_name_and_nothing_else) {
         {usage::parse_one_line, "v18.17.0\n", "k=v18.17.0"},
         {usage::parse_one_line, "", ""},
         {usage::parse_gradle_build, "\xff\xfe garbage { { { cmake { version", ""},
+        {usage::parse_node_version, "v18.19.0\n", "k=18.19.0"},
+        {usage::parse_node_version, "# the team's\n\n  v18  # for now\r\n\n", "k=18"},
+        {usage::parse_node_version, "lts/*", "k=lts/*"},
+        {usage::parse_node_version, "lts/iron\n", "k=lts/iron"},
+        {usage::parse_node_version, "node", "k=node"},
+        {usage::parse_node_version, "18\n20\n", ""},
+        {usage::parse_node_version, "# only a comment\n", ""},
+        {usage::parse_node_version, "../../etc/passwd", ""},
+        {usage::parse_node_version, "lts/../../x", ""},
+        {usage::parse_node_version, "a/b/c", ""},
+        {usage::parse_node_version, "18 20", ""},
+        {usage::parse_node_version, "18..1", ""},
+        {usage::parse_node_version, "\xff\xfe{{", ""},
+        {usage::parse_python_versions, "3.11.7\n", "k=3.11.7"},
+        {usage::parse_python_versions, "3.12.1\r\n# old\npypy3.10-7.3.15 3.10\n\nsystem\n",
+         "k=3.12.1 k=pypy3.10-7.3.15 k=3.10"},
+        {usage::parse_python_versions, "system\n", ""},
+        {usage::parse_python_versions, "#3.11\n", ""},
+        {usage::parse_python_versions, "$(rm -rf ~) \xff\xfe\n", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pins_of(c.parse, c.text), c.pins) << c.text;
@@ -188,6 +208,11 @@ TEST(usage_test, a_version_names_items_by_the_targets_pattern) {
         {"%-*", "1.75", "1.75.0-x86_64-unknown-linux-gnu", false},
         {"%-*", "stable", "stable-x86_64-unknown-linux-gnu", true},
         {"%", "", "", false},
+        {"v%~", "18", "v18.19.0", true},
+        {"v%~", "18", "v18", true},
+        {"v%~", "1", "v18.19.0", false},
+        {"v%~", "18.19.0", "v18.19.0", true},
+        {"%~", "3.11", "3.11-dev", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(usage::names_item(c.pattern, c.version, c.name), c.names)
@@ -274,6 +299,147 @@ TEST(usage_test, repository_and_ide_lists_parse_their_times_and_paths) {
               "0ee08df0cf4527e40edc9aa28f4b5bd38bbff2b2");
     EXPECT_EQ(usage::product_commit("{\"commit\": \"../../etc\"}"), "");
     EXPECT_EQ(usage::product_commit("{\"version\":\"1.85.0\"}"), "");
+}
+
+TEST(usage_test, a_prefix_pins_the_exact_or_else_the_newest_matching_item) {
+    struct Case {
+        const char* pattern;
+        const char* version;
+        std::vector<std::string> names;
+        std::vector<size_t> pinned;
+    };
+    const Case cases[] = {
+        {"v%~", "18", {"v18.2.0", "v18.19.0", "v20.1.0", "v18.9.1"}, {1}},
+        {"v%~", "18.2.0", {"v18.2.0", "v18.19.0"}, {0}},
+        {"%~", "3.13", {"3.13.1", "3.13", "3.13.0"}, {1}},
+        {"%~", "3.9", {"3.10.1", "3.11.0"}, {}},
+        {"gradle-%-*", "8.5", {"gradle-8.5-bin", "gradle-8.5-all", "gradle-8.6-bin"}, {0, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(usage::pinned_items(c.pattern, c.version, c.names), c.pinned)
+            << c.pattern << " " << c.version;
+}
+
+// What one version file pins among installed Node.js and Python versions, with nvm's alias
+// files beside it.
+TEST(usage_test, version_files_pin_exact_versions_prefixes_and_resolved_aliases) {
+    struct Case {
+        const char* file;
+        std::string text;
+        std::map<std::string, std::string> aliases;  // below .nvm/alias
+        const char* kept;                            // sorted, space-separated
+    };
+    const Case cases[] = {
+        {".nvmrc", "18.19.0\n", {}, "v18.19.0"},
+        {".nvmrc", "v18.17.0", {}, "v18.17.0"},
+        {".nvmrc", "18", {}, "v18.19.0"},
+        {".nvmrc", "v18\n", {}, "v18.19.0"},
+        {".nvmrc", "18.19", {}, "v18.19.0"},
+        {".nvmrc", "20", {}, "v20.11.0"},
+        {".nvmrc", "22", {}, ""},
+        {".nvmrc", "1", {}, ""},
+        {".nvmrc", "# pinned for the CI\n\n16 # maintenance\n", {}, "v16.20.2"},
+        {".nvmrc", "# nothing yet\n\n", {}, ""},
+        {".nvmrc", "18\n20\n", {}, ""},
+        {".nvmrc", "lts/iron", {{"lts/iron", "v20.9.0\n"}}, "v20.9.0"},
+        {".nvmrc",
+         "lts/*",
+         {{"lts/*", "lts/hydrogen\n"}, {"lts/hydrogen", "v18.17.0\n"}},
+         "v18.17.0"},
+        {".nvmrc", "stable", {{"stable", "20"}}, "v20.11.0"},
+        {".nvmrc", "node", {}, ""},
+        {".nvmrc", "lts/gallium", {{"lts/iron", "v20.9.0"}}, ""},
+        {".nvmrc", "loop", {{"loop", "again"}, {"again", "loop"}}, ""},
+        {".nvmrc",
+         "deep",
+         {{"deep", "a1"}, {"a1", "a2"}, {"a2", "a3"}, {"a3", "a4"}, {"a4", "a5"}, {"a5", "18"}},
+         ""},
+        {".nvmrc", "lts/bad", {{"lts/bad", "\xff\xfe{{{"}}, ""},
+        {".nvmrc", "lts/../../../.ssh/id", {}, ""},
+        {".node-version", "20.11.0\n", {}, "v20.11.0"},
+        {".node-version", "v16", {}, "v16.20.2"},
+        {".python-version", "3.11.7\n", {}, "3.11.7"},
+        {".python-version", "3.11", {}, "3.11.10"},
+        {".python-version", "3", {}, "3.12.1"},
+        {".python-version", "3.1", {}, ""},
+        {".python-version", "pypy3.10-7.3.15\n", {}, "pypy3.10-7.3.15"},
+        {".python-version", "miniconda3-latest", {}, "miniconda3-latest"},
+        {".python-version", "3.12.1\n3.10.13\n", {}, "3.10.13 3.12.1"},
+        {".python-version", "system\n", {}, ""},
+        {".python-version", "system\n# older\n3.10\n", {}, "3.10.13"},
+        {".python-version", "\xff\xfe{{{{\n", {}, ""},
+        {".python-version", std::string("3.11.7\0", 7), {}, ""},
+    };
+    const std::vector<std::string> node = {"v16.20.2", "v18.17.0", "v18.19.0", "v20.9.0",
+                                           "v20.11.0"};
+    const std::vector<std::string> python = {"3.10.13", "3.11.7",          "3.11.10",
+                                             "3.12.1",  "pypy3.10-7.3.15", "miniconda3-latest"};
+    for (const Case& c : cases) {
+        TempDir home;
+        for (const auto& [name, text] : c.aliases)
+            write_file(home / (".nvm/alias/" + name), text);
+        write_file(home / ("code/app/" + std::string(c.file)), c.text);
+        Item project;
+        project.path = home / "code/app/node_modules";
+        std::vector<Item> found = {project};
+        usage::ScanContext ctx{home.path(), home / ".config", home / "code", {}, 0};
+        usage::Tracker tracker(ctx, {});
+        tracker.note_projects(found);
+        std::string kept;
+        for (const auto& [category, names] :
+             {std::pair{"nvmVersions", node}, std::pair{"pyenvVersions", python}}) {
+            std::vector<Item> items;
+            for (const std::string& n : names) {
+                Item it;
+                it.path = home / (std::string(category) + "/" + n);
+                items.push_back(it);
+            }
+            tracker.mark_pinned(category, items);
+            std::vector<std::string> pinned;
+            for (const Item& it : items) {
+                if (it.keep == KeepReason::None) continue;
+                EXPECT_EQ(it.keep, KeepReason::Pinned) << c.text;
+                EXPECT_EQ(it.kept_by, "app") << c.text;
+                EXPECT_EQ(it.safety, SafetyLevel::Risky) << c.text;
+                pinned.push_back(fs::path(it.path).filename().string());
+            }
+            std::sort(pinned.begin(), pinned.end());
+            for (const std::string& n : pinned)
+                kept += (kept.empty() ? "" : " ") + n;
+        }
+        EXPECT_EQ(kept, c.kept) << c.file << ": " << c.text;
+    }
+}
+
+TEST(usage_test, an_alias_resolves_alike_for_the_default_and_every_project) {
+    TempDir home;
+    write_file(home / ".nvm/alias/default", "lts/*\n");
+    write_file(home / ".nvm/alias/lts/*", "lts/iron\n");
+    write_file(home / ".nvm/alias/lts/iron", "v20.11.0\n");
+    std::vector<Item> found;
+    for (const auto& [project, pin] : {std::pair{"a", "lts/iron"}, std::pair{"b", "lts/*"},
+                                       std::pair{"c", "default"}, std::pair{"d", "lts/x"}}) {
+        write_file(home / ("code/" + std::string(project) + "/.nvmrc"), pin);
+        Item it;
+        it.path = home / ("code/" + std::string(project) + "/node_modules");
+        found.push_back(it);
+    }
+    usage::ScanContext ctx{home.path(), home / ".config", home / "code", {}, 0};
+    usage::Tracker tracker(ctx, {});
+    std::vector<Item> items;
+    for (const char* v : {"v18.19.0", "v20.11.0", "v21.6.0"}) {
+        Item it;
+        it.path = home / (".nvm/versions/node/" + std::string(v));
+        items.push_back(it);
+    }
+    tracker.mark_in_use("nvmVersions", items);
+    EXPECT_EQ(items[1].keep, KeepReason::InUse);
+    tracker.note_projects(found);
+    EXPECT_TRUE(tracker.mark_pinned("nvmVersions", items));
+    EXPECT_EQ(items[0].keep, KeepReason::None);
+    EXPECT_EQ(items[1].keep, KeepReason::Pinned);
+    EXPECT_EQ(items[1].kept_by, "a\nb\nc");
+    EXPECT_EQ(items[2].keep, KeepReason::None);
 }
 
 // [SECTION] bounded reads
@@ -555,4 +721,59 @@ TEST(usage_test, the_installed_editors_build_is_in_use) {
     usage::Tracker(ctx, {home / "fifo", "/dev/zero"}).mark_in_use("vscodeCachedData", again);
     for (const Item& it : again)
         EXPECT_EQ(it.keep, KeepReason::None);
+}
+
+TEST_F(usage_scan_test, node_and_python_versions_projects_pin_and_the_defaults_are_kept) {
+    const std::string nvm = m_home / ".nvm";
+    for (const char* v : {"v16.20.2", "v18.17.0", "v18.19.0", "v20.11.0", "v21.6.0"})
+        write_file(nvm + "/versions/node/" + v + "/bin/node", "x");
+    // nvm's default, through two aliases.
+    write_file(nvm + "/alias/default", "lts/*\n");
+    write_file(nvm + "/alias/lts/*", "lts/iron\n");
+    write_file(nvm + "/alias/lts/iron", "v20.11.0\n");
+    const std::string pyenv = m_home / ".pyenv";
+    for (const char* v : {"3.10.13", "3.11.7", "3.11.9", "3.12.1", "3.13.1"})
+        write_file(pyenv + "/versions/" + v + "/bin/python", "x");
+    write_file(pyenv + "/version", "3.12.1\n");
+
+    // Two projects pin one Node.js, by a prefix and exactly; a third pins two Pythons.
+    write_file(m_home / "code/web/.nvmrc", "18\n");
+    write_file(m_home / "code/web/node_modules/x", "x");
+    write_file(m_home / "code/api/.node-version", "v18.19.0\n");
+    write_file(m_home / "code/api/node_modules/x", "x");
+    write_file(m_home / "code/ml/.python-version", "3.11\n3.10.13\n");
+    write_file(m_home / "code/ml/.venv/bin/python", "x");
+    // Hostile version files and an alias that leads out of the home pin nothing.
+    write_file(m_home / "code/hostile/node_modules/x", "x");
+    ASSERT_EQ(::mkfifo((m_home / "code/hostile/.nvmrc").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", m_home / "code/hostile/.python-version");
+    TempDir outside;
+    write_file(outside / "hydrogen", "v16.20.2\n");
+    fs::create_symlink(outside / "hydrogen", nvm + "/alias/lts/hydrogen");
+    write_file(m_home / "code/old/.node-version", "lts/hydrogen\n");
+    write_file(m_home / "code/old/node_modules/x", "x");
+
+    const std::vector<CatState> cats = scan();
+    using M = std::map<std::string, std::string>;
+    const CatState* node = model::find(cats, "nvmVersions");
+    const CatState* python = model::find(cats, "pyenvVersions");
+    ASSERT_TRUE(node && python);
+    EXPECT_EQ(kept_of(*node),
+              (M{{"v18.19.0", "pinned:api\nweb"}, {"v20.11.0", "in_use"}, {"v21.6.0", "newest"}}));
+    EXPECT_EQ(kept_of(*python), (M{{"3.10.13", "pinned:ml"},
+                                   {"3.11.9", "pinned:ml"},
+                                   {"3.12.1", "in_use"},
+                                   {"3.13.1", "newest"}}));
+
+    // Neither selection ticks a kept version, even once the stale period has passed them all.
+    for (const CatState* c : {node, python}) {
+        CatState copy = *c;
+        copy.select_all_safe();
+        copy.select_stale(m_now + 1000 * kDay, 30);
+        for (const Item& it : copy.items()) {
+            if (it.keep != KeepReason::None) {
+                EXPECT_FALSE(it.selected) << it.path;
+            }
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -29,10 +30,20 @@ const std::vector<PinFile> kProjectPinFiles = {
     {"build.gradle.kts", parse_gradle_build, "", true},
     {"rust-toolchain.toml", parse_rust_toolchain, "rust", false},
     {"rust-toolchain", parse_rust_toolchain, "rust", false},
+    {".nvmrc", parse_node_version, "node", false},
+    {".node-version", parse_node_version, "node", false},
+    {".python-version", parse_python_versions, "python", false},
 };
 
 const std::vector<PinFile> kHomePinFiles = {
     {".rustup/settings.toml", parse_rustup_settings, "rustDefault", false},
+    {".nvm/alias/default", parse_node_version, "nodeDefault", false},
+    {".pyenv/version", parse_python_versions, "pythonGlobal", false},
+};
+
+const std::vector<PinAlias> kPinAliases = {
+    {"node", ".nvm/alias"},
+    {"nodeDefault", ".nvm/alias"},
 };
 
 const std::vector<PinTarget> kPinTargets = {
@@ -47,6 +58,10 @@ const std::vector<PinTarget> kPinTargets = {
     {"rust", "rustupToolchains", "%-*"},
     {"rustDefault", "rustupToolchains", "%"},
     {"rustDefault", "rustupToolchains", "%-*"},
+    {"node", "nvmVersions", "v%~"},
+    {"nodeDefault", "nvmVersions", "v%~"},
+    {"python", "pyenvVersions", "%~"},
+    {"pythonGlobal", "pyenvVersions", "%~"},
 };
 
 const std::vector<std::string> kVsCodeProducts = {
@@ -64,7 +79,7 @@ namespace {
 
 // The kinds that stand for what a tool uses itself rather than what a project pins: they keep
 // an item in use, not pinned.
-constexpr std::string_view kInUseKinds[] = {"rustDefault"};
+constexpr std::string_view kInUseKinds[] = {"rustDefault", "nodeDefault", "pythonGlobal"};
 
 bool is_in_use_kind(std::string_view kind) {
     return std::find(std::begin(kInUseKinds), std::end(kInUseKinds), kind) != std::end(kInUseKinds);
@@ -104,6 +119,33 @@ bool plain_version(std::string_view v) {
 
 void add_pin(std::vector<Pin>& out, std::string_view kind, std::string_view version) {
     if (plain_version(version)) out.push_back({std::string(kind), std::string(version)});
+}
+
+// Digits in dot-separated runs: "18", "18.19.0".
+bool dotted_number(std::string_view v) {
+    if (v.empty() || v.size() > 64 || v.front() == '.' || v.back() == '.') return false;
+    if (v.find("..") != std::string_view::npos) return false;
+    return std::all_of(v.begin(), v.end(), [](char c) { return is_digit(c) || c == '.'; });
+}
+
+// An alias name, beginning with a letter, that is a file of the alias folder, or of one folder
+// below it ("lts/iron", "lts/*"), never a way out of it.
+bool alias_name(std::string_view v) {
+    if (v.empty() || v.size() > 64 || !std::isalpha(static_cast<unsigned char>(v.front())))
+        return false;
+    int parts = 0;
+    size_t pos = 0;
+    while (pos <= v.size()) {
+        size_t end = v.find('/', pos);
+        if (end == std::string_view::npos) end = v.size();
+        const std::string_view part = v.substr(pos, end - pos);
+        if (part.empty() || part == "." || part == ".." || ++parts > 2) return false;
+        for (char c : part) {
+            if (!is_ident(c) && c != '.' && c != '-' && c != '+' && c != '*') return false;
+        }
+        pos = end + 1;
+    }
+    return true;
 }
 
 // The text without its // and /* */ comments; quoted strings are kept whole, so a URL's "//"
@@ -350,16 +392,90 @@ void parse_one_line(std::string_view text, std::string_view kind, std::vector<Pi
     add_pin(out, kind, first);
 }
 
-bool names_item(std::string_view pattern, std::string_view version, std::string_view name) {
+void parse_node_version(std::string_view text, std::string_view kind, std::vector<Pin>& out) {
+    std::string_view found;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        std::string_view line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        line = trim(line.substr(0, line.find('#')));
+        if (line.empty()) continue;
+        if (!found.empty()) return;
+        found = line;
+    }
+    if (found.size() > 1 && found.front() == 'v' && is_digit(found[1])) found.remove_prefix(1);
+    if (dotted_number(found) || alias_name(found))
+        out.push_back({std::string(kind), std::string(found)});
+}
+
+void parse_python_versions(std::string_view text, std::string_view kind, std::vector<Pin>& out) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        std::string_view line = trim(text.substr(pos, eol - pos));
+        pos = eol + 1;
+        if (line.empty() || line.front() == '#') continue;
+        while (!line.empty()) {
+            size_t end = 0;
+            while (end < line.size() && !is_space(line[end]))
+                ++end;
+            const std::string_view word = line.substr(0, end);
+            // A version begins with its name or number; "-rf" is no version.
+            if (word != "system" && is_ident(word.front()) && word.front() != '_')
+                add_pin(out, kind, word);
+            line = trim(line.substr(end));
+        }
+    }
+}
+
+namespace {
+
+// The pattern's item name for `version`, and whether a final "*" or "~" follows it.
+std::string pattern_name(std::string_view pattern, std::string_view version, char& end) {
     const size_t mark = pattern.find('%');
-    if (mark == std::string_view::npos || version.empty()) return false;
-    const std::string_view before = pattern.substr(0, mark);
+    end = 0;
+    if (mark == std::string_view::npos || version.empty()) return {};
     std::string_view after = pattern.substr(mark + 1);
-    const bool open_end = !after.empty() && after.back() == '*';
-    if (open_end) after.remove_suffix(1);
-    const std::string whole = std::string(before) + std::string(version) + std::string(after);
-    if (open_end) return name.size() > whole.size() && name.substr(0, whole.size()) == whole;
+    if (!after.empty() && (after.back() == '*' || after.back() == '~')) {
+        end = after.back();
+        after.remove_suffix(1);
+    }
+    return std::string(pattern.substr(0, mark)) + std::string(version) + std::string(after);
+}
+
+}  // namespace
+
+bool names_item(std::string_view pattern, std::string_view version, std::string_view name) {
+    char end = 0;
+    const std::string whole = pattern_name(pattern, version, end);
+    if (whole.empty()) return false;
+    const bool longer = name.size() > whole.size() && name.substr(0, whole.size()) == whole;
+    if (end == '*') return longer;
+    if (end == '~') return name == whole || (longer && name[whole.size()] == '.');
     return name == whole;
+}
+
+std::vector<size_t> pinned_items(std::string_view pattern, std::string_view version,
+                                 const std::vector<std::string>& names) {
+    char end = 0;
+    const std::string whole = pattern_name(pattern, version, end);
+    std::vector<size_t> found;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!names_item(pattern, version, names[i])) continue;
+        if (end != '~') {
+            found.push_back(i);
+        } else if (found.empty()) {
+            found.push_back(i);
+        } else if (names[found[0]] != whole &&
+                   (names[i] == whole || natural_less(names[found[0]], names[i]))) {
+            // The version named exactly stands over any longer one.
+            found[0] = i;
+        }
+    }
+    return found;
 }
 
 int64_t reflog_last_time(std::string_view text) {
@@ -566,6 +682,15 @@ int64_t newest_entry(const std::string& folder) {
     return newest;
 }
 
+// The items' folder names, in their order.
+std::vector<std::string> names_of(const std::vector<Item>& items) {
+    std::vector<std::string> names;
+    names.reserve(items.size());
+    for (const Item& it : items)
+        names.push_back(su::basename_of(it.path));
+    return names;
+}
+
 // The newest modification time of a folder and of its entries, and of those of its "options"
 // folder, where the IDEs write their settings; 0 when the folder does not exist.
 int64_t config_changed(const std::string& folder) {
@@ -739,10 +864,46 @@ void Tracker::add_pins(const std::string& file, const PinFile& row,
     if (!read_bounded(to_scan_path(file), m_within, kMaxPinFile, false, text)) return;
     std::vector<Pin> pins;
     row.parse(text, row.kind, pins);
-    for (const Pin& p : pins) {
+    for (Pin& p : pins) {
+        for (const PinAlias& a : kPinAliases) {
+            if (p.kind == a.kind && !resolve_alias(row, a.folder, p.version)) p.version.clear();
+        }
+        if (p.version.empty()) continue;
         PinUse& use = m_pins[{p.kind, p.version}];
         if (!project_root.empty()) use.roots.insert(project_root);
     }
+}
+
+bool Tracker::resolve_alias(const PinFile& row, const char* folder, std::string& version) {
+    // Enough for "default" → "lts/*" → "lts/iron" → a version; a loop of aliases ends here.
+    constexpr int kMaxLevels = 5;
+    const std::string dir = su::join_path(m_home, folder);
+    std::vector<std::string> visited;
+    std::string found;
+    std::string text;
+    for (int level = 0; level <= kMaxLevels; ++level) {
+        if (dotted_number(version)) {
+            found = version;
+            break;
+        }
+        if (level == kMaxLevels || !alias_name(version)) break;
+        const std::string file = su::join_path(dir, version);
+        const auto known = m_aliases.find(file);
+        if (known != m_aliases.end()) {
+            found = known->second;
+            break;
+        }
+        visited.push_back(file);
+        if (!read_bounded(to_scan_path(file), m_within, kMaxPinFile, false, text)) break;
+        std::vector<Pin> next;
+        row.parse(text, row.kind, next);
+        if (next.size() != 1) break;
+        version = std::move(next[0].version);
+    }
+    for (const std::string& v : visited)
+        m_aliases[v] = found;
+    version = found;
+    return !found.empty();
 }
 
 void Tracker::read_pins(const std::string& folder, const std::string& project_root) {
@@ -829,29 +990,34 @@ void Tracker::mark_in_use(const std::string& category, std::vector<Item>& items)
             if (!commit.empty() && su::basename_of(it.path) == commit) keep(it);
         }
     }
+    std::vector<std::string> item_names;
     for (const PinTarget& t : kPinTargets) {
         if (category != t.category || !is_in_use_kind(t.kind)) continue;
+        if (item_names.empty()) item_names = names_of(items);
         for (const auto& [key, use] : m_pins) {
             if (key.first != t.kind) continue;
-            for (Item& it : items) {
-                if (names_item(t.pattern, key.second, su::basename_of(it.path))) keep(it);
-            }
+            for (size_t i : pinned_items(t.pattern, key.second, item_names))
+                keep(items[i]);
         }
     }
 }
 
 bool Tracker::mark_pinned(const std::string& category, std::vector<Item>& items) const {
     bool changed = false;
-    for (Item& it : items) {
-        const std::string name = su::basename_of(it.path);
-        std::set<std::string> roots;
-        for (const PinTarget& t : kPinTargets) {
-            if (category != t.category || is_in_use_kind(t.kind)) continue;
-            for (const auto& [key, use] : m_pins) {
-                if (key.first == t.kind && names_item(t.pattern, key.second, name))
-                    roots.insert(use.roots.begin(), use.roots.end());
-            }
+    std::vector<std::set<std::string>> pinned_by(items.size());
+    std::vector<std::string> item_names;
+    for (const PinTarget& t : kPinTargets) {
+        if (category != t.category || is_in_use_kind(t.kind)) continue;
+        if (item_names.empty()) item_names = names_of(items);
+        for (const auto& [key, use] : m_pins) {
+            if (key.first != t.kind) continue;
+            for (size_t i : pinned_items(t.pattern, key.second, item_names))
+                pinned_by[i].insert(use.roots.begin(), use.roots.end());
         }
+    }
+    for (size_t k = 0; k < items.size(); ++k) {
+        Item& it = items[k];
+        const std::set<std::string>& roots = pinned_by[k];
         if (roots.empty() || model::kept(it)) continue;
         // Two projects of one name are two projects: the names are not merged.
         std::vector<std::string> names;

@@ -55,8 +55,17 @@ void parse_gradle_build(std::string_view text, std::string_view kind, std::vecto
 void parse_rust_toolchain(std::string_view text, std::string_view kind, std::vector<Pin>& out);
 // rustup's settings.toml: default_toolchain = "…" → {kind, toolchain}.
 void parse_rustup_settings(std::string_view text, std::string_view kind, std::vector<Pin>& out);
-// A file whose first line is the version and nothing else (.nvmrc, .python-version) → {kind, it}.
+// A file whose first line is the version and nothing else → {kind, it}.
 void parse_one_line(std::string_view text, std::string_view kind, std::vector<Pin>& out);
+// .nvmrc, .node-version and nvm's alias files: the one line that is neither blank nor a comment
+// ("#" to the end of the line) → {kind, it}; a version loses its "v" ("v18.19.0" → "18.19.0",
+// "v18" → "18"), a name ("lts/*", "lts/iron", "node", "stable") stays as written for the alias
+// files to resolve. Two such lines, or a line that is neither, pin nothing.
+void parse_node_version(std::string_view text, std::string_view kind, std::vector<Pin>& out);
+// .python-version and pyenv's global version file: every version named, one or more to a line
+// ("3.11.7", "3.11", "pypy3.10-7.3.15") → {kind, each}; comment lines ("#") and "system" pin
+// nothing.
+void parse_python_versions(std::string_view text, std::string_view kind, std::vector<Pin>& out);
 
 // Where a file that pins versions lies, relative to a project folder (or to the home for the
 // home's own files), how it is read and what it names.
@@ -71,11 +80,25 @@ struct PinFile {
 // The project files that pin versions, read in every project folder the recursive search found
 // and in its folders up to the enclosing repository.
 extern const std::vector<PinFile> kProjectPinFiles;
-// The home's own files that name a version in use (rustup's default toolchain).
+// The home's own files that name a version in use (rustup's default toolchain, nvm's default
+// alias, pyenv's global version).
 extern const std::vector<PinFile> kHomePinFiles;
 
+// A kind whose files may name an alias instead of a version ("lts/iron", "default"), and the
+// folder below the home holding one file per alias, read with the same parser as the pinning
+// file; an alias may name another, a few levels deep. An alias without a file pins nothing.
+struct PinAlias {
+    const char* kind;
+    const char* folder;  // ".nvm/alias": "lts/iron" is the file .nvm/alias/lts/iron
+};
+
+// Every kind whose versions may be aliases.
+extern const std::vector<PinAlias> kPinAliases;
+
 // How a pinned version names the items of a category: `pattern` with "%" standing for the
-// version; a final "*" lets anything follow.
+// version; a final "*" lets anything follow; a final "~" makes the version a prefix that pins
+// one item, the one named by the version exactly or else the newest (natural_less) whose name
+// continues with a dot ("v%~" and "18" pin the newest of v18.17.0 and v18.19.0).
 struct PinTarget {
     const char* kind;
     const char* category;  // the category id
@@ -85,8 +108,14 @@ struct PinTarget {
 // Every kind's targets; a kind may name items of several categories, in several forms.
 extern const std::vector<PinTarget> kPinTargets;
 
-// Whether item name `name` is the one `pattern` (as in PinTarget) makes of `version`.
+// Whether item name `name` is the one `pattern` (as in PinTarget) makes of `version`; for a "~"
+// pattern, whether it is one of those the version may pin.
 bool names_item(std::string_view pattern, std::string_view version, std::string_view name);
+
+// The indices of the items among `names` (item names, in any order) that `version` pins through
+// `pattern`: every one names_item accepts, or for a "~" pattern the one it pins, or none.
+std::vector<size_t> pinned_items(std::string_view pattern, std::string_view version,
+                                 const std::vector<std::string>& names);
 
 // The Unix time of the last entry of a reflog (.git/logs/HEAD, or its tail): the number after
 // the committer's "<email>" on the last line that has one; 0 when none is found.
@@ -168,6 +197,7 @@ class Tracker {
     };
     void read_pins(const std::string& folder, const std::string& project_root);
     void add_pins(const std::string& file, const PinFile& row, const std::string& project_root);
+    bool resolve_alias(const PinFile& row, const char* folder, std::string& version);
     std::string repo_of(const std::string& folder);
     std::string gradle_root_of(const std::string& folder) const;
     int64_t git_time(const std::string& repo);
@@ -188,6 +218,7 @@ class Tracker {
     std::unordered_map<std::string, int64_t> m_git;        // repository → last activity
     std::set<std::string> m_pin_folders;                   // folders whose pin files were read
     std::map<std::pair<std::string, std::string>, PinUse> m_pins;  // (kind, version) → users
+    std::map<std::string, std::string> m_aliases;  // alias file → its version, "" for none
 };
 
 }  // namespace usage
