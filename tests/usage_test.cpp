@@ -272,8 +272,8 @@ TEST(usage_test, repository_and_ide_lists_parse_their_times_and_paths) {
     const char* malformed[] = {
         "<entry key=\"<<<\" <entry",
         "<entry key=\"$USER_HOME$/n\"><option name=\"projectOpenTimestamp\" value=\"-5\"/>",
-        "<entry key=\"$USER_HOME$/n\"><option name=\"activationTimestamp\" "
-        "value=\"99999999999999999999999\"/></entry>",
+        ("<entry key=\"$USER_HOME$/n\"><option name=\"activationTimestamp\" "
+         "value=\"99999999999999999999999\"/></entry>"),
         "<entry key=\"$USER_HOME$/n\"><option name=\"projectOpenTimestamp\" value=\"17000",
         "<entry key=\"$USER_HOME$/n\"><option name=\"projectOpenTimestamp\" value=1700000000000/>",
         "<entry key=$USER_HOME$/n><option name=\"projectOpenTimestamp\" value=\"1700000000000\"/>",
