@@ -20,6 +20,7 @@
 #include "i18n.h"
 #include "measure.h"
 #include "model.h"
+#include "scan_run.h"
 #include "scan_session.h"
 #include "session_access.h"
 #include "shell_ops.h"
@@ -47,12 +48,7 @@ Item item_of(const std::string& path, const scanner::Measure& m) {
     Item it;
     it.path = path;
     it.name = fs::path(path).filename();
-    it.size = m.bytes;
-    it.size_known = true;
-    it.frees = m.frees;
-    it.other_fs_bytes = m.other_fs_bytes;
-    it.holds_other_fs = m.holds_other_fs;
-    it.shared = m.shared;
+    scan_run::take_measure(it, m);
     return it;
 }
 

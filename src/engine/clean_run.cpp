@@ -14,6 +14,7 @@
 #include "listing.h"
 #include "measure.h"
 #include "paths.h"
+#include "scan_run.h"
 #include "sys_util.h"
 
 namespace clean_run {
@@ -85,8 +86,7 @@ void Run::clean(ScanSession& s) {
                     continue;
                 }
                 ticked.emplace_back(it.path, it.size);
-                parts.emplace(it.path, model::FreesPart{model::item_frees(it),
-                                                        it.frees >= 0 ? it.shared : nullptr});
+                parts.emplace(it.path, model::frees_part(it));
             }
         }
     }
@@ -181,12 +181,7 @@ void Run::fold_sizes(ScanSession& s,
     const auto resize = [&](Item& it) {
         for (const auto& [path, m] : sizes) {
             if (it.path != path) continue;
-            it.size = m.bytes;
-            it.size_known = true;
-            it.frees = m.frees;
-            it.other_fs_bytes = m.other_fs_bytes;
-            it.holds_other_fs = m.holds_other_fs;
-            it.shared = m.shared;
+            scan_run::take_measure(it, m);
         }
     };
     for (CatState& c : s.m_cats) {

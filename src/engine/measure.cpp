@@ -46,13 +46,7 @@ bool LinkSet::offer(dev_t dev, ino_t ino, uint64_t nlink, int64_t bytes, bool in
 }
 
 size_t LinkSet::KeyHash::operator()(const Key& k) const noexcept {
-    // Mix the device into the inode with a 64-bit multiplicative step; equality still compares
-    // both halves, so a shared hash value only costs a probe.
-    uint64_t h = k.ino ^ (k.dev * 0x9E3779B97F4A7C15ull);
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
-    return static_cast<size_t>(h);
+    return file_key_hash(k.dev, k.ino);
 }
 
 // [SECTION] measurement

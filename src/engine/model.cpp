@@ -28,6 +28,18 @@ void for_each_folder_above(std::string_view path, const F& f) {
     }
 }
 
+// Whether a ticked item with a size, among the items that hold nested item `n`, takes it along:
+// then its bytes are counted, and freed, by that outer item.
+bool held_by_ticked_outer(const std::vector<CatState>& cats, const Nesting& n) {
+    return std::any_of(n.outers.begin(), n.outers.end(), [&](const ItemRef& r) {
+        if (r.cat < 0 || static_cast<size_t>(r.cat) >= cats.size()) return false;
+        const std::vector<Item>& items = cats[static_cast<size_t>(r.cat)].items();
+        if (r.item < 0 || static_cast<size_t>(r.item) >= items.size()) return false;
+        const Item& it = items[static_cast<size_t>(r.item)];
+        return it.selected && it.size > 0;
+    });
+}
+
 // Every item by its trimmed path; of two items with one path, the first in category order.
 std::unordered_map<std::string_view, ItemRef> items_by_path(const std::vector<CatState>& cats) {
     std::unordered_map<std::string_view, ItemRef> where;
@@ -316,19 +328,12 @@ int64_t selected_size(const std::vector<CatState>& cats) {
         sum += c.selected_size();
     // Ticks change without a new nesting, so whether a ticked outer item holds a ticked one is
     // asked here; only nested items are looked at.
-    const auto ticked_with_size = [&](const ItemRef& r) {
-        if (r.cat < 0 || static_cast<size_t>(r.cat) >= cats.size()) return false;
-        const std::vector<Item>& items = cats[static_cast<size_t>(r.cat)].items();
-        if (r.item < 0 || static_cast<size_t>(r.item) >= items.size()) return false;
-        const Item& it = items[static_cast<size_t>(r.item)];
-        return it.selected && it.size > 0;
-    };
     for (const CatState& c : cats) {
         for (const Nesting& n : c.nesting()) {
             if (n.item < 0 || static_cast<size_t>(n.item) >= c.items().size()) continue;
             const Item& it = c.items()[static_cast<size_t>(n.item)];
             if (!it.selected || it.size <= 0) continue;
-            if (std::any_of(n.outers.begin(), n.outers.end(), ticked_with_size)) sum -= it.size;
+            if (held_by_ticked_outer(cats, n)) sum -= it.size;
         }
     }
     return sum;
@@ -346,15 +351,12 @@ int64_t item_frees(const Item& it) {
     return it.frees >= 0 ? std::min(it.frees, it.size) : it.size;
 }
 
+FreesPart frees_part(const Item& it) {
+    return {item_frees(it), it.frees >= 0 ? it.shared : nullptr};
+}
+
 std::vector<FreesPart> selection_parts(const std::vector<CatState>& cats) {
     std::vector<FreesPart> parts;
-    const auto ticked_with_size = [&](const ItemRef& r) {
-        if (r.cat < 0 || static_cast<size_t>(r.cat) >= cats.size()) return false;
-        const std::vector<Item>& items = cats[static_cast<size_t>(r.cat)].items();
-        if (r.item < 0 || static_cast<size_t>(r.item) >= items.size()) return false;
-        const Item& it = items[static_cast<size_t>(r.item)];
-        return it.selected && it.size > 0;
-    };
     std::vector<bool> held;
     for (const CatState& c : cats) {
         if (c.selected_count() == 0) continue;
@@ -362,14 +364,13 @@ std::vector<FreesPart> selection_parts(const std::vector<CatState>& cats) {
         held.assign(items.size(), false);
         for (const Nesting& n : c.nesting()) {
             if (n.item < 0 || static_cast<size_t>(n.item) >= items.size()) continue;
-            if (items[static_cast<size_t>(n.item)].selected &&
-                std::any_of(n.outers.begin(), n.outers.end(), ticked_with_size))
+            if (items[static_cast<size_t>(n.item)].selected && held_by_ticked_outer(cats, n))
                 held[static_cast<size_t>(n.item)] = true;
         }
         for (size_t i = 0; i < items.size(); ++i) {
             const Item& it = items[i];
             if (!it.selected || held[i] || it.size <= 0) continue;
-            parts.push_back({item_frees(it), it.frees >= 0 ? it.shared : nullptr});
+            parts.push_back(frees_part(it));
         }
     }
     return parts;
@@ -388,7 +389,7 @@ std::vector<FreesPart> everything_parts(const std::vector<CatState>& cats) {
         for (size_t i = 0; i < items.size(); ++i) {
             const Item& it = items[i];
             if (covered[i] || it.size <= 0) continue;
-            parts.push_back({item_frees(it), it.frees >= 0 ? it.shared : nullptr});
+            parts.push_back(frees_part(it));
         }
     }
     return parts;
@@ -416,11 +417,7 @@ int64_t union_frees(const std::vector<FreesPart>& parts) {
     };
     struct Hash {
         size_t operator()(const Key& k) const noexcept {
-            uint64_t h = k.ino ^ (k.dev * 0x9E3779B97F4A7C15ull);
-            h ^= h >> 29;
-            h *= 0xBF58476D1CE4E5B9ull;
-            h ^= h >> 32;
-            return static_cast<size_t>(h);
+            return scanner::file_key_hash(k.dev, k.ino);
         }
     };
     struct Met {

@@ -263,6 +263,9 @@ struct FreesPart {
 };
 std::vector<FreesPart> selection_parts(const std::vector<CatState>& cats);
 
+// The item as a part of such a union: what it frees alone, and its shared files once counted.
+FreesPart frees_part(const Item& it);
+
 // Every item as a part, as if all were ticked: what deleting everything found frees together.
 // The caller holds the model's lock.
 std::vector<FreesPart> everything_parts(const std::vector<CatState>& cats);

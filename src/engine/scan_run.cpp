@@ -212,12 +212,7 @@ void Run::measure_items() {
         const scanner::Measure m =
             scanner::measure_guarded(it.path, kMeasureDeadline, m_s.m_cancel, &measuring);
         if (measuring) {
-            it.size = m.bytes;
-            it.size_known = true;
-            it.frees = m.frees;
-            it.other_fs_bytes = m.other_fs_bytes;
-            it.holds_other_fs = m.holds_other_fs;
-            it.shared = m.shared;
+            take_measure(it, m);
             if (m.newest_mtime > it.modified) it.modified = m.newest_mtime;
         } else {
             m_s.m_cancel->exchange(true);
@@ -284,6 +279,15 @@ bool Run::publish(size_t i, bool complete) {
     }
     m_s.m_dirty.exchange(true);
     return !m_stopped;
+}
+
+void take_measure(Item& it, const scanner::Measure& m) {
+    it.size = m.bytes;
+    it.size_known = true;
+    it.frees = m.frees;
+    it.other_fs_bytes = m.other_fs_bytes;
+    it.holds_other_fs = m.holds_other_fs;
+    it.shared = m.shared;
 }
 
 void scan(ScanSession& s) {

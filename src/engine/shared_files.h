@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,6 +19,17 @@ struct SharedFile {
     uint64_t seen = 0;   // the links of it the measurement met on the path's own file system
     int64_t bytes = 0;   // its allocated bytes, 512 x blocks
 };
+
+// A hash of a file's identity for the tables that meet its links: the device mixed into the inode
+// with a 64-bit multiplicative step; equality still compares both halves, so a shared hash value
+// only costs a probe.
+inline size_t file_key_hash(uint64_t dev, uint64_t ino) noexcept {
+    uint64_t h = ino ^ (dev * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h);
+}
 
 // The shared files of one measurement, in no particular order; one list for every copy of an item.
 using SharedFiles = std::shared_ptr<const std::vector<SharedFile>>;

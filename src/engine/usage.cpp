@@ -595,6 +595,18 @@ std::string product_commit(std::string_view json) {
 
 // [SECTION] bounded reads
 
+namespace {
+
+// Whether `p` is `root` or lies below it.
+bool at_or_below(std::string_view p, std::string_view root) {
+    if (root.empty()) return false;
+    if (p == root) return true;
+    return p.size() > root.size() && p.compare(0, root.size(), root) == 0 &&
+           (root == "/" || p[root.size()] == '/');
+}
+
+}  // namespace
+
 bool read_bounded(const std::string& path, const std::vector<std::string>& within, size_t limit,
                   bool tail, std::string& out) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
@@ -611,12 +623,9 @@ bool read_bounded(const std::string& path, const std::vector<std::string>& withi
         const ssize_t n = ::readlink(self.c_str(), real, sizeof real - 1);
         if (n <= 0) return false;
         const std::string_view place(real, static_cast<size_t>(n));
-        bool inside = false;
-        for (const std::string& w : within) {
-            inside = inside || (place.size() > w.size() && place.substr(0, w.size()) == w &&
-                                (w == "/" || place[w.size()] == '/'));
-        }
-        if (!inside) return false;
+        if (std::none_of(within.begin(), within.end(),
+                         [&](const std::string& w) { return at_or_below(place, w); }))
+            return false;
     }
     const off_t start =
         st.st_size > static_cast<off_t>(limit) ? st.st_size - static_cast<off_t>(limit) : 0;
@@ -653,14 +662,6 @@ std::string real_folder(const std::string& p) {
     std::string out(r);
     std::free(r);
     return out;
-}
-
-// Whether `p` is `root` or lies below it.
-bool at_or_below(const std::string& p, const std::string& root) {
-    if (root.empty()) return false;
-    if (p == root) return true;
-    return p.size() > root.size() && p.compare(0, root.size(), root) == 0 &&
-           (root == "/" || p[root.size()] == '/');
 }
 
 // The newest modification time among the folder's entries, links not followed, leaving out
