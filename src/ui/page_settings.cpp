@@ -78,6 +78,23 @@ void draw_heading(Painter& p, const char* key, double x, double y, double iw) {
                  p.palette().secondary, 1);
 }
 
+// One button of a row of choices (the theme, the stale period) with its left edge at `x`, marked
+// when it is the current one; returns where it lies.
+RectF draw_choice_button(Painter& p, double x, double y, const std::string& label, bool current) {
+    const Palette& pal = p.palette();
+    const RectF b =
+        rect_of(x, y, p.measure_text(label, Font::Body) + kThemeButtonPadding, kButtonHeight);
+    if (current) {
+        p.fill_round_rect(b, kButtonRadius, pal.accent, 0.18);
+        p.stroke_round_rect(b, kButtonRadius, pal.accent, 1, 1);
+    } else {
+        p.fill_round_rect(b, kButtonRadius, pal.control, 1);
+        p.stroke_round_rect(b, kButtonRadius, pal.control_edge, 1, 1);
+    }
+    p.draw_label_center(label, Font::Body, b, pal.text, 1);
+    return b;
+}
+
 }  // namespace
 
 void draw_settings(Frame& f) {
@@ -138,16 +155,7 @@ void draw_settings(Frame& f) {
     double tx = x;
     for (const Opt& o : kThemes) {
         const char* label = tr(o.label);
-        const RectF b =
-            rect_of(tx, y1, p.measure_text(label, Font::Body) + kThemeButtonPadding, kButtonHeight);
-        if (theme == o.value) {
-            p.fill_round_rect(b, kButtonRadius, pal.accent, 0.18);
-            p.stroke_round_rect(b, kButtonRadius, pal.accent, 1, 1);
-        } else {
-            p.fill_round_rect(b, kButtonRadius, pal.control, 1);
-            p.stroke_round_rect(b, kButtonRadius, pal.control_edge, 1, 1);
-        }
-        p.draw_label_center(label, Font::Body, b, pal.text, 1);
+        const RectF b = draw_choice_button(p, tx, y1, label, theme == o.value);
         p.add_target(b, Act::SettingsTheme, o.cmd, choice(label, theme == o.value, kListThemes, 1));
         tx += b.w + kButtonGap;
     }
@@ -183,17 +191,7 @@ void draw_settings(Frame& f) {
         const std::string label =
             I18n::instance().trn("%s day", o.days, p.ltr(fmt::count(o.days)).c_str());
         const bool current = f.snap.stale_days == o.days;
-        const RectF b =
-            rect_of(sx, ys + kStaleButtonsTop,
-                    p.measure_text(label, Font::Body) + kThemeButtonPadding, kButtonHeight);
-        if (current) {
-            p.fill_round_rect(b, kButtonRadius, pal.accent, 0.18);
-            p.stroke_round_rect(b, kButtonRadius, pal.accent, 1, 1);
-        } else {
-            p.fill_round_rect(b, kButtonRadius, pal.control, 1);
-            p.stroke_round_rect(b, kButtonRadius, pal.control_edge, 1, 1);
-        }
-        p.draw_label_center(label, Font::Body, b, pal.text, 1);
+        const RectF b = draw_choice_button(p, sx, ys + kStaleButtonsTop, label, current);
         Element e = choice(label, current, kListStaleDays, 1);
         e.description = tr("Projects count as stale after");
         p.add_target(b, Act::SettingsStale, o.cmd, std::move(e));
