@@ -87,6 +87,8 @@ TEST_F(progress_test, the_deletion_counters_only_grow_and_reach_the_total) {
     ScanSessionTestAccess::add_category(s, std::move(c));
     // What an earlier deletion left is forgotten when the next one starts.
     ScanSessionTestAccess::set_clean_progress(s, 7, 9);
+    // What the file systems report would vary with whatever else writes to them meanwhile.
+    ScanSessionTestAccess::set_reads_free_space(s, false);
 
     ASSERT_TRUE(s.start_clean());
     // Read as the paint reads them, from this thread, without the lock, while the worker runs.

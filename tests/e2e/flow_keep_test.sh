@@ -80,7 +80,7 @@ park_pointer
 check "the two ticked folders are gone" \
     wait_for 10 test ! -e "${gone[0]}" -a ! -e "${gone[1]}"
 check "the kept folder is still there, its contents intact" sha256sum -c --quiet "$WORK/kept.sum"
-check "the status line reads the freed size" wait_for 5 shows "$TICKED freed" footer_status
+check "the status line reads the freed size" wait_for 5 shows_like "$TICKED freed*" footer_status
 check "the page lists the kept item alone" cards_are build-cache-1
 
 check "the Settings card opens" open_settings
