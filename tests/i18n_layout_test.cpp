@@ -412,8 +412,9 @@ void check_shortcuts(const Measure& measure, Faults& faults) {
     }
     for (const char* does :
          {"Move the focus", "Activate the focused element", "Move within a list",
-          "Show in file manager", "Tick the safe ones", "Tick none", "Delete what is ticked",
-          "Rescan", "Settings", "Keyboard shortcuts", "Close", "Quit"})
+          "Show in file manager", "Tick the safe ones", "Tick none", "Tick the stale ones",
+          "Keep the focused item", "Delete what is ticked", "Rescan", "Settings",
+          "Keyboard shortcuts", "Close", "Quit"})
         check_fits("shortcuts", i18n.tr(does), Font::Body, does_w, measure, faults);
 }
 

@@ -364,7 +364,7 @@ TEST(page_overlays_shortcuts_test, the_shortcuts_card_lists_the_keys_and_closes)
     ScanSession s;
     ViewState v;
     v.m_overlay = Overlay::Shortcuts;
-    const double cw = 500, ch = 64 + 28 * 13 + 66;
+    const double cw = 500, ch = 64 + 28 * 14 + 66;
     const double cx = (kW - cw) / 2, cy = (kH - ch) / 2;
     for (const bool rtl : {false, true}) {
         I18n::instance().set_language(rtl ? "ar" : "en");
@@ -392,7 +392,7 @@ TEST(page_overlays_shortcuts_test, the_shortcuts_card_lists_the_keys_and_closes)
         const RectF last = mirrored(quit->rect, rtl);
         EXPECT_NEAR(first.x, cx + 24 + 170, 0.5) << what;
         EXPECT_NEAR(last.x, first.x, 0.5) << what;
-        EXPECT_NEAR(last.y - first.y, 28 * 12, 0.5) << what;
+        EXPECT_NEAR(last.y - first.y, 28 * 13, 0.5) << what;
         // The keys read left to right in both directions.
         EXPECT_NE(r.text(rtl ? "\u2066Ctrl+Q\u2069" : "Ctrl+Q"), nullptr) << what;
     }

@@ -298,6 +298,7 @@ void draw_shortcuts(Frame& f) {
         {{ctrl + "A"}, "Tick the safe ones"},
         {{ctrl + shift + "A"}, "Tick none"},
         {{ctrl + shift + "S"}, "Tick the stale ones"},
+        {{"K"}, "Keep the focused item"},
         {{tr("Delete")}, "Delete what is ticked"},
         {{"F5", ctrl + "R"}, "Rescan"},
         {{ctrl + ","}, "Settings"},
