@@ -263,10 +263,12 @@ void check_button_rows(const Measure& measure, Faults& faults) {
     // Below the buttons its entries line, with the stale figure, takes the header's width.
     check_fits(
         "project category entries",
-        i18n.trn("%s entry · %s in total", 1234, fmt::count(1234).c_str(),
-                 fmt::bytes(1023LL * 1024 * 1024 * 1024).c_str()) +
-            " · " +
-            i18n.trf("%s in stale projects", fmt::bytes(1023LL * 1024 * 1024 * 1024).c_str()),
+        i18n.trf("%s · %s",
+                 i18n.trn("%s entry · %s in total", 1234, fmt::count(1234).c_str(),
+                          fmt::bytes(1023LL * 1024 * 1024 * 1024).c_str())
+                     .c_str(),
+                 i18n.trf("%s in stale projects", fmt::bytes(1023LL * 1024 * 1024 * 1024).c_str())
+                     .c_str()),
         Font::Caption, hw - 60, measure, faults);
     // An item card's texts run hw - 62 wide: its age and its project's activity share a line
     // (after the clock's 15 and a gap of 15), and the keep pill takes at most 0.4 of it.

@@ -1125,6 +1125,16 @@ TEST(page_category_test, the_frees_line_says_why_an_item_frees_less_than_its_siz
         it.holds_other_fs = c.holds;
         EXPECT_EQ(pages::frees_line(it), c.want) << c.frees;
     }
+    // The two facts are joined in the language's own way: Japanese has its own middle dot.
+    I18n::instance().set_language("ja");
+    Item both = item("x", 1000000);
+    both.frees = 100000;
+    both.other_fs_bytes = 800000;
+    both.holds_other_fs = true;
+    const std::string joined = pages::frees_line(both);
+    EXPECT_NE(joined.find("\u30fb"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("\u00b7"), std::string::npos) << joined;
+    I18n::instance().set_language("en");
 }
 
 // The line sits on the card's last row, at its end, clear of the age at its start.

@@ -110,10 +110,11 @@ std::string frees_line(const Item& item) {
                         of.c_str());
     }
     if (item.holds_other_fs) {
-        if (!line.empty()) line += " \u00b7 ";
         // %s: the size of what lies on the other file system
-        line += i18n.trf("%s on another file system inside it stays",
-                         i18n.ltr(fmt::bytes(item.other_fs_bytes)).c_str());
+        const std::string stays = i18n.trf("%s on another file system inside it stays",
+                                           i18n.ltr(fmt::bytes(item.other_fs_bytes)).c_str());
+        // first %s and second %s: two facts shown on one line
+        line = line.empty() ? stays : i18n.trf("%s · %s", line.c_str(), stays.c_str());
     }
     return line;
 }
@@ -171,8 +172,10 @@ Laid draw_category_detail(Frame& f) {
         double ew = tw;
         if (projects) {
             // %s: a size such as "1.2 GB", of the items whose project has been idle too long
-            entries += " · " + I18n::instance().trf("%s in stale projects",
-                                                    p.ltr(fmt::bytes(s.shown_stale)).c_str());
+            const std::string stale = I18n::instance().trf(
+                "%s in stale projects", p.ltr(fmt::bytes(s.shown_stale)).c_str());
+            // first %s and second %s: two facts shown on one line
+            entries = I18n::instance().trf("%s · %s", entries.c_str(), stale.c_str());
             ew = hw - kHeaderTextX;
         }
         p.draw_label(p.truncate_to_width(entries, Font::Caption, ew), Font::Caption,
