@@ -139,6 +139,22 @@ TEST(model_test, keep_newest_marks_the_greatest_name_and_the_first_of_equals) {
             EXPECT_FALSE(items[k].selected);
         }
     }
+    // Where other flavours sit beside the releases (pyenv), the newest release is kept; among
+    // flavours alone the natural order still decides.
+    def.releases_first = true;
+    const Case flavours[] = {
+        {{"3.11.7", "pypy3.10-7.3.12", "3.13.1", "miniconda3-latest"}, 2},
+        {{"pypy3.9-7.3.9", "pypy3.10-7.3.12"}, 1},
+        {{"graalpy-23.1.0", "3.8.18"}, 1},
+    };
+    for (const Case& c : flavours) {
+        std::vector<ScannedInfo> infos;
+        for (const std::string& n : c.names)
+            infos.push_back({"/v/" + n, n, "/v/" + n, 1});
+        const std::vector<Item> items = model::items_from(infos, def);
+        for (size_t k = 0; k < items.size(); ++k)
+            EXPECT_EQ(items[k].keep == KeepReason::Newest, k == c.kept) << c.names[k];
+    }
     def.keep_newest = false;
     for (const Item& it : model::items_from({{"/a/1", "1", "", 0}, {"/a/2", "2", "", 0}}, def))
         EXPECT_EQ(it.keep, KeepReason::None);

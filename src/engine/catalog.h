@@ -67,6 +67,9 @@ struct CategoryDef {
     std::string subfolder;                   // ChildSubfolders only: the folder that is the item
     SafetyLevel safety = SafetyLevel::Safe;  // level of every item of the category
     bool keep_newest = false;                // the newest item is marked to keep
+    // keep_newest only: a name that starts with a digit (a plain 3.13.1) is newer than any that
+    // does not (pypy3.10-7.3.12, miniconda3-latest), which names another flavour, not a release.
+    bool releases_first = false;
     // Recursive only: the items are the folders holding a cache tag (scanner::has_cache_tag), and
     // `names` is empty.
     bool tagged = false;

@@ -112,11 +112,13 @@ struct Builder {
     }
 
     void dirs(const char* id, GroupKind g, const char* title, const char* subtitle, Glyph glyph,
-              std::string path, SafetyLevel safety, bool keep_newest = false) {
+              std::string path, SafetyLevel safety, bool keep_newest = false,
+              bool releases_first = false) {
         CategoryDef d = make(id, g, title, subtitle, glyph, std::move(path));
         d.listing = ListingKind::ChildDirectories;
         d.safety = safety;
         d.keep_newest = keep_newest;
+        d.releases_first = releases_first;
         add(std::move(d));
     }
 
@@ -176,6 +178,7 @@ std::vector<CategoryDef> build(bool every) {
     constexpr SafetyLevel Caution = SafetyLevel::Caution;
     constexpr SafetyLevel Risky = SafetyLevel::Risky;
     constexpr bool kKeepNewest = true;
+    constexpr bool kReleasesFirst = true;
 
     Builder b;
     b.every = every;
@@ -292,7 +295,7 @@ std::vector<CategoryDef> build(bool every) {
            h(".conda/pkgs"), Caution);
     b.dirs("pyenvVersions", py, "Python versions (pyenv)",
            "One folder per installed Python (the newest is kept)", Glyph::Layers,
-           h(".pyenv/versions"), Caution, kKeepNewest);
+           h(".pyenv/versions"), Caution, kKeepNewest, kReleasesFirst);
     b.whole("pipenvCache", py, "Pipenv cache", "Downloaded packages and resolver data",
             Glyph::Snake, cache + "/pipenv", Safe);
     b.whole("preCommitCache", py, "pre-commit environments",

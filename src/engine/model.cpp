@@ -221,9 +221,17 @@ std::vector<Item> items_from(const std::vector<ScannedInfo>& infos, const Catego
         items.push_back(std::move(it));
     }
     if (def.keep_newest && !items.empty()) {
+        const auto release = [&](size_t k) {
+            return def.releases_first && !items[k].name.empty() && items[k].name[0] >= '0' &&
+                   items[k].name[0] <= '9';
+        };
         size_t newest = 0;
         for (size_t k = 1; k < items.size(); ++k) {
-            if (natural_less(items[newest].name, items[k].name)) newest = k;
+            if (release(k) != release(newest)) {
+                if (release(k)) newest = k;
+            } else if (natural_less(items[newest].name, items[k].name)) {
+                newest = k;
+            }
         }
         items[newest].safety = SafetyLevel::Risky;
         items[newest].keep = KeepReason::Newest;

@@ -220,7 +220,8 @@ std::vector<CatState> fresh_states(const std::vector<CategoryDef>& defs);
 
 // The listing turned into unmeasured, unticked items with the category's safety; in a category
 // that keeps its newest version, the item with the greatest name under natural_less (the first
-// of equal ones) becomes Risky with the keep hint. An item a keep marker keeps reads Marker, with
+// of equal ones; with releases_first, among the names that start with a digit if there are any)
+// becomes Risky with the keep hint. An item a keep marker keeps reads Marker, with
 // the marker's folder as kept_by, whatever else the scan found.
 std::vector<Item> items_from(const std::vector<ScannedInfo>& infos, const CategoryDef& def);
 
