@@ -4,6 +4,7 @@
 #include "page_category.h"
 #include "page_footer.h"
 #include "page_manual.h"
+#include "report.h"
 #include "session_access.h"
 
 #include <gtest/gtest.h>
@@ -1092,51 +1093,6 @@ TEST(page_category_test, the_pages_and_the_footer_read_the_model_under_the_sessi
     worker.join();
 }
 
-// The card's line on what deleting its item frees: only when it is below 90 % of the size, with
-// why; a file system mounted inside stays, and the line says so.
-TEST(page_category_test, the_frees_line_says_why_an_item_frees_less_than_its_size) {
-    I18n::instance().set_language("en");
-    const auto b = [](int64_t n) { return fmt::bytes(n); };
-    const struct {
-        int64_t size, frees, other;
-        bool holds;
-        std::string want;
-    } cases[] = {
-        {1000000, -1, 0, false, ""},
-        {1000000, 1000000, 0, false, ""},
-        {1000000, 900000, 0, false, ""},
-        {1000000, 899999, 0, false,
-         "frees " + b(899999) + " of " + b(1000000) + ": the rest is shared through hard links"},
-        {1000000, 4096, 0, false,
-         "frees " + b(4096) + " of " + b(1000000) + ": the rest is shared through hard links"},
-        {1000000, 200000, 800000, true,
-         "frees " + b(200000) + " of " + b(1000000) +
-             ": the rest lies on another file system and stays"},
-        {1000000, 100000, 800000, true,
-         "frees " + b(100000) + " of " + b(1000000) +
-             ": the rest is shared through hard links \u00b7 " + b(800000) +
-             " on another file system inside it stays"},
-        {1000000, 950000, 50000, true, b(50000) + " on another file system inside it stays"},
-    };
-    for (const auto& c : cases) {
-        Item it = item("x", c.size);
-        it.frees = c.frees;
-        it.other_fs_bytes = c.other;
-        it.holds_other_fs = c.holds;
-        EXPECT_EQ(pages::frees_line(it), c.want) << c.frees;
-    }
-    // The two facts are joined in the language's own way: Japanese has its own middle dot.
-    I18n::instance().set_language("ja");
-    Item both = item("x", 1000000);
-    both.frees = 100000;
-    both.other_fs_bytes = 800000;
-    both.holds_other_fs = true;
-    const std::string joined = pages::frees_line(both);
-    EXPECT_NE(joined.find("\u30fb"), std::string::npos) << joined;
-    EXPECT_EQ(joined.find("\u00b7"), std::string::npos) << joined;
-    I18n::instance().set_language("en");
-}
-
 // The line sits on the card's last row, at its end, clear of the age at its start.
 TEST(page_category_test, the_frees_line_ends_the_cards_last_row) {
     const int64_t an_hour_ago = static_cast<int64_t>(std::time(nullptr)) - 3600;
@@ -1148,7 +1104,7 @@ TEST(page_category_test, the_frees_line_ends_the_cards_last_row) {
         Fixture fx({linked, item("plain", 300)});
         Rendered r(fx.view, fx.session, content_page, kW, kH, rtl);
         const std::string what = dir_name(rtl);
-        const std::string line = pages::frees_line(linked);
+        const std::string line = report::frees_line(linked);
         ASSERT_FALSE(line.empty());
         const Painter::DrawnText* t = r.text(line);
         ASSERT_NE(t, nullptr) << what;

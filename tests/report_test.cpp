@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "format.h"
 #include "i18n.h"
 
 namespace {
@@ -224,6 +225,75 @@ TEST(report_test, text_in_the_interface_language) {
         // does the report, without a size.
         EXPECT_NE(t.find(I18n::instance().tr("not scanned")), std::string::npos) << t;
     }
+}
+
+// The line on what deleting an item frees, on its card and in the report: only when it is below 90
+// % of the size, with why; a file system mounted inside stays, and the line says so.
+TEST(report_test, the_frees_line_says_why_an_item_frees_less_than_its_size) {
+    I18n::instance().set_language("en");
+    const auto b = [](int64_t n) { return fmt::bytes(n); };
+    const struct {
+        int64_t size, frees, other;
+        bool holds;
+        std::string want;
+    } cases[] = {
+        {1000000, -1, 0, false, ""},
+        {1000000, 1000000, 0, false, ""},
+        {1000000, 900000, 0, false, ""},
+        {1000000, 899999, 0, false,
+         "frees " + b(899999) + " of " + b(1000000) + ": the rest is shared through hard links"},
+        {1000000, 4096, 0, false,
+         "frees " + b(4096) + " of " + b(1000000) + ": the rest is shared through hard links"},
+        {1000000, 200000, 800000, true,
+         "frees " + b(200000) + " of " + b(1000000) +
+             ": the rest lies on another file system and stays"},
+        {1000000, 100000, 800000, true,
+         "frees " + b(100000) + " of " + b(1000000) +
+             ": the rest is shared through hard links \u00b7 " + b(800000) +
+             " on another file system inside it stays"},
+        {1000000, 950000, 50000, true, b(50000) + " on another file system inside it stays"},
+    };
+    for (const auto& c : cases) {
+        Item it = item("/h/x", c.size);
+        it.frees = c.frees;
+        it.other_fs_bytes = c.other;
+        it.holds_other_fs = c.holds;
+        EXPECT_EQ(report::frees_line(it), c.want) << c.frees;
+    }
+    // The two facts are joined in the language's own way: Japanese has its own middle dot.
+    I18n::instance().set_language("ja");
+    Item both = item("/h/x", 1000000);
+    both.frees = 100000;
+    both.other_fs_bytes = 800000;
+    both.holds_other_fs = true;
+    const std::string joined = report::frees_line(both);
+    EXPECT_NE(joined.find("\u30fb"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("\u00b7"), std::string::npos) << joined;
+    I18n::instance().set_language("en");
+}
+
+// The readable report tells an item's frees line after its other facts, and below the totals what
+// deleting it all frees, only when that falls short of the total.
+TEST(report_test, text_tells_what_hard_links_keep_from_being_freed) {
+    LanguageGuard lang("en");
+    const std::string plain = report::text(sample(), kCtx);
+    EXPECT_EQ(plain.find("frees"), std::string::npos) << plain;
+
+    std::vector<CatState> cats = sample();
+    std::vector<Item> items = cats[1].items();
+    items[0].frees = 100000;
+    cats[1].set_items(items);
+    model::link_nested(cats);
+    const std::string t = report::text(cats, kCtx);
+    const std::string line = report::frees_line(items[0]);
+    ASSERT_FALSE(line.empty());
+    EXPECT_NE(t.find("  /h/cache/big  3 days ago  " + line + "\n"), std::string::npos) << t;
+    const int64_t all = model::union_frees(model::everything_parts(cats));
+    EXPECT_LT(all, 200000);
+    EXPECT_NE(
+        t.find("\nSafe: 1.43 MB\nDeleting it all frees " + fmt::bytes(all) + "\n5 items found"),
+        std::string::npos)
+        << t;
 }
 
 // Items the user keeps and items a keep marker keeps: their reason in the JSON document, the

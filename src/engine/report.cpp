@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "format.h"
@@ -316,6 +317,34 @@ std::string json(const std::vector<CatState>& cats, const Context& ctx) {
     return out;
 }
 
+std::string frees_line(const Item& item) {
+    if (item.size <= 0 || item.frees < 0) return {};
+    const I18n& i18n = I18n::instance();
+    const int64_t frees = std::min(item.frees, item.size);
+    const bool short_of = static_cast<double>(frees) < 0.9 * static_cast<double>(item.size);
+    const int64_t shared = item.size - frees - item.other_fs_bytes;
+    const std::string f = i18n.ltr(fmt::bytes(frees)), of = i18n.ltr(fmt::bytes(item.size));
+    if (short_of && item.holds_other_fs && shared <= 0) {
+        // first %s: what deleting the item frees, second %s: its size
+        return i18n.trf("frees %s of %s: the rest lies on another file system and stays", f.c_str(),
+                        of.c_str());
+    }
+    std::string line;
+    if (short_of) {
+        // first %s: what deleting the item frees, second %s: its size
+        line = i18n.trf("frees %s of %s: the rest is shared through hard links", f.c_str(),
+                        of.c_str());
+    }
+    if (item.holds_other_fs) {
+        // %s: the size of what lies on the other file system
+        const std::string stays = i18n.trf("%s on another file system inside it stays",
+                                           i18n.ltr(fmt::bytes(item.other_fs_bytes)).c_str());
+        // first %s and second %s: two facts shown on one line
+        line = line.empty() ? stays : i18n.trf("%s · %s", line.c_str(), stays.c_str());
+    }
+    return line;
+}
+
 std::string text(const std::vector<CatState>& cats, const Context& ctx) {
     const I18n& i18n = I18n::instance();
     const Totals t = model::totals(cats);
@@ -373,6 +402,11 @@ std::string text(const std::vector<CatState>& cats, const Context& ctx) {
                     }
                     out += "]";
                 }
+                const std::string frees = frees_line(it);
+                if (!frees.empty()) {
+                    out += "  ";
+                    out += frees;
+                }
                 out += "\n";
             }
         }
@@ -382,6 +416,13 @@ std::string text(const std::vector<CatState>& cats, const Context& ctx) {
     out += "\n";
     out += i18n.trf("Safe: %s", i18n.ltr(fmt::bytes(t.safe)).c_str());
     out += "\n";
+    // Told only when hard links or other file systems make it differ, as on the cards.
+    const int64_t frees = model::union_frees(model::everything_parts(cats));
+    if (static_cast<double>(frees) < 0.9 * static_cast<double>(t.reclaimable)) {
+        // %s: what deleting every item found would free, a size such as 1.50 GB
+        out += i18n.trf("Deleting it all frees %s", i18n.ltr(fmt::bytes(frees)).c_str());
+        out += "\n";
+    }
     out += i18n.trn("%s item found", items, i18n.ltr(fmt::count(items)).c_str());
     out += "\n";
     return out;

@@ -35,10 +35,17 @@ std::string json_escape(std::string_view text);
 // One line, ending with a newline.
 std::string json(const std::vector<CatState>& cats, const Context& ctx);
 
+// The line on what deleting the item frees, as its card and the readable report tell it, in the
+// interface language: when it frees less than 90 % of its size, how much of how much and why;
+// when another file system is mounted inside it, that what lies there stays. Empty for an item
+// that frees about its size, or whose frees were not counted. Any thread.
+std::string frees_line(const Item& item);
+
 // The readable report in the current interface language: one block per area as the sidebar
 // groups them, each category with its size and safety and its items (size, name, path, age
-// against `ctx.scanned_at`, the kept newest marked), then the total, the Safe part and the number
-// of items.
+// against `ctx.scanned_at`, the kept newest marked, and the frees line where there is one), then
+// the total, the Safe part, what deleting it all frees when that is below 90 % of the total, and
+// the number of items.
 std::string text(const std::vector<CatState>& cats, const Context& ctx);
 
 }  // namespace report

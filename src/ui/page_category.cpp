@@ -12,6 +12,7 @@
 #include "model.h"
 #include "page_cards.h"
 #include "page_overview.h"
+#include "report.h"
 
 namespace pages {
 
@@ -90,34 +91,6 @@ void draw_pin(Painter& p, const RectF& r, bool kept, const Rgb& colour) {
 }
 
 }  // namespace
-
-std::string frees_line(const Item& item) {
-    if (item.size <= 0 || item.frees < 0) return {};
-    const I18n& i18n = I18n::instance();
-    const int64_t frees = std::min(item.frees, item.size);
-    const bool short_of = static_cast<double>(frees) < 0.9 * static_cast<double>(item.size);
-    const int64_t shared = item.size - frees - item.other_fs_bytes;
-    const std::string f = i18n.ltr(fmt::bytes(frees)), of = i18n.ltr(fmt::bytes(item.size));
-    if (short_of && item.holds_other_fs && shared <= 0) {
-        // first %s: what deleting the item frees, second %s: its size
-        return i18n.trf("frees %s of %s: the rest lies on another file system and stays", f.c_str(),
-                        of.c_str());
-    }
-    std::string line;
-    if (short_of) {
-        // first %s: what deleting the item frees, second %s: its size
-        line = i18n.trf("frees %s of %s: the rest is shared through hard links", f.c_str(),
-                        of.c_str());
-    }
-    if (item.holds_other_fs) {
-        // %s: the size of what lies on the other file system
-        const std::string stays = i18n.trf("%s on another file system inside it stays",
-                                           i18n.ltr(fmt::bytes(item.other_fs_bytes)).c_str());
-        // first %s and second %s: two facts shown on one line
-        line = line.empty() ? stays : i18n.trf("%s · %s", line.c_str(), stays.c_str());
-    }
-    return line;
-}
 
 ItemWindow category_item_window(double scroll, double height) {
     // The cards that overlap the content band, with room to spare: the band starts below the
@@ -372,7 +345,7 @@ void draw_item_row(Frame& f, const Item& item, int32_t index, const RectF& r, in
         }
         name += ", " + active;
     }
-    const std::string frees = frees_line(item);
+    const std::string frees = report::frees_line(item);
     if (!frees.empty()) {
         // On the age's line, at its end: the path above stays whole.
         const double room = std::max(0.0, cw - (age_end > 0 ? age_end + kItemGap : 0.0));

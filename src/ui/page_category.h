@@ -20,11 +20,6 @@ ItemWindow category_item_window(double scroll, double height);
 // while the category waits and a "Nothing found" note once scanned. Returns the content height.
 // The overview instead when the selection names no category of the snapshot.
 Laid draw_category_detail(Frame& f);
-// The card's line on what deleting the item frees, in the interface language: when it frees less
-// than 90 % of its size, how much of how much and why; when another file system is mounted
-// inside it, that what lies there stays. Empty for an item that frees about its size, or whose
-// frees were not counted. Any thread.
-std::string frees_line(const Item& item);
 // One item card in `r` (96 high), registered as a whole as ToggleItem with `index`; `max_size`
 // scales the size bar, `accent` (the group colour) marks a ticked card; its age is told by the
 // snapshot's clock.
