@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -248,6 +249,9 @@ TEST_F(scan_session_test, later_categories_are_measured_while_an_earlier_one_is_
         fill(home / ".rustup/toolchains/1.70/lib", 4, 2000);
         fill(later, 5, 3000);
         fill(home / "web/blog/node_modules/pkg", 2, 100);
+        // Written back first: a delayed allocation landing between two looks would change the
+        // blocks the second one counts.
+        ::sync();
         const int64_t pip_bytes = scanner::measure(home / ".cache/pip", nullptr).bytes;
         const int64_t shop_bytes = scanner::measure(home / "web/shop/node_modules", nullptr).bytes;
 
@@ -316,6 +320,7 @@ TEST_F(scan_session_test, later_categories_are_measured_while_an_earlier_one_is_
 TEST_F(scan_session_test, a_rescan_does_not_wait_for_a_measurement_stuck_in_the_kernel) {
     const std::string held = m_home / ".cache/pip/http/held";
     fill(held, 2, 100);
+    ::sync();
     const int64_t pip_bytes = scanner::measure(m_home / ".cache/pip", nullptr).bytes;
     ScanSession app;
     {

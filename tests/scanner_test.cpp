@@ -269,6 +269,7 @@ void make_wide_tree(const std::string& root, int folders, int subs, int files) {
                 write_file(dir + "/f" + std::to_string(k), std::string(100 + i * 7 + k, 'w'));
         }
     }
+    settle_allocations();
 }
 
 // The sub-folders of `dir` in the order a walk reads them.
