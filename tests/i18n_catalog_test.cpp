@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
 #include "i18n_data.h"
 
 namespace {
@@ -72,7 +73,11 @@ TEST(i18n_catalog_test, keys_are_strictly_ascending_in_byte_order) {
     EXPECT_GT(position("Choose\u2026"), position("Choose folder"));
     ASSERT_GE(position("s"), 0);
     EXPECT_GT(position("s"), position("Your projects"));
-    EXPECT_STREQ(KEYS[KEY_COUNT - 1], "your file manager can do it");
+    // The tilde's byte comes after every letter: the descriptions that begin with a folder in
+    // the home close the table.
+    EXPECT_GT(position("~/.m2 \u2014 downloaded Java dependencies"),
+              position("your file manager can do it"));
+    EXPECT_STREQ(KEYS[KEY_COUNT - 1], "~/go/pkg/mod \u2014 downloaded modules");
 }
 
 TEST(i18n_catalog_test, language_rows_are_complete_and_keep_the_placeholders) {
@@ -216,6 +221,18 @@ TEST(i18n_catalog_test, counted_texts_carry_the_plural_forms_of_each_language) {
                 EXPECT_EQ(conversions_of(form), conversions_of(KEYS[k]))
                     << lang.code << ": " << KEYS[k] << " -> " << form;
             }
+        }
+    }
+}
+
+// Every category's title and description of more than one word is in the catalogue, so no page
+// shows them in English in another language; a name ("ccache", "node_modules") or a folder alone
+// ("~/.npm/_cacache") reads the same everywhere.
+TEST(i18n_catalog_test, every_category_title_and_description_is_translated) {
+    for (const CategoryDef& d : catalog::table()) {
+        for (const std::string& text : {d.title, d.subtitle}) {
+            if (text.find(' ') == std::string::npos) continue;
+            EXPECT_GE(key_index(text.c_str()), 0) << d.id << ": " << text;
         }
     }
 }
