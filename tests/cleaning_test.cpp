@@ -352,6 +352,45 @@ TEST_F(cleaning_test, a_partly_removed_folder_is_measured_again) {
     EXPECT_EQ(rc, 0);
 }
 
+// A ticked folder that holds a kept item would take it along: the JetBrains version folder
+// around the log folder the user keeps, and the one around a log a keep marker keeps, are
+// refused; a sibling version folder without a kept item goes.
+TEST_F(cleaning_test, a_ticked_folder_holding_a_kept_item_is_refused) {
+    const std::string jb = m_home / ".cache/JetBrains";
+    for (const char* v : {"IntelliJIdea2024.1", "PyCharm2024.1", "GoLand2023.3"}) {
+        fill(jb + "/" + v + "/caches", 2, 100);
+        fill(jb + "/" + v + "/log", 1, 100);
+    }
+    write_file(jb + "/PyCharm2024.1/log/.dustwren-keep", "");
+    scan();
+    {
+        const std::vector<CatState> cats = m_s.categories();
+        const CatState* logs = model::find(cats, "jetbrainsLogs");
+        ASSERT_TRUE(logs);
+        for (size_t i = 0; i < logs->items().size(); ++i) {
+            if (logs->items()[i].name == "IntelliJIdea2024.1") {
+                EXPECT_TRUE(m_s.toggle_keep("jetbrainsLogs", static_cast<int64_t>(i)).kept);
+            }
+        }
+    }
+    m_s.tick_category("jetbrainsCaches", false);
+    ASSERT_TRUE(m_s.start_clean());
+    const ScanSession::Finished f = finish(m_s);
+    std::set<std::string> refused;
+    for (const ScanSession::Refusal& r : f.refused) {
+        EXPECT_TRUE(r.kept) << r.path;
+        refused.insert(r.path + ": " + r.reason);
+    }
+    EXPECT_EQ(refused, (std::set<std::string>{
+                           jb + "/IntelliJIdea2024.1: it holds a kept item",
+                           jb + "/PyCharm2024.1: it holds a kept item",
+                       }));
+    EXPECT_TRUE(fs::exists(jb + "/IntelliJIdea2024.1/log/f0"));
+    EXPECT_TRUE(fs::exists(jb + "/PyCharm2024.1/log/f0"));
+    EXPECT_FALSE(fs::exists(jb + "/GoLand2023.3"));
+    EXPECT_EQ(ScanSessionTestAccess::clean_done(m_s), ScanSessionTestAccess::clean_total(m_s));
+}
+
 // An item the test user may not remove (a file inside it belongs to root), deleted twice: it is
 // listed once, with the reason of its first failure, and stays in its category, ticked.
 TEST_F(cleaning_test, the_same_item_failing_twice_is_listed_once_with_its_first_reason) {
@@ -476,6 +515,8 @@ TEST_F(cleaning_test, the_status_line_counts_the_failed_items) {
 // Whatever ticked a kept item, the deletion drops it before it starts and names it, and the
 // folder stays on disk with its contents; a keep marker put down after the scan holds too.
 TEST_F(cleaning_test, kept_items_never_reach_the_deleter) {
+    // The guard learns the home once per process; this test has it refuse a folder of the home.
+    IN_FRESH_PROCESS();
     fill(m_home / ".cache/pip/http", 2, 100);
     fill(m_home / ".gradle/caches/modules-2", 2, 100);
     fill(m_home / ".gradle/caches/jars-9", 1, 100);
@@ -541,6 +582,32 @@ TEST_F(cleaning_test, kept_items_never_reach_the_deleter) {
     ASSERT_TRUE(m_s.start_clean());
     finish(m_s);
     EXPECT_EQ(m_s.status_message(), "2 items were not deleted: they are kept");
+    EXPECT_TRUE(fs::exists(m_home / ".gradle/caches/modules-2/f1"));
+
+    // Kept items beside one the guard refuses (the Documents folder): the line counts each by why.
+    const std::string documents = m_home / "Documents";
+    fs::create_directories(documents);
+    ScanSessionTestAccess::edit_model(
+        m_s, [&documents](std::vector<CatState>& cats, std::vector<Item>&) {
+            for (CatState& c : cats) {
+                std::vector<Item> items = c.items();
+                for (Item& it : items)
+                    it.selected = true;
+                if (c.def.id == "pipCache") {
+                    Item whole;
+                    whole.path = documents;
+                    whole.name = "Documents";
+                    whole.selected = true;
+                    items.push_back(whole);
+                }
+                c.set_items(std::move(items));
+            }
+        });
+    ASSERT_TRUE(m_s.start_clean());
+    finish(m_s);
+    EXPECT_EQ(m_s.status_message(),
+              "2 items were not deleted: they are kept \u00b7 1 item was not deleted: it lies in "
+              "a protected place");
     EXPECT_TRUE(fs::exists(m_home / ".gradle/caches/modules-2/f1"));
 
     // A rescan takes the kept list from the settings, which the window keeps in step.

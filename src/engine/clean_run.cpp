@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "deletion_guard.h"
 #include "format.h"
@@ -74,10 +75,12 @@ void Run::clean(ScanSession& s) {
     const std::string kept_by_marker = i18n.tr("a .dustwren-keep file keeps it");
     std::vector<ScanSession::Refusal> refused;
     std::map<std::string, model::FreesPart> parts;  // what each ticked item frees, by its path
+    std::vector<std::string> kept_paths;            // every kept item, ticked or not
     {
         std::lock_guard<std::mutex> lock(s.m_mutex);
         for (const CatState& c : s.m_cats) {
             for (const Item& it : c.items()) {
+                if (model::kept(it)) kept_paths.push_back(it.path);
                 if (!it.selected) continue;
                 if (model::kept(it)) {
                     refused.push_back({it.path,
@@ -89,6 +92,28 @@ void Run::clean(ScanSession& s) {
                 parts.emplace(it.path, model::frees_part(it));
             }
         }
+    }
+    // A folder that holds a kept item (the JetBrains version folder around its kept log folder)
+    // would take it along: it is refused as the kept item is.
+    {
+        std::set<std::string> holders;
+        const auto trimmed = [](std::string path) {
+            while (path.size() > 1 && path.back() == '/')
+                path.pop_back();
+            return path;
+        };
+        for (const std::string& kept : kept_paths) {
+            const std::string k = trimmed(kept);
+            for (size_t cut = k.rfind('/'); cut != std::string::npos && cut > 0;
+                 cut = k.rfind('/', cut - 1))
+                holders.insert(k.substr(0, cut));
+        }
+        const std::string holds_kept = i18n.tr("it holds a kept item");
+        std::erase_if(ticked, [&](auto& t) {
+            if (!holders.contains(trimmed(t.first))) return false;
+            refused.push_back({std::move(t.first), holds_kept, true});
+            return true;
+        });
     }
     // Progress counts every ticked item: one refused is done as soon as it is judged.
     s.m_clean_total.store(static_cast<int64_t>(ticked.size() + refused.size()));
@@ -216,22 +241,30 @@ void Run::fold_refusals(ScanSession& s, std::vector<ScanSession::Refusal> refuse
     if (after_deletion) return;
     const I18n& i18n = I18n::instance();
     const int64_t n = static_cast<int64_t>(s.m_refused.size());
-    // One refusal is named with its reason; several are counted, and the dialog after the
+    // One refusal is named with its reason; several are counted by why, and the dialog after the
     // deletion names each.
-    const bool all_kept = std::all_of(s.m_refused.begin(), s.m_refused.end(),
-                                      [](const ScanSession::Refusal& r) { return r.kept; });
-    const std::string text =
-        n == 1
-            // first %s: the item's folder, second %s: why it must not be deleted
-            ? i18n.trf("%s was not deleted: %s", i18n.ltr(s.m_refused[0].path).c_str(),
-                       s.m_refused[0].reason.c_str())
-            : all_kept
-                  // %s: a count of items
-                  ? i18n.trn("%s item was not deleted: it is kept", n,
-                             i18n.ltr(fmt::count(n)).c_str())
-                  // %s: a count of items
-                  : i18n.trn("%s item was not deleted: it lies in a protected place", n,
-                             i18n.ltr(fmt::count(n)).c_str());
+    const auto kept =
+        static_cast<int64_t>(std::count_if(s.m_refused.begin(), s.m_refused.end(),
+                                           [](const ScanSession::Refusal& r) { return r.kept; }));
+    const int64_t guarded = n - kept;
+    std::string text;
+    if (n == 1) {
+        // first %s: the item's folder, second %s: why it must not be deleted
+        text = i18n.trf("%s was not deleted: %s", i18n.ltr(s.m_refused[0].path).c_str(),
+                        s.m_refused[0].reason.c_str());
+    } else {
+        // %s: a count of items
+        const std::string kept_text = i18n.trn("%s item was not deleted: it is kept", kept,
+                                               i18n.ltr(fmt::count(kept)).c_str());
+        // %s: a count of items
+        const std::string guarded_text =
+            i18n.trn("%s item was not deleted: it lies in a protected place", guarded,
+                     i18n.ltr(fmt::count(guarded)).c_str());
+        // first %s and second %s: two facts shown on one line
+        text = guarded == 0 ? kept_text
+               : kept == 0  ? guarded_text
+                            : i18n.trf("%s · %s", kept_text.c_str(), guarded_text.c_str());
+    }
     s.m_status_message = text;
     s.m_status_is_failure = true;
 }
