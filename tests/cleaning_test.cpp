@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -75,7 +76,15 @@ class cleaning_test : public ::testing::Test {
         m_s.start_scan();
         finish(m_s);
     }
-    TempDir m_home;
+    // A home of its own for each test, removed only when the process ends. The guard learns
+    // the protected folders once per process, by identity too; a home removed meanwhile could
+    // hand their inode numbers to a later test's folders, which the guard would then refuse.
+    static TempDir& fresh_home() {
+        static std::vector<std::unique_ptr<TempDir>> homes;
+        homes.push_back(std::make_unique<TempDir>());
+        return *homes.back();
+    }
+    TempDir& m_home = fresh_home();
     ScanSession m_s;
 };
 
@@ -268,6 +277,15 @@ TEST_F(cleaning_test, a_ticked_mount_point_and_a_bound_protected_folder_are_refu
     fs::create_directories(m_home / "mnt");
     TempDir other;
     fs::create_directories(other / "alias");
+    // Undone before the folders go, so that removing them neither walks through the bind mount
+    // nor leaves the mount points behind.
+    struct Unmount {
+        std::vector<std::string> points;
+        ~Unmount() {
+            for (const std::string& p : points)
+                ::umount2(p.c_str(), MNT_DETACH);
+        }
+    } unmount{{other / "alias", m_home / "mnt"}};
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "these tests run as root";
     ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
     ASSERT_EQ(::mount("none", (m_home / "mnt").c_str(), "tmpfs", 0, nullptr), 0);
