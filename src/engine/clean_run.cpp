@@ -94,7 +94,8 @@ void Run::clean(ScanSession& s) {
         }
     }
     // A folder that holds a kept item (the JetBrains version folder around its kept log folder)
-    // would take it along: it is refused as the kept item is.
+    // would take it along: it is refused as the kept item is, and so is the same folder listed
+    // by another category.
     {
         std::set<std::string> holders;
         const auto trimmed = [](std::string path) {
@@ -104,6 +105,7 @@ void Run::clean(ScanSession& s) {
         };
         for (const std::string& kept : kept_paths) {
             const std::string k = trimmed(kept);
+            holders.insert(k);
             for (size_t cut = k.rfind('/'); cut != std::string::npos && cut > 0;
                  cut = k.rfind('/', cut - 1))
                 holders.insert(k.substr(0, cut));
