@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "i18n.h"
+#include "open_gate.h"
 #include "render_support.h"
 #include "scan_session.h"
 #include "session_access.h"
@@ -21,6 +22,7 @@
 using render_support::near;
 using render_support::Rendered;
 using render_support::rgb_of;
+using test_support::OpenGate;
 using test_support::TempDir;
 using test_support::write_file;
 namespace fs = std::filesystem;
@@ -137,6 +139,44 @@ TEST_F(progress_test, the_deletion_counters_only_grow_and_reach_the_total) {
     const Rendered after(v, s);
     EXPECT_TRUE(after.text("1.17 MB freed"));
     EXPECT_FALSE(after.text("Deleting 301 of 301 items…"));
+}
+
+// One item whose deletion takes long (held here at the opening of its folder): the window is
+// asked to repaint as soon as the count is known, so the footer says "0 of 1" rather than
+// keeping the "0 of 0" of the moment the deletion started until the item is done.
+TEST_F(progress_test, the_footer_learns_the_count_before_the_first_item_is_done) {
+    const std::string item = m_home / ".cache/slow/one";
+    write_file(item + "/inner/f", "x");
+    CategoryDef def;
+    def.id = "slow";
+    CatState c(def);
+    Item it;
+    it.path = item;
+    it.size = 8192;
+    it.size_known = true;
+    it.selected = true;
+    c.set_items({it});
+    ScanSession s;
+    ScanSessionTestAccess::add_category(s, std::move(c));
+    ScanSessionTestAccess::set_reads_free_space(s, false);
+    {
+        OpenGate gate(item + "/inner");
+        ASSERT_TRUE(gate.available()) << "fanotify permission events need CAP_SYS_ADMIN";
+        s.take_dirty();
+        ASSERT_TRUE(s.start_clean());
+        ASSERT_TRUE(gate.wait_held());
+        EXPECT_EQ(ScanSessionTestAccess::clean_total(s), 1);
+        EXPECT_EQ(ScanSessionTestAccess::clean_done(s), 0);
+        EXPECT_TRUE(s.take_dirty());
+        const Rendered r(ViewState{}, s);
+        EXPECT_TRUE(r.text("Deleting 0 of 1 item\u2026"));
+        gate.allow();
+        ASSERT_TRUE(gate.wait_closed());
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (s.cleaning() && std::chrono::steady_clock::now() < give_up)
+        s.poll();
+    EXPECT_FALSE(fs::exists(item));
 }
 
 TEST_F(progress_test, the_footer_counts_items_in_the_language_s_marks) {

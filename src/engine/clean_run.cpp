@@ -120,6 +120,9 @@ void Run::clean(ScanSession& s) {
     // Progress counts every ticked item: one refused is done as soon as it is judged.
     s.m_clean_total.store(static_cast<int64_t>(ticked.size() + refused.size()));
     s.m_clean_done.fetch_add(static_cast<int64_t>(refused.size()));
+    // The footer shows the count at once, not only when the first item is done: one large item
+    // can take a while.
+    s.m_dirty.exchange(true);
     // A keep marker put down since the scan holds too: the folders above each item are asked
     // again, once each for the whole deletion.
     scanner::MarkerCache markers;

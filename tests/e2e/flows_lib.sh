@@ -31,9 +31,9 @@ trap flows_cleanup EXIT
 # The allocated bytes of each path, added up (what the program measures: blocks, not lengths).
 du_bytes() {
     local total=0 p n
-    # Written back first, so that a delayed allocation cannot land between this look and the
-    # program's.
-    sync
+    # Their files written back first, so that a delayed allocation cannot land between this look
+    # and the program's.
+    find "$@" -type f -exec sync -- {} + 2>/dev/null
     for p in "$@"; do
         n=$(du -B1 -s "$p" | cut -f1)
         total=$((total + n))
