@@ -72,84 +72,6 @@ std::string quoted(const std::string& path) {
     return out + "\"";
 }
 
-// One JSON string starting at the quote at `at`, its escapes resolved; npos in `end` when it does
-// not close. A \u escape is resolved to UTF-8, so that a NUL or a control character written as
-// one is seen, and refused, like a raw one.
-std::string read_json_string(const std::string& content, size_t at, size_t& end) {
-    std::string out;
-    size_t i = at + 1;
-    while (i < content.size()) {
-        const char c = content[i];
-        if (c == '"') {
-            end = i + 1;
-            return out;
-        }
-        if (c != '\\') {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (i + 1 >= content.size()) break;
-        const char e = content[i + 1];
-        i += 2;
-        switch (e) {
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'u': {
-                if (i + 4 > content.size()) {
-                    end = std::string::npos;
-                    return out;
-                }
-                unsigned code = 0;
-                for (size_t k = 0; k < 4; ++k) {
-                    const char h = content[i + k];
-                    code <<= 4;
-                    if (h >= '0' && h <= '9') {
-                        code |= static_cast<unsigned>(h - '0');
-                    } else if (h >= 'a' && h <= 'f') {
-                        code |= static_cast<unsigned>(h - 'a' + 10);
-                    } else if (h >= 'A' && h <= 'F') {
-                        code |= static_cast<unsigned>(h - 'A' + 10);
-                    } else {
-                        code = 0xFFFD;
-                        break;
-                    }
-                }
-                i += 4;
-                if (code < 0x80) {
-                    out += static_cast<char>(code);
-                } else if (code < 0x800) {
-                    out += static_cast<char>(0xC0 | (code >> 6));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                } else {
-                    out += static_cast<char>(0xE0 | (code >> 12));
-                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                }
-                break;
-            }
-            default:
-                out += e;
-                break;
-        }
-    }
-    end = std::string::npos;
-    return out;
-}
-
 // The strings of the array that follows "key", each valid one once, in the file's order. An
 // entry that is not a string or not a valid path is passed over on its own; the array ends at
 // its closing bracket or where the text stops making sense. A missing key gives none.
@@ -174,7 +96,7 @@ std::vector<std::string> read_kept(const std::string& content, std::string_view 
         }
         if (content[i] == '"') {
             size_t end = std::string::npos;
-            std::string path = read_json_string(content, i, end);
+            std::string path = text_file::json_string_at(content, i, end);
             if (end == std::string::npos) break;
             i = end;
             if (settings_util::valid_kept_path(path) &&

@@ -79,4 +79,93 @@ size_t value_start(const std::string& content, std::string_view key) {
     return colon == std::string::npos ? std::string::npos : colon + 1;
 }
 
+std::string json_string_at(const std::string& content, size_t at, size_t& end) {
+    std::string out;
+    size_t i = at + 1;
+    while (i < content.size()) {
+        const char c = content[i];
+        if (c == '"') {
+            end = i + 1;
+            return out;
+        }
+        if (c != '\\') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= content.size()) break;
+        const char e = content[i + 1];
+        i += 2;
+        switch (e) {
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'u': {
+                if (i + 4 > content.size()) {
+                    end = std::string::npos;
+                    return out;
+                }
+                unsigned code = 0;
+                for (size_t k = 0; k < 4; ++k) {
+                    const char h = content[i + k];
+                    code <<= 4;
+                    if (h >= '0' && h <= '9') {
+                        code |= static_cast<unsigned>(h - '0');
+                    } else if (h >= 'a' && h <= 'f') {
+                        code |= static_cast<unsigned>(h - 'a' + 10);
+                    } else if (h >= 'A' && h <= 'F') {
+                        code |= static_cast<unsigned>(h - 'A' + 10);
+                    } else {
+                        code = 0xFFFD;
+                        break;
+                    }
+                }
+                i += 4;
+                if (code < 0x80) {
+                    out += static_cast<char>(code);
+                } else if (code < 0x800) {
+                    out += static_cast<char>(0xC0 | (code >> 6));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    out += static_cast<char>(0xE0 | (code >> 12));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+                break;
+            }
+            default:
+                out += e;
+                break;
+        }
+    }
+    end = std::string::npos;
+    return out;
+}
+
+bool json_string_value(const std::string& content, std::string_view key, std::string& out) {
+    size_t i = value_start(content, key);
+    if (i == std::string::npos) return false;
+    while (i < content.size() &&
+           (content[i] == ' ' || content[i] == '\t' || content[i] == '\r' || content[i] == '\n'))
+        ++i;
+    if (i >= content.size() || content[i] != '"') return false;
+    size_t end = std::string::npos;
+    std::string value = json_string_at(content, i, end);
+    if (end == std::string::npos) return false;
+    out = std::move(value);
+    return true;
+}
+
 }  // namespace text_file

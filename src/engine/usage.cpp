@@ -556,18 +556,8 @@ std::string percent_decode(std::string_view text) {
 }
 
 std::string workspace_folder(std::string_view json) {
-    const std::string content(json);
-    const size_t v = text_file::value_start(content, "folder");
-    if (v == std::string::npos) return {};
-    size_t i = v;
-    while (i < content.size() && is_space(content[i]))
-        ++i;
-    if (i >= content.size() || content[i] != '"') return {};
     std::string uri;
-    for (++i; i < content.size() && content[i] != '"'; ++i) {
-        if (content[i] == '\\' && i + 1 < content.size()) ++i;
-        uri += content[i];
-    }
+    if (!text_file::json_string_value(std::string(json), "folder", uri)) return {};
     constexpr std::string_view kScheme = "file://";
     if (uri.compare(0, kScheme.size(), kScheme) != 0) return {};
     std::string path = percent_decode(std::string_view(uri).substr(kScheme.size()));
@@ -576,16 +566,8 @@ std::string workspace_folder(std::string_view json) {
 }
 
 std::string product_commit(std::string_view json) {
-    const std::string content(json);
-    const size_t v = text_file::value_start(content, "commit");
-    if (v == std::string::npos) return {};
-    size_t i = v;
-    while (i < content.size() && is_space(content[i]))
-        ++i;
-    if (i >= content.size() || content[i] != '"') return {};
-    const size_t end = content.find('"', i + 1);
-    if (end == std::string::npos) return {};
-    const std::string commit = content.substr(i + 1, end - i - 1);
+    std::string commit;
+    if (!text_file::json_string_value(std::string(json), "commit", commit)) return {};
     if (commit.size() < 7 || commit.size() > 64) return {};
     for (char c : commit) {
         if (hex_value(c) < 0) return {};
