@@ -19,6 +19,7 @@
 #include "scan_session.h"
 #include "test_support.h"
 
+using test_support::du_bytes;
 using test_support::TempDir;
 using test_support::write_file;
 namespace fs = std::filesystem;
@@ -32,17 +33,6 @@ constexpr char kBadTag[] = "Signature: 8a477f597d28d172789f06886806bc56\n";
 void fill(const std::string& dir, int files, int bytes) {
     for (int i = 0; i < files; ++i)
         write_file(dir + "/f" + std::to_string(i), std::string(bytes, 'x'));
-}
-
-// What `du -s -B1` reports for `path`, or -1 when it printed nothing.
-int64_t du_bytes(const std::string& path) {
-    const std::string cmd = "du -s -B1 '" + path + "' 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    long long n = -1;
-    if (std::fscanf(p, "%lld", &n) != 1) n = -1;
-    ::pclose(p);
-    return n;
 }
 
 bool finish_scan(ScanSession& s) {

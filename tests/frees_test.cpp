@@ -287,16 +287,8 @@ TEST(frees_test, a_store_and_its_linked_packages_free_what_their_deletion_gives_
     // Only its folders and one file of its own go with the packages alone.
     EXPECT_LT(mn.frees, mn.bytes / 4);
     EXPECT_LT(ms.frees, ms.bytes / 4);
-    std::string du;
-    {
-        FILE* pipe = ::popen(("du -s -c -B1 '" + store + "' '" + nm + "' | tail -n1").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char buf[256];
-        while (::fgets(buf, sizeof buf, pipe))
-            du += buf;
-        ::pclose(pipe);
-    }
-    const int64_t du_total = std::stoll(du);
+    const int64_t du_total = test_support::du_bytes({store, nm});
+    ASSERT_GT(du_total, 0);
 
     CategoryDef def;
     def.id = "pnpmStore";
@@ -411,20 +403,13 @@ TEST(frees_test, a_real_pnpm_install_frees_what_du_and_the_file_system_say) {
     EXPECT_LT(nm_item.frees, nm_item.size / 4) << "node_modules frees about nothing";
     EXPECT_LT(store_item.frees, store_item.size / 2) << "the store alone keeps what is linked";
 
-    std::string du;
-    {
-        FILE* pipe = ::popen(("du -s -c -B1 '" + store + "' '" + nm + "' | tail -n1").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char buf[256];
-        while (::fgets(buf, sizeof buf, pipe))
-            du += buf;
-        ::pclose(pipe);
-    }
+    const int64_t du = test_support::du_bytes({store, nm});
+    ASSERT_GT(du, 0);
     ASSERT_TRUE(s.toggle_item(nm_cat, nm_index));
     EXPECT_EQ(s.ticked().frees, nm_item.frees);
     ASSERT_TRUE(s.toggle_item(store_cat, store_index));
     const int64_t predicted = s.ticked().frees;
-    EXPECT_EQ(predicted, std::stoll(du));
+    EXPECT_EQ(predicted, du);
     EXPECT_EQ(s.snapshot("").totals.selected_frees, predicted);
 
     struct statvfs before {};

@@ -36,6 +36,7 @@
 
 namespace {
 
+using test_support::du_bytes;
 using test_support::fresh_process_arg;
 using test_support::OpenGate;
 using test_support::rerun_in_fresh_process;
@@ -82,17 +83,6 @@ int64_t blocks_of(const std::string& p) {
 // that only the later look counts.
 void settle_allocations() {
     ::sync();
-}
-
-// What `du -s -B1` reports for `path`, or -1 when it printed nothing.
-int64_t du_bytes(const std::string& path) {
-    const std::string cmd = "du -s -B1 '" + path + "' 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    long long n = -1;
-    if (std::fscanf(p, "%lld", &n) != 1) n = -1;
-    ::pclose(p);
-    return n;
 }
 
 // The blocks of the symbolic links below `root` that a walk can reach.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,25 @@ inline std::string read_file(const std::string& path) {
         out.append(buf, n);
     std::fclose(f);
     return out;
+}
+
+// What `du -s -B1` reports for `paths` together (a file hard-linked between them counted once),
+// or -1 when it printed nothing.
+inline int64_t du_bytes(const std::vector<std::string>& paths) {
+    std::string cmd = "du -s -c -B1";
+    for (const std::string& p : paths)
+        cmd += " '" + p + "'";
+    cmd += " 2>/dev/null | tail -n1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    long long n = -1;
+    if (std::fscanf(p, "%lld", &n) != 1) n = -1;
+    ::pclose(p);
+    return n;
+}
+// The same for one path.
+inline int64_t du_bytes(const std::string& path) {
+    return du_bytes(std::vector<std::string>{path});
 }
 
 // Waits for the child `pid` to end and returns its exit status, or 128 + the signal that ended
