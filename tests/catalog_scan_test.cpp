@@ -61,12 +61,7 @@ std::set<std::string> paths_of(const CatState& c) {
 class catalog_scan_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ANDROID_HOME",
-                              "ANDROID_SDK_ROOT", "SNAP", "SNAP_NAME", "SNAP_REAL_HOME"}) {
-            unsetenv(v);
-        }
-        setenv("HOME", m_home.path().c_str(), 1);
-        catalog::set_projects_root("");
+        test_support::use_home(m_home.path());
         I18n::instance().set_language("en");
     }
 

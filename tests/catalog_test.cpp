@@ -82,15 +82,6 @@ const Expected kAll[] = {
     {"crashReports", ".android/crashes"},
 };
 
-void clean_env(const std::string& home) {
-    for (const char* v : {"SNAP", "SNAP_NAME", "SNAP_REAL_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                          "XDG_CONFIG_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
-        unsetenv(v);
-    }
-    setenv("HOME", home.c_str(), 1);
-    catalog::set_projects_root("");
-}
-
 const CategoryDef* find(const std::string& id) {
     for (const CategoryDef& d : catalog::all()) {
         if (d.id == id) return &d;
@@ -112,7 +103,7 @@ TEST(catalog_test, every_category_appears_at_its_folder_with_a_whole_record) {
     TempDir home;
     for (const Expected& e : kAll)
         fs::create_directories(home / e.rel);
-    clean_env(home.path());
+    test_support::use_home(home.path());
     catalog::refresh();
 
     for (const Expected& e : kAll) {
@@ -153,7 +144,7 @@ TEST(catalog_test, each_category_lists_what_its_rule_says) {
         TempDir home;
         const std::string dir = *e.rel ? home / e.rel : home.path();
         fs::create_directories(dir);
-        clean_env(home.path());
+        test_support::use_home(home.path());
         catalog::refresh();
         const CategoryDef* def = find(e.id);
         ASSERT_TRUE(def);
@@ -209,7 +200,7 @@ TEST(catalog_test, only_existing_folders_take_part_links_included) {
     fs::create_symlink(elsewhere / "pipcache", home / ".cache/pip");  // a link to a folder counts
     test_support::write_file(home / ".cache/yarn", "a file, not a folder");
     fs::create_symlink(home / "missing", home / ".cache/uv");  // dangling
-    clean_env(home.path());
+    test_support::use_home(home.path());
 
     const std::vector<std::string> expected = {
         "gradleCaches",  "pipCache",       "nodeModules",  "buildDirs", "pycache",     "venvs",
@@ -237,7 +228,7 @@ TEST(catalog_test, jetbrains_logs_are_the_log_folders_of_the_cache_and_nothing_o
     fs::create_directories(cache + "/GoLand2024.1");  // its log is a file
     test_support::write_file(cache + "/GoLand2024.1/log", "not a folder");
     fs::create_symlink(data + "/IntelliJIdea2024.1", cache + "/Rider2024.1");  // a linked version
-    clean_env(home.path());
+    test_support::use_home(home.path());
 
     const CategoryDef* logs = find("jetbrainsLogs");
     ASSERT_TRUE(logs);
@@ -268,7 +259,7 @@ TEST(catalog_test, xdg_variables_are_honoured_only_when_absolute) {
     TempDir data;
     fs::create_directories(home / ".cache/JetBrains");
     fs::create_directories(data / "cache/JetBrains");
-    clean_env(home.path());
+    test_support::use_home(home.path());
 
     setenv("XDG_CACHE_HOME", (data / "cache").c_str(), 1);
     catalog::set_projects_root(home / "projects-a");  // another root forces a rebuild
@@ -290,7 +281,7 @@ TEST(catalog_test, xdg_variables_are_ignored_inside_a_flatpak) {
     test_support::write_file(root / ".flatpak-info", "[Application]\n");
     test_support::ChrootScope jail(root.path());
     ASSERT_TRUE(jail.ok());
-    clean_env("/home/ann");
+    test_support::use_home("/home/ann");
     setenv("XDG_CACHE_HOME", "/data/cache", 1);
     const CategoryDef* jb = find("jetbrainsCaches");
     ASSERT_TRUE(jb);
@@ -304,7 +295,7 @@ TEST(catalog_test, xdg_variables_are_ignored_inside_a_snap) {
     fs::create_directories(root / "data/cache/JetBrains");
     test_support::ChrootScope jail(root.path());
     ASSERT_TRUE(jail.ok());
-    clean_env("/home/ann");
+    test_support::use_home("/home/ann");
     setenv("SNAP", "/snap/dustwren/1", 1);
     setenv("SNAP_NAME", "dustwren", 1);
     setenv("XDG_CACHE_HOME", "/data/cache", 1);
@@ -320,7 +311,7 @@ TEST(catalog_test, android_sdk_search_order_and_refusals) {
     fs::create_directories(home / "Android/sdk/platforms");
     fs::create_directories(home / ".android-sdk/platforms");
     test_support::write_file(home / "not-a-dir", "x");
-    clean_env(home.path());
+    test_support::use_home(home.path());
     int round = 0;
     auto platforms = [&] {
         catalog::set_projects_root(home / ("root-" + std::to_string(++round)));
@@ -351,7 +342,7 @@ TEST(catalog_test, sdk_without_ndk_has_the_other_sdk_categories) {
          {"build-tools", "platforms", "system-images", "sources", "cmake", ".temp"})
         fs::create_directories(home / (std::string("Android/Sdk/") + sub));
     fs::create_directories(home / ".android/avd");
-    clean_env(home.path());
+    test_support::use_home(home.path());
     const std::vector<std::string> expected = {"androidBuildTools",
                                                "androidPlatforms",
                                                "androidSystemImages",
@@ -374,7 +365,7 @@ TEST(catalog_test, sdk_without_ndk_has_the_other_sdk_categories) {
 TEST(catalog_test, projects_root_rebuilds_lazily_and_only_for_another_root) {
     TempDir home;
     TempDir work;
-    clean_env(home.path());
+    test_support::use_home(home.path());
     EXPECT_EQ(catalog::projects_root(), home.path());
     ASSERT_TRUE(find("nodeModules"));
     EXPECT_EQ(find("nodeModules")->path, home.path());
@@ -406,7 +397,7 @@ TEST(catalog_test, projects_root_rebuilds_lazily_and_only_for_another_root) {
 // the top-level skip list are never searched, while the same folder deeper down is.
 TEST(catalog_test, search_name_lists) {
     TempDir home;
-    clean_env(home.path());
+    test_support::use_home(home.path());
     catalog::refresh();
     std::vector<std::string> names;
     for (const CategoryDef& d : catalog::all()) {
@@ -465,7 +456,7 @@ TEST(catalog_test, lookups_and_their_fallbacks) {
 // order of areas), and with every folder present each category takes part at its folder.
 TEST(catalog_test, the_table_keeps_its_order_by_area_and_every_folder_is_found) {
     TempDir home;
-    clean_env(home.path());
+    test_support::use_home(home.path());
     const std::vector<CategoryDef> known = catalog::table();
     EXPECT_EQ(catalog::kind_count(), known.size());
     std::vector<std::string> known_ids;
@@ -500,7 +491,7 @@ TEST(catalog_test, the_table_keeps_its_order_by_area_and_every_folder_is_found) 
 // The tagged caches' category leaves every other category's folder to that category.
 TEST(catalog_test, tagged_caches_cover_every_other_existing_folder) {
     TempDir home;
-    clean_env(home.path());
+    test_support::use_home(home.path());
     for (const CategoryDef& d : catalog::table())
         fs::create_directories(d.path);
     catalog::refresh();

@@ -59,12 +59,7 @@ void tick(ScanSession& s, const std::string& id, const std::vector<std::string>&
 class cleaning_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ANDROID_HOME",
-                              "ANDROID_SDK_ROOT", "SNAP_REAL_HOME", "SNAP", "SNAP_NAME"}) {
-            unsetenv(v);
-        }
-        setenv("HOME", m_home.path().c_str(), 1);
-        catalog::set_projects_root("");
+        test_support::use_home(m_home.path());
         I18n::instance().set_language("en");
         // Other programs write to the disk these fixtures lie on while a deletion runs, so what
         // it reports afterwards says nothing here; frees_test checks it on a quiet file system.

@@ -44,12 +44,7 @@ bool finish_scan(ScanSession& s) {
 class scan_session_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ANDROID_HOME",
-                              "ANDROID_SDK_ROOT", "SNAP_REAL_HOME"}) {
-            unsetenv(v);
-        }
-        setenv("HOME", m_home.path().c_str(), 1);
-        catalog::set_projects_root("");
+        test_support::use_home(m_home.path());
         I18n::instance().set_language("en");
     }
     TempDir m_home;

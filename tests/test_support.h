@@ -23,7 +23,21 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog.h"
+
 namespace test_support {
+
+// Makes `home` the home every catalogue path starts from: HOME points there, the variables that
+// would move a category elsewhere (the XDG folders, an Android SDK, a snap's home) are unset, and
+// the projects folder is the default one again.
+inline void use_home(const std::string& home) {
+    for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ANDROID_HOME",
+                          "ANDROID_SDK_ROOT", "SNAP", "SNAP_NAME", "SNAP_REAL_HOME"}) {
+        unsetenv(v);
+    }
+    setenv("HOME", home.c_str(), 1);
+    catalog::set_projects_root("");
+}
 
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
 class TempDir {

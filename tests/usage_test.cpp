@@ -93,12 +93,7 @@ std::map<std::string, std::string> kept_of(const CatState& c) {
 class usage_scan_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ANDROID_HOME",
-                              "ANDROID_SDK_ROOT", "SNAP_REAL_HOME"}) {
-            unsetenv(v);
-        }
-        setenv("HOME", m_home.path().c_str(), 1);
-        catalog::set_projects_root("");
+        test_support::use_home(m_home.path());
         I18n::instance().set_language("en");
         m_now = static_cast<int64_t>(std::time(nullptr));
     }
