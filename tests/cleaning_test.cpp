@@ -56,6 +56,18 @@ void tick(ScanSession& s, const std::string& id, const std::vector<std::string>&
     }
 }
 
+// Ticks every item of every category behind the check boxes' back, as nothing in the window can.
+void tick_everything(ScanSession& s) {
+    ScanSessionTestAccess::edit_model(s, [](std::vector<CatState>& cats, std::vector<Item>&) {
+        for (CatState& c : cats) {
+            std::vector<Item> items = c.items();
+            for (Item& it : items)
+                it.selected = true;
+            c.set_items(std::move(items));
+        }
+    });
+}
+
 class cleaning_test : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -556,15 +568,7 @@ TEST_F(cleaning_test, kept_items_never_reach_the_deleter) {
         for (const Item& it : g->items())
             EXPECT_EQ(it.selected, it.name == "jars-9") << it.name;
     }
-    // Ticked behind the check box's back, as nothing in the window can.
-    ScanSessionTestAccess::edit_model(m_s, [](std::vector<CatState>& cats, std::vector<Item>&) {
-        for (CatState& c : cats) {
-            std::vector<Item> items = c.items();
-            for (Item& it : items)
-                it.selected = true;
-            c.set_items(std::move(items));
-        }
-    });
+    tick_everything(m_s);
     write_file(m_home / ".cache/pip/.dustwren-keep", "");
     ASSERT_TRUE(m_s.start_clean());
     const ScanSession::Finished f = finish(m_s);
@@ -584,14 +588,7 @@ TEST_F(cleaning_test, kept_items_never_reach_the_deleter) {
     EXPECT_EQ(ScanSessionTestAccess::clean_done(m_s), ScanSessionTestAccess::clean_total(m_s));
 
     // Nothing but kept items ticked: the line says so, and nothing is deleted.
-    ScanSessionTestAccess::edit_model(m_s, [](std::vector<CatState>& cats, std::vector<Item>&) {
-        for (CatState& c : cats) {
-            std::vector<Item> items = c.items();
-            for (Item& it : items)
-                it.selected = true;
-            c.set_items(std::move(items));
-        }
-    });
+    tick_everything(m_s);
     ASSERT_TRUE(m_s.start_clean());
     finish(m_s);
     EXPECT_EQ(m_s.status_message(), "2 items were not deleted: they are kept");
@@ -602,20 +599,15 @@ TEST_F(cleaning_test, kept_items_never_reach_the_deleter) {
     fs::create_directories(documents);
     ScanSessionTestAccess::edit_model(
         m_s, [&documents](std::vector<CatState>& cats, std::vector<Item>&) {
-            for (CatState& c : cats) {
-                std::vector<Item> items = c.items();
-                for (Item& it : items)
-                    it.selected = true;
-                if (c.def.id == "pipCache") {
-                    Item whole;
-                    whole.path = documents;
-                    whole.name = "Documents";
-                    whole.selected = true;
-                    items.push_back(whole);
-                }
-                c.set_items(std::move(items));
-            }
+            CatState* pip = model::find(cats, "pipCache");
+            std::vector<Item> items = pip->items();
+            Item whole;
+            whole.path = documents;
+            whole.name = "Documents";
+            items.push_back(whole);
+            pip->set_items(std::move(items));
         });
+    tick_everything(m_s);
     ASSERT_TRUE(m_s.start_clean());
     finish(m_s);
     EXPECT_EQ(m_s.status_message(),
