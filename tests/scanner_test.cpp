@@ -849,17 +849,32 @@ TEST(scanner_test, folders_are_read_in_full_and_keep_their_access_time_whoever_o
     EXPECT_EQ(rc, 0);
 }
 
-// Cancelled while a walker is held in the open of a folder read late, with helpers at work: the
-// call returns with its helpers joined, and with partial totals that lack the held folder's
-// content, whichever walker opened it and whichever takes it over.
-TEST(scanner_test, cancel_reaches_the_helpers_of_a_measurement) {
+namespace {
+
+// Treats every measurement as one that waits on the storage for a scope.
+class StorageBound {
+  public:
+    StorageBound() { scanner::detail::treat_measurements_as_storage_bound(true); }
+    ~StorageBound() { scanner::detail::treat_measurements_as_storage_bound(false); }
+    StorageBound(const StorageBound&) = delete;
+    StorageBound& operator=(const StorageBound&) = delete;
+};
+
+// Cancels a measurement of a tree of `folders` wide folders while a walker is held in the open of
+// the one read last, with helpers at work (`limit` by the processors; with `storage_bound`, as a
+// measurement that waits on the storage, which may have more): the call returns with every helper
+// joined, and with partial totals that lack the held folder's content, whichever walker opened
+// it and whichever takes it over.
+void expect_cancel_reaches_the_helpers(int folders, int limit, bool storage_bound) {
     TempDir tmp;
     const std::string item = tmp / "item";
-    make_wide_tree(item + "/x", 30, 1, 60);
+    make_wide_tree(item + "/x", folders, 1, 60);
     const std::vector<std::string> order = folders_in_read_order(item + "/x");
-    ASSERT_EQ(order.size(), 30u);
+    ASSERT_EQ(order.size(), static_cast<size_t>(folders));
     const std::string held = item + "/x/" + order.back();
-    HelperLimit on(4);
+    HelperLimit helpers(limit);
+    std::optional<StorageBound> bound;
+    if (storage_bound) bound.emplace();
     const scanner::Measure full = scanner::measure(item, nullptr);
     OpenGate gate(held);
     ASSERT_TRUE(gate.available())
@@ -870,8 +885,9 @@ TEST(scanner_test, cancel_reaches_the_helpers_of_a_measurement) {
     scanner::Measure m;
     std::thread caller([&] { m = scanner::measure_guarded(item, 60.0, cancel); });
     ASSERT_TRUE(gate.wait_held());
-    // On a busy machine the caller can reach the held folder before the helper it asked for is
-    // scheduled; the measurement cannot end while a walker is held, so the helper still joins.
+    // How many helpers join before the caller reaches the held folder differs from run to run, and
+    // on a busy machine the caller can get there before the first helper is scheduled; the
+    // measurement cannot end while a walker is held, so at least the first one joins.
     for (int i = 0; i < 6000 && scanner::detail::measure_helper_turns() == before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     cancel->store(true);
@@ -880,6 +896,12 @@ TEST(scanner_test, cancel_reaches_the_helpers_of_a_measurement) {
     EXPECT_GT(scanner::detail::measure_helper_turns(), before);
     EXPECT_GT(m.bytes, 0);
     EXPECT_LT(m.bytes, full.bytes);
+}
+
+}  // namespace
+
+TEST(scanner_test, cancel_reaches_the_helpers_of_a_measurement) {
+    expect_cancel_reaches_the_helpers(30, 4, false);
 }
 
 TEST(scanner_test, child_listings_leave_out_hidden_entries_and_links) {
@@ -1558,15 +1580,6 @@ TEST(scanner_test, keep_markers_keep_what_lies_at_or_below_their_folder) {
     EXPECT_EQ(scanner::marker_for("/usr/share", next), "");
 }
 
-// Treats every measurement as one that waits on the storage for a scope.
-class StorageBound {
-  public:
-    StorageBound() { scanner::detail::treat_measurements_as_storage_bound(true); }
-    ~StorageBound() { scanner::detail::treat_measurements_as_storage_bound(false); }
-    StorageBound(const StorageBound&) = delete;
-    StorageBound& operator=(const StorageBound&) = delete;
-};
-
 // A measurement that waits on the storage is not bound to the helper limit, which follows the
 // processors: it gets more helpers than the limit, never more than 63 however many measurements
 // run at once, none while the limit is 0, and the one-thread result; the soft limit of open files
@@ -1619,39 +1632,8 @@ TEST(scanner_test, a_measurement_waiting_on_the_storage_gets_helpers_beyond_the_
     EXPECT_EQ(rc, 0);
 }
 
-// Cancelled while a walker is held in the open of a folder, with the helpers a measurement that
-// waits on the storage may have beyond the limit of one: the call returns, every helper joined,
-// with partial totals.
 TEST(scanner_test, cancel_reaches_every_helper_of_a_measurement_waiting_on_the_storage) {
-    TempDir tmp;
-    const std::string item = tmp / "item";
-    make_wide_tree(item + "/x", 60, 1, 60);
-    const std::vector<std::string> order = folders_in_read_order(item + "/x");
-    ASSERT_EQ(order.size(), 60u);
-    const std::string held = item + "/x/" + order.back();
-    HelperLimit one(1);
-    StorageBound bound;
-    const scanner::Measure full = scanner::measure(item, nullptr);
-    OpenGate gate(held);
-    ASSERT_TRUE(gate.available())
-        << "fanotify permission events need CAP_SYS_ADMIN; these tests run as root";
-
-    const uint64_t before = scanner::detail::measure_helper_turns();
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    scanner::Measure m;
-    std::thread caller([&] { m = scanner::measure_guarded(item, 60.0, cancel); });
-    ASSERT_TRUE(gate.wait_held());
-    // How many helpers join before the caller reaches the held folder differs from run to run; a
-    // helper that got no part brings in no other. The measurement cannot end while a walker is
-    // held, so at least the first one joins.
-    for (int i = 0; i < 6000 && scanner::detail::measure_helper_turns() == before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    cancel->store(true);
-    gate.allow();
-    caller.join();
-    EXPECT_GT(scanner::detail::measure_helper_turns(), before);
-    EXPECT_GT(m.bytes, 0);
-    EXPECT_LT(m.bytes, full.bytes);
+    expect_cancel_reaches_the_helpers(60, 1, true);
 }
 
 }  // namespace
