@@ -419,16 +419,7 @@ namespace {
 // ticks the items of the stale project only; the card's name tells the project's activity.
 TEST_F(accessible_test, stale_ones_is_a_button_whose_action_ticks_the_stale_projects) {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    CatState node = category("nodeModules", GroupKind::Projects, "node_modules", {300, 200});
-    node.def.listing = ListingKind::Recursive;
-    {
-        std::vector<Item> items = node.items();
-        items[0].project = "/home/u/old";
-        items[0].project_active = now - 400 * 86400;
-        items[1].project = "/home/u/new";
-        items[1].project_active = now - 2 * 86400;
-        node.set_items(std::move(items));
-    }
+    const CatState node = render_support::stale_and_fresh_projects(now);
     ScanSessionTestAccess::set_categories(m_app.session(), {node});
     m_app.view().m_selection = "nodeModules";
     paint();

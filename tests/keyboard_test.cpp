@@ -629,16 +629,7 @@ TEST_F(keyboard_test, the_settings_card_removes_a_kept_path_and_saves_the_list) 
 // it as a button by its label.
 TEST_F(keyboard_test, stale_ones_is_reached_by_tab_and_acts_on_enter) {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    CatState node = category("nodeModules", GroupKind::Projects, "node_modules", {300, 200});
-    node.def.listing = ListingKind::Recursive;
-    {
-        std::vector<Item> items = node.items();
-        items[0].project = "/home/u/old";
-        items[0].project_active = now - 400 * 86400;
-        items[1].project = "/home/u/new";
-        items[1].project_active = now - 2 * 86400;
-        node.set_items(std::move(items));
-    }
+    const CatState node = render_support::stale_and_fresh_projects(now);
     ScanSessionTestAccess::set_categories(m_app.session(), {node});
     const std::vector<Stop> want = {
         {Act::Rescan, 0},         {Act::AppMenu, 0},        {Act::About, 0},

@@ -52,6 +52,20 @@ inline CatState category(const char* id, GroupKind g, const char* title,
     return c;
 }
 
+// The node_modules page of two projects, as of `now`: item 0 (300 bytes) in /home/u/old, idle
+// for 400 days, item 1 (200 bytes) in /home/u/new, active two days ago.
+inline CatState stale_and_fresh_projects(int64_t now) {
+    CatState node = category("nodeModules", GroupKind::Projects, "node_modules", {300, 200});
+    node.def.listing = ListingKind::Recursive;
+    std::vector<Item> items = node.items();
+    items[0].project = "/home/u/old";
+    items[0].project_active = now - 400 * 86400;
+    items[1].project = "/home/u/new";
+    items[1].project_active = now - 2 * 86400;
+    node.set_items(std::move(items));
+    return node;
+}
+
 // A Pango context like the window's, independent of any display or desktop font settings.
 inline PangoContext* offscreen_pango() {
     PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
