@@ -28,13 +28,6 @@ check "Maven's repository is the second row of its group" shows "Maven repositor
 
 # The header's buttons, from the start: Safe ones, None, Open folder.
 header_buttons() { buttons 80 700 1075; }
-click_header_button() {
-    local span
-    shot || return 1
-    span=$(header_buttons | sed -n "$1p")
-    [[ -n "$span" ]] || { DETAIL="no button $1 in: $(header_buttons | tr '\n' ' ')"; return 1; }
-    xdotool mousemove --window "$WID" $(((${span% *} + ${span#* }) / 2)) 91 click 1
-}
 # The top of card i's check box: the group colour when ticked, the control colour when not.
 box_is() {
     pixel_at 315 $(($(card_top "$1") + 41)) "$2"

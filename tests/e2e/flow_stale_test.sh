@@ -78,13 +78,6 @@ entries_line() { read_text 350 111 700 20; }
 check "the header tells how much lies in stale projects" \
     shows_like "*$(fmt_bytes "$STALE_BYTES")*in stale projects*" entries_line
 header_buttons() { buttons 80 560 1075; }
-click_header_button() {
-    local span
-    shot || return 1
-    span=$(header_buttons | sed -n "$1p")
-    [[ -n "$span" ]] || { DETAIL="no button $1 in: $(header_buttons | tr '\n' ' ')"; return 1; }
-    xdotool mousemove --window "$WID" $(((${span% *} + ${span#* }) / 2)) 91 click 1
-}
 check "a project page's header has four buttons" \
     wait_for 5 eval '[[ $(shot && header_buttons | wc -l) == 4 ]]'
 check "Stale ones is the second" click_header_button 2

@@ -170,6 +170,16 @@ buttons() {
         BEGIN { left = -1 }'
 }
 
+# click_header_button N: a new screenshot, and a click on the Nth button of a category page's
+# header, as the flow's own header_buttons finds them (where they start depends on the page).
+click_header_button() {
+    local span
+    shot || return 1
+    span=$(header_buttons | sed -n "$1p")
+    [[ -n "$span" ]] || { DETAIL="no button $1 in: $(header_buttons | tr '\n' ' ')"; return 1; }
+    xdotool mousemove --window "$WID" $(((${span% *} + ${span#* }) / 2)) 91 click 1
+}
+
 # --- layout of the frame at 1100 x 720 ---
 
 # The top of a sidebar row: after the Overview row (and the remove-by-hand row, when $3 is 1),
